@@ -1,0 +1,31 @@
+# Shared helpers for the project's targets.
+
+# Warnings for our own code (JUCE's sources are compiled without them).
+function(velmora_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# A static library made of every .cpp in the given folders (not recursive).
+# A placeholder source keeps the library valid while a folder is still empty.
+#   velmora_glob_library(name DIRS a b [EXCLUDE regex] [LINK libs...])
+function(velmora_glob_library name)
+  cmake_parse_arguments(A "" "EXCLUDE" "DIRS;LINK" ${ARGN})
+  set(srcs)
+  foreach(d ${A_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
+  if(A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
+  set(placeholder ${CMAKE_BINARY_DIR}/placeholder/${name}.cpp)
+  if(NOT EXISTS ${placeholder})
+    file(WRITE ${placeholder} "// keeps the library valid while its folder is empty\n")
+  endif()
+  add_library(${name} STATIC ${srcs} ${placeholder})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/products/qel)
+  if(A_LINK)
+    target_link_libraries(${name} PUBLIC ${A_LINK})
+  endif()
+  velmora_warnings(${name})
+endfunction()

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs. Idempotent: does nothing
+# when all packages are present, and runs apt-get update only when one is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain and test frameworks
+  cmake g++ make pkg-config ccache googletest libgtest-dev libbenchmark-dev
+  # JUCE and the libraries its modules build against
+  juce-modules-source fst-dev
+  libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev
+  libxinerama-dev libxcursor-dev libxrender-dev libjpeg62-turbo-dev
+  libpng-dev zlib1g-dev
+  # source of the embedded fonts
+  fonts-liberation
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
