@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cmath>
+#include <type_traits>
+
+// Shared machinery of the unit generators: the engine's thresholds and the
+// choice, once per sub-block, of a processing routine generated from one
+// template for every combination of input flags, so that sample loops hold no
+// flag tests and the variants cannot drift apart.
+//
+// Typical use in notifyStartBlockProcess:
+//
+//     blockOp = variant::pick ([] (auto staticA, auto staticB) {
+//         return &UGFoo::_ProcessDynamic<staticA.value, staticB.value>;
+//     }, isStaticA, isStaticB);
+//
+// and in the template a static input is read with a stride of 0:
+//
+//     template <bool SA, bool SB> void UGFoo::_ProcessDynamic (int n)
+//     {
+//         variant::map2<SA, SB> (out, inA, inB, n, [] (float a, float b) { return a * b; });
+//         variant::advance<SA> (inA, n); ...
+//     }
+namespace variant
+{
+// Magnitudes up to this count as zero: null outputs, identity shortcuts, zero divisors.
+constexpr float kZero = 1e-6f;
+// Added to recursive state and per-sample results against denormal numbers.
+constexpr float kDenormalGuard = 1e-8f;
+// A control input must move by more than this before derived values are recomputed.
+constexpr float kChangeThreshold = 0.00004f;
+
+inline bool isZero (float v) { return std::fabs (v) <= kZero; }
+inline bool isOne (float v) { return std::fabs (v - 1.0f) <= kZero; }
+
+// Distance a read pointer moves per sample.
+template <bool Static>
+constexpr int stride = Static ? 0 : 1;
+
+inline int strideOf (bool isStatic) { return isStatic ? 0 : 1; }
+
+// Sample k of an input read with the stride of its static flag.
+template <bool Static>
+inline float at (const float* p, int k) { return p[Static ? 0 : k]; }
+
+// Moves a read pointer past n samples (not at all for a static input).
+template <bool Static>
+inline void advance (const float*& p, int n)
+{
+    if constexpr (! Static)
+        p += n;
+}
+
+// Calls make with one std::bool_constant per runtime flag and returns what it
+// returns; every branch instantiates make with other constants, so all of them
+// must return the same type (a member-function pointer, typically).
+template <bool... Fixed>
+struct Picker
+{
+    template <typename Make>
+    static auto pick (Make& make)
+    {
+        return make (std::bool_constant<Fixed> {}...);
+    }
+
+    template <typename Make, typename... Rest>
+    static auto pick (Make& make, bool flag, Rest... rest)
+    {
+        if (flag)
+            return Picker<Fixed..., true>::pick (make, rest...);
+        return Picker<Fixed..., false>::pick (make, rest...);
+    }
+};
+
+template <typename Make, typename... Flags>
+auto pick (Make make, Flags... flags)
+{
+    return Picker<>::pick (make, static_cast<bool> (flags)...);
+}
+
+// Element-wise loops over inputs read with compile-time strides.
+template <bool S0, typename Op>
+inline void map1 (float* out, const float* in0, int n, Op op)
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = op (at<S0> (in0, k));
+}
+
+template <bool S0, bool S1, typename Op>
+inline void map2 (float* out, const float* in0, const float* in1, int n, Op op)
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = op (at<S0> (in0, k), at<S1> (in1, k));
+}
+
+template <bool S0, bool S1, bool S2, typename Op>
+inline void map3 (float* out, const float* in0, const float* in1, const float* in2, int n, Op op)
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = op (at<S0> (in0, k), at<S1> (in1, k), at<S2> (in2, k));
+}
+} // namespace variant
