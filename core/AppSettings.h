@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+// The user's settings: one XML properties file per user, shared by the
+// standalone program and every plug-in instance, at
+// ($XDG_CONFIG_HOME, else ~/.config)/Brenik/Velmora.xml.
+//
+// Every part reads and writes the settings only through these accessors. Each
+// takes the settings (which may be absent) and knows its key's name, type and
+// default. With absent settings the writers do nothing and the readers return
+// their defaults (but getDefaultPreset returns the empty text).
+// Threads: the message thread and the thread that constructs or destroys the core.
+namespace AppSettings
+{
+// Screen position of the standalone main window.
+struct WindowPosition
+{
+    int x = 0;
+    int y = 0;
+    bool operator== (const WindowPosition& other) const { return x == other.x && y == other.y; }
+};
+
+// Version written into every settings file that is opened.
+inline constexpr const char* currentVersion = "1.4.1";
+
+// The default categories offered for tagging programs.
+inline constexpr const char* defaultPresetCategories = "Delay,Distortion,Filter,Gate,Generative,Looper,Pan,Random";
+
+// The factory program loaded at start when "DefaultPreset" is missing or empty.
+inline constexpr const char* factoryDefaultPreset = "[Fact]/5";
+
+// Opens the user's settings file, takes over older files when it does not
+// exist yet and applies the version stamp. Never fails: an unreadable file
+// gives empty settings.
+std::unique_ptr<juce::PropertiesFile> openSettingsFile();
+
+// The same at an explicit place, taking over the given older files (in order,
+// later ones win) when the file does not exist yet.
+std::unique_ptr<juce::PropertiesFile> openSettingsFileAt (const juce::File& file,
+                                                          const juce::Array<juce::File>& olderFiles);
+
+// Where openSettingsFile looks: the settings file, and the older files it takes over.
+juce::File getSettingsFileLocation();
+juce::Array<juce::File> getOlderSettingsFileLocations();
+
+WindowPosition getWindowPosition (const juce::PropertySet* settings);
+void setWindowPosition (juce::PropertySet* settings, WindowPosition position);
+bool hasWindowPosition (const juce::PropertySet* settings);
+
+juce::String getLibraryRoot (const juce::PropertySet* settings);
+
+juce::String getAuthor (const juce::PropertySet* settings);
+void setAuthor (juce::PropertySet* settings, const juce::String& author);
+
+juce::String getDefaultPreset (const juce::PropertySet* settings);
+void setDefaultPreset (juce::PropertySet* settings, const juce::String& locator);
+
+juce::StringArray getDeletedFactoryPresets (const juce::PropertySet* settings);
+void setDeletedFactoryPresets (juce::PropertySet* settings, const juce::StringArray& locators);
+
+juce::StringArray getDeletedFactoryPartsets (const juce::PropertySet* settings, const juce::String& category);
+// An empty list removes the key.
+void setDeletedFactoryPartsets (juce::PropertySet* settings, const juce::String& category,
+                                const juce::StringArray& names);
+
+juce::StringArray getPresetCategories (const juce::PropertySet* settings);
+void setPresetCategories (juce::PropertySet* settings, const juce::StringArray& categories);
+
+// A new element owned by the caller; none when the key is missing or not XML.
+std::unique_ptr<juce::XmlElement> getAudioSetup (const juce::PropertySet* settings);
+void setAudioSetup (juce::PropertySet* settings, const juce::XmlElement* state);
+
+bool isModalPresetBrowser (const juce::PropertySet* settings);
+
+int getCarbonAUInterface (const juce::PropertySet* settings);
+} // namespace AppSettings

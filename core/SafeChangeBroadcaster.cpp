@@ -1,0 +1,6 @@
+#include "core/SafeChangeBroadcaster.h"
+
+void SafeChangeBroadcaster::changed()
+{
+    listeners.notify();
+}
