@@ -1,0 +1,120 @@
+#include "voice/InputChannelManager.h"
+
+#include "voice/AudioStream.h"
+#include "voice/Chain.h"
+#include "voice/Module.h"
+
+bool InputChannelManager::init (AudioStream* newStream, int newCount)
+{
+    stream = newStream;
+    count = newCount > 0 ? newCount : 0;
+    Input unconnected;
+    unconnected.handler = &InputChannelManager::processNoModule;
+    inputs.assign ((std::size_t) count, unconnected);
+    reconnectPending = true;
+    return true;
+}
+
+void InputChannelManager::setInput (int i, int chain, int module, int output)
+{
+    auto& in = inputs[(std::size_t) i];
+    in.sourceChain = chain;
+    in.sourceModule = module;
+    in.sourceOutput = output;
+}
+
+void InputChannelManager::getInput (int i, int* chain, int* module, int* output) const
+{
+    const auto& in = inputs[(std::size_t) i];
+    if (chain != nullptr)
+        *chain = in.sourceChain;
+    if (module != nullptr)
+        *module = in.sourceModule;
+    if (output != nullptr)
+        *output = in.sourceOutput;
+}
+
+void InputChannelManager::setReadPtr (int i, float** p)
+{
+    inputs[(std::size_t) i].readPtr = p;
+    if (p != nullptr)
+        *p = stream->getGlobalNullBufferPtr();
+}
+
+void InputChannelManager::resolve (Input& in, bool zMode, int position, int chainId)
+{
+    in.resolvedChain = nullptr;
+    in.resolvedModule = nullptr;
+    in.handler = &InputChannelManager::processNoModule;
+
+    if (in.sourceChain == -999)
+        return;
+    Chain* chain = stream->getChain (in.sourceChain);
+    if (chain == nullptr || ! chain->getEnabled())
+        return;
+    Module* source = chain->getModule (in.sourceModule);
+    // An empty slot or an output the source does not have reads silence.
+    if (source == nullptr || in.sourceOutput < 0 || in.sourceOutput >= source->getOutputManager().getCount())
+        return;
+
+    in.resolvedChain = chain;
+    in.resolvedModule = source;
+    // A source at or after the reader in a Z-mode order (the reader itself
+    // included) has not written this sub-block yet: read it one sample late.
+    if (zMode && source->getChainId() == chainId && source->getOrderPosition() >= position)
+        in.handler = &InputChannelManager::processUnitDelay;
+    else
+        in.handler = &InputChannelManager::processModule;
+}
+
+void InputChannelManager::startBlockProcess (bool zMode, int position, int chainId)
+{
+    if (reconnectPending)
+    {
+        for (auto& in : inputs)
+            resolve (in, zMode, position, chainId);
+        reconnectPending = false;
+    }
+    for (auto& in : inputs)
+        (this->*in.handler) (in);
+}
+
+void InputChannelManager::resyncZFlowReadBuffers (int position, int chainId)
+{
+    for (auto& in : inputs)
+    {
+        Module* source = in.resolvedModule;
+        if (source != nullptr && in.readPtr != nullptr && source->getChainId() == chainId
+            && source->getOrderPosition() >= position)
+            *in.readPtr = source->getBuffer (in.sourceOutput);
+    }
+}
+
+void InputChannelManager::processModule (Input& in)
+{
+    const auto& out = in.resolvedModule->getOutputManager();
+    in.isNull = out.isNullBuffer (in.sourceOutput);
+    in.isStatic = out.isStaticBuffer (in.sourceOutput);
+    in.isVolatile = out.isVolatileBuffer (in.sourceOutput);
+    if (in.readPtr != nullptr)
+        *in.readPtr = in.isNull ? stream->getGlobalNullBufferPtr() : out.getBuffer (in.sourceOutput);
+}
+
+void InputChannelManager::processNoModule (Input& in)
+{
+    in.isNull = true;
+    in.isStatic = true;
+    in.isVolatile = false;
+    if (in.readPtr != nullptr)
+        *in.readPtr = stream->getGlobalNullBufferPtr();
+}
+
+void InputChannelManager::processUnitDelay (Input& in)
+{
+    in.isNull = false;
+    in.isStatic = false;
+    in.isVolatile = true;
+    float* last = in.resolvedModule->getLastWrittenBuffer (in.sourceOutput);
+    if (in.readPtr != nullptr)
+        *in.readPtr = last;
+}

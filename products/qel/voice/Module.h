@@ -1,0 +1,142 @@
+#pragma once
+
+#include "voice/Event.h"
+#include "voice/InputChannelManager.h"
+#include "voice/OutputChannelManager.h"
+
+class AudioStream;
+class Chain;
+
+// A configuration pair handed to a module by Renderer::setModuleParameter.
+struct ConfigParam
+{
+    int id;
+    int value;
+};
+
+// Base class of every node of the engine's graph. A derived class sets the
+// numbers of inputs and outputs (and any of the receives-/always-enabled
+// flags) in its constructor; notifyInit registers its read- and write-pointer
+// variables; notifyStartBlockProcess reads the input flags, sets the output
+// flags and picks the processing routine; process(n) and processZ() read each
+// input at its read pointer and write each output at its write pointer,
+// advancing each pointer themselves (a static input by 0 per sample).
+// Every per-sub-block operation runs on the audio thread.
+class Module
+{
+public:
+    Module() = default;
+    virtual ~Module() = default;
+
+    Module (const Module&) = delete;
+    Module& operator= (const Module&) = delete;
+
+    //==========================================================================
+    // Called once by initModule: register every input's read-pointer variable
+    // (inputs.setReadPtr) and every output's write-pointer variable
+    // (outputs.setWritePtr).
+    virtual void notifyInit() = 0;
+    // Once per processBuffer, for modules that receive the start of process.
+    virtual bool notifyStartProcess();
+    // At every sub-block start after the inputs are resolved; false asks the
+    // chain to call processNull instead of process.
+    virtual bool notifyStartBlockProcess() = 0;
+    // Renders n samples (1 to 256).
+    virtual void process (int n) = 0;
+    // Renders one sample in Z mode; the default calls process(1).
+    virtual void processZ();
+    virtual void sampleRateChangedHandler (float rate);
+    // Every event addressed to the module that the stream and chain leave.
+    virtual void handleEvent (const Event& e) = 0;
+    virtual void setConfigParam (const ConfigParam& param);
+    // A state object of the module that the editor reads; null by default.
+    virtual void* getUIStateObject();
+    // Chain resets, and when the module or its chain is switched off.
+    virtual void notifyReset();
+    // After notifyReset when the module or its chain is switched off.
+    virtual void notifyDisabled();
+
+    //==========================================================================
+    // Stores the place in the graph, gets the output buffers, builds the input
+    // table, finds the own, post and pre chains and calls notifyInit.
+    void initModule (AudioStream* stream, Chain* chain, int chainId, int moduleId);
+
+    float* getBuffer (int i) const { return outputs.getBuffer (i); }
+    float* getLastWrittenBuffer (int i) { return outputs.getLastWrittenBuffer (i); }
+    void getInput (int i, int* chain, int* module, int* output) const { inputs.getInput (i, chain, module, output); }
+    void setInput (int i, int chain, int module, int output) { inputs.setInput (i, chain, module, output); }
+
+    // Enables the module and, recursively, every disabled source upstream
+    // (sources with module id 0 are not followed); marks the touched chains'
+    // orders dirty.
+    void setEnabled();
+    void setDisabled();
+    void setZMode (bool z) { zMode = z; }
+
+    bool isVoiceControl() const { return voiceControl; }
+    bool isVoiceControlVotedOff() const { return votedOff; }
+    int getInputs() const { return numInputs; }
+    int getOutputs() const { return numOutputs; }
+
+    // Re-resolve the inputs at the next sub-block.
+    void reconnectBuffers() { inputs.reconnectBuffers(); }
+    void resyncZFlowReadBuffers() { inputs.resyncZFlowReadBuffers (orderPosition, chainId); }
+    // Zeroes every output buffer and last value (module state is untouched).
+    void clearOutputBuffers() { outputs.clearOutputBuffers(); }
+
+    // Reconnects when the module came back after a graph rebuild; resets and
+    // notifies it when it went away.
+    void notifyDSPGraphRecalculated();
+    // Advances every write pointer by one sample without writing (pointers are
+    // re-aimed at every sub-block start).
+    void processNull (int n);
+    // Resets the outputs (write pointers to buffer start, flags cleared).
+    void resolveOutputBuffers() { outputs.startBlockProcess(); }
+    // Sub-block start when some chain has a Z-mode module (outputs already reset).
+    bool startBlockProcess();
+    // Sub-block start when no chain has a Z-mode module.
+    bool startBlockProcessNoZ();
+    // After a Z-mode run: keep each output's last written sample.
+    void storeLastValues() { outputs.storeLastValues(); }
+
+    //==========================================================================
+    int getChainId() const { return chainId; }
+    int getModuleId() const { return moduleId; }
+    AudioStream* getStream() const { return stream; }
+    Chain* getOwnChain() const { return ownChain; }
+    bool isEnabled() const { return enabled; }
+    bool isAlwaysEnabled() const { return alwaysEnabled; }
+    bool isStartProcessReceiver() const { return receivesStartProcess; }
+    bool isSampleRateReceiver() const { return receivesSampleRate; }
+    bool isZMode() const { return zMode; }
+    int getOrderPosition() const { return orderPosition; }
+    void setOrderPosition (int position) { orderPosition = position; }
+    bool hasWalkMark() const { return walkMark; }
+    void setWalkMark (bool mark) { walkMark = mark; }
+    InputChannelManager& getInputManager() { return inputs; }
+    const InputChannelManager& getInputManager() const { return inputs; }
+    OutputChannelManager& getOutputManager() { return outputs; }
+    const OutputChannelManager& getOutputManager() const { return outputs; }
+
+protected:
+    int chainId = 0;
+    int moduleId = 0;
+    int numInputs = 0;
+    int numOutputs = 0;
+    bool receivesStartProcess = false;
+    bool receivesSampleRate = false;
+    AudioStream* stream = nullptr;
+    OutputChannelManager outputs;
+    InputChannelManager inputs;
+    bool enabled = false;
+    bool alwaysEnabled = false;
+    bool lastNotifiedEnabled = false;
+    bool voiceControl = false;
+    bool votedOff = false;
+    bool zMode = false;
+    int orderPosition = 0;
+    bool walkMark = false;
+    Chain* ownChain = nullptr;
+    Chain* postChain = nullptr;
+    Chain* preChain = nullptr;
+};

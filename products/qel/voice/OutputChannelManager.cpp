@@ -1,0 +1,107 @@
+#include "voice/OutputChannelManager.h"
+
+#include "voice/AudioStream.h"
+#include "voice/QelMemory.h"
+
+OutputChannelManager::~OutputChannelManager()
+{
+    releaseBuffers();
+}
+
+void OutputChannelManager::releaseBuffers()
+{
+    if (stream != nullptr)
+        for (int i = 0; i < count; ++i)
+            if (outputs[(std::size_t) i].buffer != nullptr)
+                stream->releaseRefCountedBuffer (moduleId, i, outputs[(std::size_t) i].buffer);
+    outputs.clear();
+    count = 0;
+}
+
+bool OutputChannelManager::init (int newModuleId, int newCount, AudioStream* newStream)
+{
+    releaseBuffers();
+    stream = newStream;
+    moduleId = newModuleId;
+    count = newCount > 0 ? newCount : 0;
+    outputs.assign ((std::size_t) count, Output {});
+
+    bool ok = true;
+    for (int i = 0; i < count; ++i)
+    {
+        auto& out = outputs[(std::size_t) i];
+        out.buffer = stream->getRefCountedBuffer (moduleId, i);
+        ok = ok && out.buffer != nullptr;
+        out.isNull = true;
+        out.isStatic = true;
+    }
+    return ok;
+}
+
+void OutputChannelManager::setWritePtr (int i, float** p)
+{
+    auto& out = outputs[(std::size_t) i];
+    out.writePtr = p;
+    out.lastValue = 0.0f;
+    if (p != nullptr)
+        *p = out.buffer;
+}
+
+void OutputChannelManager::startBlockProcess()
+{
+    for (auto& out : outputs)
+    {
+        if (out.writePtr != nullptr)
+            *out.writePtr = out.buffer;
+        out.isNull = out.isStatic = out.isVolatile = false;
+    }
+}
+
+void OutputChannelManager::startBlockProcessNoZ()
+{
+    startBlockProcess();
+}
+
+void OutputChannelManager::setNullBuffer (int i)
+{
+    auto& out = outputs[(std::size_t) i];
+    out.isNull = true;
+    out.isStatic = true;
+    out.isVolatile = false;
+}
+
+void OutputChannelManager::setStaticBuffer (int i)
+{
+    auto& out = outputs[(std::size_t) i];
+    out.isStatic = true;
+    out.isVolatile = false;
+}
+
+void OutputChannelManager::setVolatileBuffer (int i)
+{
+    outputs[(std::size_t) i].isVolatile = true;
+}
+
+void OutputChannelManager::clearOutputBuffers()
+{
+    for (auto& out : outputs)
+    {
+        if (out.buffer != nullptr)
+            __qel_memfillfloat (out.buffer, 0.0f, kQelBufferSize);
+        out.lastValue = 0.0f;
+    }
+}
+
+void OutputChannelManager::storeLastValues()
+{
+    for (auto& out : outputs)
+        if (out.writePtr != nullptr && *out.writePtr > out.buffer)
+            out.lastValue = (*out.writePtr)[-1];
+}
+
+float* OutputChannelManager::getLastWrittenBuffer (int i)
+{
+    auto& out = outputs[(std::size_t) i];
+    out.buffer[kQelBufferSize - 1] = out.lastValue;
+    return out.buffer + (kQelBufferSize - 1);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <vector>
+
+class AudioStream;
+
+// A module's output table: per output the pooled buffer, the address of the
+// module's write-pointer variable, and the flags that tell readers what the
+// buffer holds in the current sub-block:
+//   null     - nothing but zeros (readers use the global null buffer)
+//   static   - one value for the whole sub-block, in element 0
+//   volatile - a value that changes every sample
+// Audio thread for the per-sub-block operations; built while the graph is built.
+class OutputChannelManager
+{
+public:
+    struct Output
+    {
+        float** writePtr = nullptr;
+        float* buffer = nullptr;
+        bool isNull = false;
+        bool isStatic = false;
+        bool isVolatile = false;
+        float lastValue = 0.0f; // last sample written in the previous sub-block (Z mode)
+    };
+
+    OutputChannelManager() = default;
+    ~OutputChannelManager();
+
+    OutputChannelManager (const OutputChannelManager&) = delete;
+    OutputChannelManager& operator= (const OutputChannelManager&) = delete;
+
+    // Gets one pooled buffer per output (flagged null and static); false when
+    // a buffer cannot be had.
+    bool init (int moduleId, int count, AudioStream* stream);
+
+    // Records the address of the module's write pointer; last value 0.
+    void setWritePtr (int i, float** p);
+
+    // Aim every write pointer at its buffer's start and clear the flags.
+    void startBlockProcess();
+    void startBlockProcessNoZ();
+
+    void setNullBuffer (int i);     // null and static, not volatile
+    void setStaticBuffer (int i);   // static, not volatile
+    void setVolatileBuffer (int i); // volatile
+
+    // Advances output i's write pointer by one sample without writing.
+    void processNullBuffer (int i) { ++*outputs[(std::size_t) i].writePtr; }
+    // Writes value at output i's write pointer and advances it.
+    void processStaticBuffer (int i, float value) { *(*outputs[(std::size_t) i].writePtr)++ = value; }
+
+    // Zeroes every buffer and every last value.
+    void clearOutputBuffers();
+
+    // After a Z-mode run: each output whose write pointer has moved keeps the
+    // sample just before it as its last value.
+    void storeLastValues();
+
+    // Stores output i's last value in element 255 of its buffer and returns
+    // that element's address (what a unit-delay input reads at sample 0).
+    float* getLastWrittenBuffer (int i);
+
+    float* getBuffer (int i) const { return outputs[(std::size_t) i].buffer; }
+    bool isNullBuffer (int i) const { return outputs[(std::size_t) i].isNull; }
+    bool isStaticBuffer (int i) const { return outputs[(std::size_t) i].isStatic; }
+    bool isVolatileBuffer (int i) const { return outputs[(std::size_t) i].isVolatile; }
+    float getLastValue (int i) const { return outputs[(std::size_t) i].lastValue; }
+    int getCount() const { return count; }
+    const Output& getOutput (int i) const { return outputs[(std::size_t) i]; }
+
+private:
+    void releaseBuffers();
+
+    std::vector<Output> outputs;
+    int count = 0;
+    AudioStream* stream = nullptr;
+    int moduleId = 0;
+};
