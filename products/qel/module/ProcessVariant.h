@@ -1,5 +1,8 @@
 #pragma once
 
+#include "voice/OutputChannelManager.h"
+#include "voice/QelMemory.h"
+
 #include <cmath>
 #include <type_traits>
 
@@ -44,8 +47,8 @@ template <bool Static>
 inline float at (const float* p, int k) { return p[Static ? 0 : k]; }
 
 // Moves a read pointer past n samples (not at all for a static input).
-template <bool Static>
-inline void advance (const float*& p, int n)
+template <bool Static, typename T>
+inline void advance (T*& p, int n)
 {
     if constexpr (! Static)
         p += n;
@@ -98,5 +101,30 @@ inline void map3 (float* out, const float* in0, const float* in1, const float* i
 {
     for (int k = 0; k < n; ++k)
         out[k] = op (at<S0> (in0, k), at<S1> (in1, k), at<S2> (in2, k));
+}
+
+// Copies n samples of an input read with the given stride (a static input
+// repeats its first sample) to out and moves out past them.
+inline void copyInput (float*& out, const float* in, int stride, int n)
+{
+    if (stride == 0)
+        __qel_memfillfloat (out, in[0], n);
+    else
+        __qel_memcpy (out, in, (std::size_t) n * sizeof (float));
+    out += n;
+}
+
+// The block routine of a null output. Readers take zeros from the global null
+// buffer, so nothing is written; in Z mode zeros are written, because a
+// feedback reader reads the buffer itself.
+inline void processNullOutput (OutputChannelManager& outputs, int i, float*& out, int n, bool zMode)
+{
+    if (! zMode)
+    {
+        outputs.processNullBuffer (i);
+        return;
+    }
+    __qel_memfillfloat (out, 0.0f, n);
+    out += n;
 }
 } // namespace variant
