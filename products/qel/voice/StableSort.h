@@ -12,7 +12,7 @@ namespace sort
 // Sorts array[start, end) stably; scratch must hold at least end - start
 // elements.
 template <class T, class Sorter>
-void merge_helper (std::vector<T>& array, int start, int end, std::vector<T>& scratch, Sorter& sorter)
+void merge_helper (std::vector<T>& array, int start, int end, std::vector<T>& scratch, const Sorter& sorter)
 {
     if (end - start <= 1)
         return;
@@ -44,7 +44,7 @@ void merge_helper (std::vector<T>& array, int start, int end, std::vector<T>& sc
 // when it is shorter; otherwise it is used as it is. An empty queue leaves the
 // scratch untouched.
 template <class T, class Sorter>
-void stablesort (std::vector<T>& queue, std::vector<T>& scratch, Sorter& sorter)
+void stablesort (std::vector<T>& queue, std::vector<T>& scratch, const Sorter& sorter)
 {
     if (scratch.size() < queue.size())
         scratch.resize (queue.size(), T (0));
