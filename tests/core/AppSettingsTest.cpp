@@ -1,29 +1,13 @@
 #include "core/AppSettings.h"
 
+#include "support/ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
+using testsupport::ScopedEnvironment;
 
 namespace
 {
-// Sets (or unsets) an environment variable for one scope.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* nameToSet, std::optional<std::string> value) : name (nameToSet)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old;
-        value ? setenv (name, value->c_str(), 1) : unsetenv (name);
-    }
-    ~ScopedEnvironment() { previous ? setenv (name, previous->c_str(), 1) : unsetenv (name); }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 juce::File home()
 {
     return juce::File ("~");
