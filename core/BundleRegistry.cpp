@@ -30,10 +30,8 @@ FileLocator BundleRegistry::getResource (const juce::String& address) const
 juce::String BundleRegistry::loadText (const juce::String& address) const
 {
     const FileLocator item = getResource (address);
-    // A terminated copy: JUCE's UTF-8 decoder may look one byte past a sequence that
-    // the item cuts off, which must not be the byte after the pack.
-    const std::string text (item.data, strnlen (item.data, item.size));
-    return juce::String::fromUTF8 (text.c_str());
+    const char* const end = item.data + strnlen (item.data, item.size);
+    return juce::String (juce::CharPointer_UTF8 (item.data), juce::CharPointer_UTF8 (end));
 }
 
 void BundleRegistry::dumpAll() const

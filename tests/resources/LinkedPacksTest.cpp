@@ -76,6 +76,8 @@ TEST (LinkedPacks, FontsLoadAsArialRegularAndBold)
         }
     }
     EXPECT_GT (bold->getStringWidth ("Velmora 120.0 BPM"), regular->getStringWidth ("Velmora 120.0 BPM"));
+    // Kerning pairs came along: "AV" is narrower than its two letters apart.
+    EXPECT_LT (regular->getStringWidth ("AV"), regular->getStringWidth ("A") + regular->getStringWidth ("V"));
 }
 
 TEST (BundleRegistry, LoadImageDecodesPngAndGivesInvalidImagesForOtherBytes)
