@@ -1,0 +1,147 @@
+#include "core/InternalParameter.h"
+#include "core/ParameterChangeForwarder.h"
+#include "core/ParameterHandlerTable.h"
+#include "core/UsesParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct Call
+{
+    UsesParameters* widget;
+    int id;
+    float value;
+    bool operator== (const Call& o) const { return widget == o.widget && id == o.id && value == o.value; }
+};
+
+class Widget : public UsesParameters
+{
+public:
+    explicit Widget (std::vector<Call>& log) : calls (log) {}
+
+    void exposedParameterChanged (int id, float value) override
+    {
+        calls.push_back ({ this, id, value });
+        if (onChange)
+            onChange();
+    }
+
+    void internalParameterChanged (int id, const InternalParameter& value) override
+    {
+        calls.push_back ({ this, id, static_cast<const FloatParameter&> (value).getValue() });
+    }
+
+    std::function<void()> onChange;
+
+private:
+    std::vector<Call>& calls;
+};
+
+struct PairCollector : parameter::ListenerIteratorFunc
+{
+    std::vector<std::pair<int, UsesParameters*>> pairs;
+    void operator() (int id, UsesParameters* w) override { pairs.emplace_back (id, w); }
+};
+} // namespace
+
+TEST (ParameterChangeForwarder, ConnectsPrimaryAndSecondaryIds)
+{
+    std::vector<Call> calls;
+    ParameterChangeForwarder forwarder;
+    Widget widget (calls);
+    widget.connectParameters (&forwarder, ParameterIdList (12).add (30).add (12), nullptr, nullptr);
+
+    EXPECT_EQ (widget.getPrimaryId(), 12);
+    EXPECT_EQ (widget.getSecondaryIds(), std::vector<int> { 30 });
+
+    PairCollector pairs;
+    forwarder.forEachListener (pairs);
+    EXPECT_EQ (pairs.pairs.size(), 3u);
+
+    forwarder.forwardExposedChange (12, 0.5f);
+    EXPECT_EQ (calls, (std::vector<Call> { { &widget, 12, 0.5f }, { &widget, 12, 0.5f } }));
+
+    calls.clear();
+    forwarder.forwardInternalChange (30, FloatParameter (0.25f));
+    EXPECT_EQ (calls, (std::vector<Call> { { &widget, 30, 0.25f } }));
+}
+
+TEST (ParameterChangeForwarder, EmptyListAndEmptyForwarder)
+{
+    std::vector<Call> calls;
+    ParameterChangeForwarder forwarder;
+    Widget widget (calls);
+    widget.connectParameters (&forwarder, ParameterIdList::none(), nullptr, nullptr);
+    EXPECT_EQ (widget.getPrimaryId(), -1);
+
+    PairCollector pairs;
+    forwarder.forEachListener (pairs);
+    EXPECT_TRUE (pairs.pairs.empty());
+    forwarder.forwardExposedChange (0, 1.0f);
+    EXPECT_TRUE (calls.empty());
+}
+
+TEST (ParameterChangeForwarder, WidgetDestroyedDuringForwardingIsNotCalled)
+{
+    std::vector<Call> calls;
+    ParameterChangeForwarder forwarder;
+    Widget first (calls);
+    auto second = std::make_unique<Widget> (calls);
+    Widget third (calls);
+    first.connectParameters (&forwarder, ParameterIdList (5), nullptr, nullptr);
+    second->connectParameters (&forwarder, ParameterIdList (5), nullptr, nullptr);
+    third.connectParameters (&forwarder, ParameterIdList (5), nullptr, nullptr);
+
+    std::unique_ptr<Widget> added;
+    first.onChange = [&]
+    {
+        second.reset();
+        added = std::make_unique<Widget> (calls);
+        added->connectParameters (&forwarder, ParameterIdList (5), nullptr, nullptr);
+    };
+
+    forwarder.forwardExposedChange (5, 0.75f);
+    EXPECT_EQ (calls, (std::vector<Call> { { &first, 5, 0.75f }, { &third, 5, 0.75f } }));
+
+    // The destroyed widget unregistered itself; the added one hears the next change.
+    first.onChange = nullptr;
+    calls.clear();
+    forwarder.forwardExposedChange (5, 0.5f);
+    EXPECT_EQ (calls, (std::vector<Call> { { &first, 5, 0.5f }, { &third, 5, 0.5f }, { added.get(), 5, 0.5f } }));
+}
+
+TEST (ParameterHandlerTable, FirstHandlerStaysAndEmptyOnesThrow)
+{
+    ParameterHandlerTable table;
+    std::vector<int> seen;
+    table.addExposedHandler (3, [&] (int id, int a, float v) { seen = { id, a, (int) v }; });
+    table.addExposedHandler (3, [&] (int, int, float) { seen = { -1 }; });
+    table.callExposedHandler (3, 7, 2.0f);
+    EXPECT_EQ (seen, (std::vector<int> { 3, 7, 2 }));
+    table.callExposedHandler (4, 7, 2.0f); // no handler: nothing
+
+    EXPECT_FALSE (table.hasInternalHandler (9));
+    table.addInternalHandler (9, nullptr);
+    EXPECT_TRUE (table.hasInternalHandler (9));
+    EXPECT_THROW (table.callInternalHandler (9, IntegerParameter (1)), std::bad_function_call);
+    table.removeInternalHandler (9);
+    EXPECT_NO_THROW (table.callInternalHandler (9, IntegerParameter (1)));
+}
+
+TEST (ParameterTextRegistry, TextsPerId)
+{
+    ParameterTextRegistry registry;
+    registry.addDiscreteText ({ 1, 2 }, [] (int id, int step) { return juce::String (id * 100 + step); });
+    registry.addDiscreteText ({ 2 }, [] (int, int) { return juce::String ("late"); });
+    registry.addContinuousText ({ 1 }, [] (int, float v) { return juce::String (v, 1); });
+
+    EXPECT_EQ (registry.getDiscreteText (2, 3), "203");
+    EXPECT_EQ (registry.getDiscreteText (5, 3), "");
+    EXPECT_EQ (registry.getContinuousText (1, 0.5f), "0.5");
+    EXPECT_EQ (registry.getContinuousText (2, 0.5f), "");
+}
