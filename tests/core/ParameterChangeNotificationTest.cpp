@@ -1,7 +1,14 @@
+#include "core/DirtyState.h"
 #include "core/InternalParameter.h"
 #include "core/ParameterChangeForwarder.h"
+#include "core/ParameterChangePoller.h"
 #include "core/ParameterHandlerTable.h"
+#include "core/ParameterManagerImpl.h"
+#include "core/SafeChangeBroadcaster.h"
+#include "core/ServiceInterfaces.h"
 #include "core/UsesParameters.h"
+#include "FakeParameterCore.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +151,78 @@ TEST (ParameterTextRegistry, TextsPerId)
     EXPECT_EQ (registry.getDiscreteText (5, 3), "");
     EXPECT_EQ (registry.getContinuousText (1, 0.5f), "0.5");
     EXPECT_EQ (registry.getContinuousText (2, 0.5f), "");
+}
+
+namespace
+{
+// The core's GetParameterValue as far as the poller reads it.
+class Getter : public GetParameterValue
+{
+public:
+    explicit Getter (ParameterManager& m) : manager (m) {}
+    int getNumParameters() override { return manager.getNumParameters(); }
+    int getNumInternalParameters() override { return manager.getNumInternalParameters(); }
+    juce::String getParameterName (int id) override { return manager.getName (id); }
+    float getValueForText (int id, const juce::String& text) override { return manager.getValueForText (id, text); }
+    int findParameterByMembership (const Membership& m) override { return manager.findParameterByMembership (m); }
+    Membership getMembership (int id) override { return manager.getMembership (id); }
+    float getParameterValue (int id) override { return manager.getValue (id); }
+    float getParameterDefaultValue (int id) override { return manager.getDefaultValue (id); }
+    juce::String getParameterText (int id) override { return manager.getValueText (id); }
+    const InternalParameter& getInternalValue (int id) override { return manager.getInternalValue (id); }
+    const InternalParameter& getInternalDefault (int id) override { return manager.getInternalDefault (id); }
+    int getInternalVersion (int id) override { return manager.getInternalVersion (id); }
+    int getParameterNumSteps (int id) override { return manager.getNumSteps (id); }
+    juce::String getDiscreteValueText (int, int) override { return {}; }
+    juce::String getContinuousValueText (int, float) override { return {}; }
+    juce::String getFilteredDiscreteValueText (int, int) override { return {}; }
+
+private:
+    ParameterManager& manager;
+};
+
+struct Reports : ParameterChangeListener
+{
+    std::vector<std::pair<int, float>> changes;
+    void exposedParameterChanged (int id, float value) override { changes.emplace_back (id, value); }
+    void internalParameterChanged (int id, const InternalParameter& value) override
+    {
+        changes.emplace_back (id, static_cast<const FloatParameter&> (value).getValue());
+    }
+};
+} // namespace
+
+TEST (ParameterChangePoller, ReportsEachChangeOnceWithItsLatestValue)
+{
+    SafeChangeBroadcaster broadcaster;
+    DirtyState dirty;
+    FakeCore core;
+    auto manager = createParameterManager (&broadcaster, &core, &dirty);
+    manager->setCounts (3, 2);
+    manager->setInternalPrototype (3, FloatParameter (0.0f));
+    manager->setInternalPrototype (4, FloatParameter (0.0f));
+    manager->setValue (0, 1, 0.2f);
+
+    Getter getter (*manager);
+    Reports reports;
+    ParameterChangePoller poller (&reports, &getter);
+    poller.poll();
+    EXPECT_TRUE (reports.changes.empty());
+
+    manager->setValue (0, 1, 0.3f);
+    manager->setValue (0, 1, 0.4f);
+    manager->setValue (0, 0, 0.5f);
+    manager->setValue (0, 2, 0.0000005f); // below the tolerance of the cache
+    manager->setInternalValue (4, FloatParameter (1.0f));
+    manager->setInternalValue (4, FloatParameter (2.0f));
+    poller.poll();
+    EXPECT_EQ (reports.changes, (std::vector<std::pair<int, float>> { { 0, 0.5f }, { 1, 0.4f }, { 4, 2.0f } }));
+
+    // A change and its reversal between polls, and an equal internal value: nothing.
+    reports.changes.clear();
+    manager->setValue (0, 0, 0.9f);
+    manager->setValue (0, 0, 0.5f);
+    manager->setInternalValue (4, FloatParameter (2.0f));
+    poller.poll();
+    EXPECT_TRUE (reports.changes.empty());
 }
