@@ -1,29 +1,205 @@
 #pragma once
 
-#include "voice/QelMemBufferPool.h"
+#include "voice/Chain.h"
+#include "voice/Event.h"
+#include "voice/ModuleFactory.h"
+#include "voice/QelCPUMonitor.h"
+#include "voice/Tuner.h"
 
-class Chain;
+#include <memory>
+#include <vector>
 
-// The engine: chains of modules, the buffer pool, ports, transport and the
-// event queue. Declared here: what the module layer relies on.
+class DynamicChainManager;
+class Module;
+class VoiceManager;
+struct ConfigParam;
+
+// The transport state that modules read at the start of a sub-block.
+struct TimeInfo
+{
+    int timeSigNumerator = 4;
+    int timeSigDenominator = 4;
+    float tempo = 120.0f;
+    double ppqPosition = 0.0;
+    double loopStart = 0.0;
+    double loopEnd = 4.0;
+    bool playing = false;
+    bool recording = false;
+    bool looping = false;
+};
+
+// Called before every sub-block is processed.
+class IBlockCallback
+{
+public:
+    virtual ~IBlockCallback() = default;
+    virtual void onSubBlock (int startSample, int length) = 0;
+};
+
+// Placeholder of the removal call that the stream does not offer.
+struct QelModule
+{
+    int chainId;
+    int moduleId;
+};
+
+// The engine: the pre and post chains (and the dynamic chains of a voice
+// manager), the module factory, the output buffer pool, the tuner, the CPU
+// monitor, the host ports, the transport and the queue of pending events.
+// No threads and no locks: the graph is built before rendering and afterwards
+// changed only through events or between blocks on the rendering thread.
+// getCPUUsage may be called from any thread.
 class AudioStream
 {
 public:
-    using QelMemBuffer = ::QelMemBuffer;
-    using QelUniqueMemBuffer = ::QelUniqueMemBuffer;
+    static constexpr int maxSubBlock = 256;
+    static constexpr int eventCapacity = 8192;
+    static constexpr int firstAutomaticModuleId = 20000;
 
-    // -2 pre chain, -1 post chain, else the dynamic chain with that index;
-    // null when there is none.
-    Chain* getChain (int id);
-
-    float* getRefCountedBuffer (int moduleId, int output) { return bufferPool.getRefCountedBuffer (moduleId, output); }
-    void releaseRefCountedBuffer (int moduleId, int output, const float* buffer = nullptr)
+    struct IOPort
     {
-        bufferPool.releaseRefCountedBuffer (moduleId, output, buffer);
-    }
-    void setModuleMemBufferUnique (int moduleId, int output) { bufferPool.setModuleMemBufferUnique (moduleId, output); }
-    float* getGlobalNullBufferPtr() const { return bufferPool.getGlobalNullBufferPtr(); }
+        int moduleId = 0;
+        int outputIndex = 0;
+        bool enabled = false;
+    };
+
+    struct ModuleStruct
+    {
+        int chainId;
+        int moduleId;
+        Module* module;
+    };
+
+    struct QelMemBuffer
+    {
+        int moduleId;
+        int outputIndex;
+        float* buffer;
+        int refCount;
+    };
+
+    struct QelUniqueMemBuffer
+    {
+        int moduleId;
+        int outputIndex;
+    };
+
+    AudioStream();
+    ~AudioStream();
+    AudioStream (const AudioStream&) = delete;
+    AudioStream& operator= (const AudioStream&) = delete;
+
+    // Graph building.
+    void registerModule (int typeId, ModuleCreator creator);
+    // Adds a module of the type; -1 asks for an automatic id (20001 upward).
+    // Returns the module id.
+    int addModuleToChain (int typeId, int chainId, int moduleId);
+    void connectModules (int srcChain, int srcModule, int srcOutput, int dstChain, int dstModule, int dstInput);
+    void setModuleParameter (int chainId, int moduleId, const ConfigParam& param);
+    void removeModulesFromChain (const std::vector<QelModule>& modules);
+    bool setInputCount (int n);
+    bool setOutputCount (int n);
+    void setInputModuleID (int port, int moduleId, int output);
+    void setOutputModuleID (int port, int moduleId, int output);
+    void setInputEnabled (int port, bool enabled);
+    void setOutputEnabled (int port, bool enabled);
+    void setModuleMemBufferUnique (int moduleId, int output);
+    void setBlockCallback (IBlockCallback* callback) { blockCallback = callback; }
+    void setVoiceManager (std::shared_ptr<VoiceManager> manager);
+    void setMatchedChains (int chainId, int otherId);
+    void disableAllDynamicChains() { disableDynamicChainsPending = true; }
+
+    // Transport and settings.
+    void setSampleRate (float rate);
+    void setTempo (float bpm);
+    void setTimeSig (int numerator, int denominator);
+    void setPPQPosition (double position);
+    void setLoopStatus (bool looping, double start, double end);
+    void setPlayStatus (bool playing, bool recording);
+    void setTuner (TunerType type);
+    void DSPOn() { dspOn = true; }
+    void DSPOff() { dspOn = false; }
+    // Resets every chain at the start of the next rendered block.
+    void reset() { resetPending = true; }
+
+    // Renders n samples from the host inputs to the host outputs (added to them
+    // when accumulate is true), delivering the events at their sample offsets.
+    void processBuffer (float** inputs, float** outputs, int n, const std::vector<Event>& events, bool accumulate);
+
+    // Queries.
+    Chain* getChain (int id) const;
+    Module* getModule (int chainId, int moduleId) const;
+    void* getModuleUIStateObject (int chainId, int moduleId) const;
+    TimeInfo* getTimeInfo() { return &timeInfo; }
+    float getSampleRate() const { return sampleRate; }
+    int getControlRate() const { return controlRate; }
+    int getSamplesInCurrentBlock() const { return samplesInCurrentBlock; }
+    float* getGlobalNullBufferPtr() const { return globalNullBuffer; }
+    Tuner* getTuner() const { return tuner; }
+    int getNumOutputs() const { return static_cast<int> (outputPorts.size()); }
+    int getNumInputs() const { return static_cast<int> (inputPorts.size()); }
+    int getOutputModule (int port) const { return outputPorts[static_cast<size_t> (port)].moduleId; }
+    bool requiresRebuild() const { return requiresRebuildFlag; }
+    bool isDSPOn() const { return dspOn; }
+    float getCPUUsage() const { return cpuMonitor.GetAverageCPUUsage(); }
+    int getPlayingPolyphony() const;
+    std::shared_ptr<VoiceManager> getVoiceManager() const { return voiceManager; }
+    int getNumDynamicChains() const;
+    int getUnisonCount() const { return unisonCount; }
+    int getQueuedEventCount() const { return static_cast<int> (eventQueue.size()); }
+    void reconnectPostChainBuffers() { postChain.reconnectBuffers(); }
+    void releaseNote (int chainId);
+    void offNote (int chainId);
+
+    // Output buffer pool, keyed by (module id, output index).
+    float* getRefCountedBuffer (int moduleId, int output);
+    void releaseRefCountedBuffer (int moduleId, int output);
 
 private:
-    QelMemBufferPool bufferPool;
+    int addModuleToOneChain (int typeId, int chainId, int moduleId);
+    void setInput (int dstChain, int dstModule, int dstInput, int srcChain, int srcModule, int srcOutput);
+    void connectFromEvent (const Event& event);
+    void dispatchEvent (const Event& event);
+    void deliverToChains (const Event& event);
+    void rebuildGraph();
+    void enableModule (Module* module);
+    void copyInputs (float** inputs, int start, int length);
+    void writeOutputs (float** outputs, int start, int length, bool accumulate);
+    void processChains (bool zMode, int length);
+    template <typename Fn> void forEachChain (Fn&& fn);
+    void freeBufferPool();
+
+    std::shared_ptr<VoiceManager> voiceManager;
+    Chain preChain;
+    Chain postChain;
+    std::shared_ptr<DynamicChainManager> dynamicChains;
+    ModuleFactory factory;
+    std::vector<IOPort> outputPorts;
+    std::vector<IOPort> inputPorts;
+    // Both kinds of tuner live as long as the stream, so that a tuner change
+    // neither allocates on the audio thread nor frees a tuner a module still holds.
+    std::unique_ptr<Tuner> standardTuner;
+    std::unique_ptr<Tuner> c5Tuner;
+    Tuner* tuner = nullptr;
+    bool dspOn = false;
+    float sampleRate = 0.0f;
+    TimeInfo timeInfo;
+    int controlRate = 0;
+    float* globalNullBuffer = nullptr;
+    QelCPUMonitor cpuMonitor;
+    bool requiresRebuildFlag = true;
+    bool resetPending = false;
+    std::vector<ModuleStruct> startProcessList;
+    std::vector<ModuleStruct> sampleRateList;
+    std::vector<ModuleStruct> alwaysEnabledList;
+    std::vector<QelMemBuffer*> bufferPool;
+    std::vector<QelUniqueMemBuffer> uniqueList;
+    bool rebuildRequested = false;
+    bool disableDynamicChainsPending = false;
+    int unisonCount = 1;
+    int samplesInCurrentBlock = 0;
+    IBlockCallback* blockCallback = nullptr;
+    int automaticModuleId = firstAutomaticModuleId;
+    std::vector<Event> eventQueue;
+    std::vector<Event> sortScratch;
 };

@@ -1,16 +1,111 @@
 #pragma once
 
+#include <vector>
+
 class AudioStream;
+class Event;
 class Module;
 
-// An ordered group of at most 256 modules (ids 0-255) that the stream
-// processes together. Declared here: what the module layer relies on.
+// An ordered group of at most 256 modules (ids 0-255) that the stream processes
+// together. The chain owns its modules, keeps them in a processing order in
+// which every module follows the modules of the chain that feed it, and runs
+// the modules on a feedback cycle (Z mode) one sample at a time.
+// Used on the thread that builds the graph and, between those calls, on the audio thread.
 class Chain
 {
 public:
-    bool getEnabled() const;
-    // The module with that id (0-255), null when the slot is empty.
-    Module* getModule (int id);
-    // The processing order is recomputed before the next sub-block.
-    void setOrderDirty();
+    static constexpr int maxModules = 256;
+
+    struct ProcessingState
+    {
+        int nodeIndex = 0;
+        bool active = false; // the module's notifyStartBlockProcess result in this sub-block
+        Module* module = nullptr;
+    };
+
+    struct ChainNode
+    {
+        Module* module;
+        int moduleId;
+    };
+
+    Chain (int chainId, AudioStream& stream);
+    ~Chain();
+    Chain (const Chain&) = delete;
+    Chain& operator= (const Chain&) = delete;
+
+    int getChainId() const { return chainId; }
+
+    // Takes ownership of the module; false (and the module not taken) when the
+    // chain is full or the id lies outside 0-255.
+    bool addModule (Module* module, int id);
+    // Deletes the module with the id; false when there is none.
+    bool removeModule (int id);
+    // The module with the id, or null.
+    Module* getModule (int id) const
+    {
+        return id >= 0 && id < maxModules ? moduleTable[static_cast<size_t> (id)] : nullptr;
+    }
+    int getModuleCount() const { return static_cast<int> (nodes.size()); }
+
+    bool getEnabled() const { return enabled; }
+    // Switches the chain on or off; switching off resets and disables every module once.
+    void setEnabled (bool on);
+
+    const std::vector<int>& getMatchingChains() const { return matchingChains; }
+    void addMatchingChain (int id) { matchingChains.push_back (id); }
+    void setUnisonVoiceNumber (int n) { unisonVoiceNumber = n; }
+    int getUnisonVoiceNumber() const { return unisonVoiceNumber; }
+
+    void reset();
+    void disableAllModules();
+    void notifyDSPGraphRecalculated();
+    void reconnectBuffers();
+    // Disconnects every input of this chain's modules that reads (chainId, moduleId).
+    void notifyModuleRemoved (int chainId, int moduleId);
+    bool haveAllVoiceControlModulesVotedChainOff() const;
+
+    // The processing order must be recomputed before the next sub-block.
+    void setOrderDirty() { orderDirty = true; }
+    bool isOrderDirty() const { return orderDirty; }
+    bool hasZModeModules() const { return hasZMode; }
+    int getOrderedCount() const { return orderedCount; }
+    Module* getOrderedModule (int i) const { return order[static_cast<size_t> (i)].module; }
+
+    // Recomputes the processing order when it is dirty; true when it did.
+    bool orderModules();
+    // True when m1 feeds m2 directly or indirectly inside this chain; (m, m) is
+    // true exactly when m lies on a feedback cycle.
+    bool doesModule1PrecedeModule2 (Module* m1, Module* m2);
+    // Appends every module of this chain that feeds m to the preceding list.
+    void addPreceedingModules (Module* m);
+
+    void notifyStartBlockProcess();
+    void notifyStartBlockProcessNoZ();
+    // Renders a sub-block of n samples (1 to 256).
+    void process (int n);
+
+    // Type 2 switches the chain, type 27 clears the module's outputs, any other
+    // type goes to the addressed module.
+    void handleEvent (const Event& event);
+
+private:
+    void clearWalkMarks();
+    bool walkPrecedes (Module* m1, Module* m2);
+    void processZRun (int first, int end, int n);
+
+    int chainId;
+    AudioStream* stream;
+    int orderedCount = 0;
+    std::vector<ProcessingState> order;
+    bool enabled = false;
+    int unisonVoiceNumber = 0;
+    bool orderDirty = false;
+    std::vector<Module*> visited;
+    std::vector<ChainNode> nodes;
+    std::vector<Module*> preceding;
+    std::vector<int> matchingChains;
+    std::vector<int> newOrder;
+    std::vector<Module*> moduleTable;
+    bool hasZMode = false;
 };

@@ -1,0 +1,335 @@
+#include "voice/Chain.h"
+
+#include "voice/AudioStream.h"
+#include "voice/Event.h"
+#include "voice/Module.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int notConnected = -999;
+constexpr int eventEnableChain = 2;
+constexpr int eventClearOutputBuffers = 27;
+} // namespace
+
+Chain::Chain (int id, AudioStream& owner)
+    : chainId (id),
+      stream (&owner),
+      order (static_cast<size_t> (maxModules)),
+      moduleTable (static_cast<size_t> (maxModules), nullptr)
+{
+    visited.reserve (maxModules);
+    nodes.reserve (maxModules);
+    preceding.reserve (maxModules);
+    newOrder.reserve (maxModules);
+}
+
+Chain::~Chain()
+{
+    for (auto& node : nodes)
+        delete node.module;
+}
+
+bool Chain::addModule (Module* module, int id)
+{
+    if (module == nullptr || static_cast<int> (nodes.size()) >= maxModules || id < 0 || id >= maxModules)
+        return false;
+    nodes.push_back ({ module, id });
+    moduleTable[static_cast<size_t> (id)] = module;
+    return true;
+}
+
+bool Chain::removeModule (int id)
+{
+    const auto it = std::find_if (nodes.begin(), nodes.end(), [id] (const ChainNode& n) { return n.moduleId == id; });
+    if (it == nodes.end())
+        return false;
+    if (id >= 0 && id < maxModules)
+        moduleTable[static_cast<size_t> (id)] = nullptr;
+    Module* module = it->module;
+    nodes.erase (it);
+    // The processing order may still name the module: forget it until the next ordering.
+    orderedCount = 0;
+    hasZMode = false;
+    visited.clear();
+    delete module;
+    orderDirty = true;
+    return true;
+}
+
+void Chain::setEnabled (bool on)
+{
+    if (on == enabled)
+        return;
+    enabled = on;
+    if (! on)
+    {
+        for (auto& node : nodes)
+        {
+            node.module->notifyReset();
+            node.module->notifyDisabled();
+        }
+    }
+    // Post-chain modules may read from this chain.
+    stream->reconnectPostChainBuffers();
+}
+
+void Chain::reset()
+{
+    for (auto& node : nodes)
+        node.module->notifyReset();
+}
+
+void Chain::disableAllModules()
+{
+    for (auto& node : nodes)
+        node.module->setDisabled();
+}
+
+void Chain::notifyDSPGraphRecalculated()
+{
+    for (auto& node : nodes)
+        node.module->notifyDSPGraphRecalculated();
+}
+
+void Chain::reconnectBuffers()
+{
+    for (auto& node : nodes)
+        node.module->reconnectBuffers();
+}
+
+void Chain::notifyModuleRemoved (int removedChainId, int removedModuleId)
+{
+    for (auto& node : nodes)
+    {
+        Module* m = node.module;
+        for (int i = 0; i < m->getInputs(); ++i)
+        {
+            int srcChain = 0, srcModule = 0, srcOutput = 0;
+            m->getInput (i, &srcChain, &srcModule, &srcOutput);
+            if (srcChain == removedChainId && srcModule == removedModuleId)
+                m->setInput (i, notConnected, 0, 0);
+        }
+    }
+}
+
+bool Chain::haveAllVoiceControlModulesVotedChainOff() const
+{
+    for (const auto& node : nodes)
+    {
+        const Module* m = node.module;
+        if (m->isVoiceControl() && m->isEnabled() && ! m->isVoiceControlVotedOff())
+            return false;
+    }
+    return true;
+}
+
+void Chain::clearWalkMarks()
+{
+    for (Module* m : visited)
+        m->setWalkMark (false);
+    visited.clear();
+}
+
+bool Chain::walkPrecedes (Module* m1, Module* m2)
+{
+    m2->setWalkMark (true);
+    visited.push_back (m2);
+    for (int i = 0; i < m2->getInputs(); ++i)
+    {
+        int srcChain = 0, srcModule = 0, srcOutput = 0;
+        m2->getInput (i, &srcChain, &srcModule, &srcOutput);
+        if (srcChain != chainId)
+            continue;
+        if (srcModule == m1->getModuleId())
+            return true;
+        Module* source = getModule (srcModule);
+        if (source != nullptr && ! source->getWalkMark() && walkPrecedes (m1, source))
+            return true;
+    }
+    return false;
+}
+
+bool Chain::doesModule1PrecedeModule2 (Module* m1, Module* m2)
+{
+    return walkPrecedes (m1, m2);
+}
+
+void Chain::addPreceedingModules (Module* m)
+{
+    for (int i = 0; i < m->getInputs(); ++i)
+    {
+        int srcChain = 0, srcModule = 0, srcOutput = 0;
+        m->getInput (i, &srcChain, &srcModule, &srcOutput);
+        if (srcChain != chainId)
+            continue;
+        Module* source = getModule (srcModule);
+        if (source == nullptr || source->getWalkMark())
+            continue;
+        source->setWalkMark (true);
+        preceding.push_back (source);
+        visited.push_back (source);
+        addPreceedingModules (source);
+    }
+}
+
+bool Chain::orderModules()
+{
+    if (! orderDirty)
+        return false;
+    if (! enabled && ! stream->requiresRebuild())
+        return false;
+
+    newOrder.clear();
+
+    // A chain with the same layout whose order is known gives its order to this one.
+    for (int otherId : matchingChains)
+    {
+        const Chain* other = stream->getChain (otherId);
+        if (other == nullptr || other == this || other->orderDirty)
+            continue;
+        orderedCount = std::min (other->orderedCount, static_cast<int> (nodes.size()));
+        for (int i = 0; i < orderedCount; ++i)
+        {
+            auto& entry = order[static_cast<size_t> (i)];
+            const auto& source = other->order[static_cast<size_t> (i)];
+            entry.nodeIndex = source.nodeIndex;
+            entry.module = nodes[static_cast<size_t> (entry.nodeIndex)].module;
+            entry.module->setOrderPosition (i);
+            entry.module->setZMode (source.module->getZMode());
+            entry.module->reconnectBuffers();
+        }
+        orderDirty = false;
+        hasZMode = false;
+        for (int i = 0; i < orderedCount; ++i)
+            hasZMode = hasZMode || order[static_cast<size_t> (i)].module->getZMode();
+        return true;
+    }
+
+    for (size_t nodeIndex = 0; nodeIndex < nodes.size(); ++nodeIndex)
+    {
+        Module* m = nodes[nodeIndex].module;
+        if (! m->isEnabled())
+            continue;
+        m->reconnectBuffers();
+        clearWalkMarks();
+        m->setZMode (doesModule1PrecedeModule2 (m, m));
+
+        if (newOrder.empty())
+        {
+            newOrder.push_back (static_cast<int> (nodeIndex));
+            continue;
+        }
+
+        preceding.clear();
+        clearWalkMarks();
+        addPreceedingModules (m);
+
+        // Right behind the last already placed module that feeds m, or at the front.
+        auto insertAt = newOrder.begin();
+        for (auto it = newOrder.end(); it != newOrder.begin();)
+        {
+            --it;
+            Module* placed = nodes[static_cast<size_t> (*it)].module;
+            if (std::find (preceding.begin(), preceding.end(), placed) != preceding.end())
+            {
+                insertAt = it + 1;
+                break;
+            }
+        }
+        newOrder.insert (insertAt, static_cast<int> (nodeIndex));
+    }
+    clearWalkMarks();
+
+    orderedCount = static_cast<int> (newOrder.size());
+    hasZMode = false;
+    for (int i = 0; i < orderedCount; ++i)
+    {
+        auto& entry = order[static_cast<size_t> (i)];
+        entry.nodeIndex = newOrder[static_cast<size_t> (i)];
+        entry.module = nodes[static_cast<size_t> (entry.nodeIndex)].module;
+        entry.active = false;
+        entry.module->setOrderPosition (i);
+        hasZMode = hasZMode || entry.module->getZMode();
+    }
+    orderDirty = false;
+    return true;
+}
+
+void Chain::notifyStartBlockProcessNoZ()
+{
+    for (int i = 0; i < orderedCount; ++i)
+    {
+        auto& entry = order[static_cast<size_t> (i)];
+        entry.active = entry.module->startBlockProcessNoZ();
+    }
+}
+
+void Chain::notifyStartBlockProcess()
+{
+    for (int i = 0; i < orderedCount; ++i)
+        order[static_cast<size_t> (i)].module->resolveOutputBuffers();
+    for (int i = 0; i < orderedCount; ++i)
+    {
+        auto& entry = order[static_cast<size_t> (i)];
+        entry.active = entry.module->startBlockProcess();
+    }
+}
+
+void Chain::processZRun (int first, int end, int n)
+{
+    for (int k = first; k < end; ++k)
+        order[static_cast<size_t> (k)].module->processZ();
+    // From the second sample on, feedback inputs read the buffers being written, one sample behind.
+    for (int k = first; k < end; ++k)
+        order[static_cast<size_t> (k)].module->resyncZFlowReadBuffers();
+    for (int s = 1; s < n; ++s)
+        for (int k = first; k < end; ++k)
+            order[static_cast<size_t> (k)].module->processZ();
+    // What a unit-delay input reads at the first sample of the next sub-block.
+    for (int k = first; k < end; ++k)
+        order[static_cast<size_t> (k)].module->storeLastWrittenValues();
+}
+
+void Chain::process (int n)
+{
+    int j = 0;
+    while (j < orderedCount)
+    {
+        const auto& entry = order[static_cast<size_t> (j)];
+        Module* m = entry.module;
+        if (! m->getZMode() || ! entry.active)
+        {
+            if (entry.active)
+                m->process (n);
+            else
+                m->processNull (n);
+            ++j;
+            continue;
+        }
+
+        int end = j + 1;
+        while (end < orderedCount && order[static_cast<size_t> (end)].active && order[static_cast<size_t> (end)].module->getZMode())
+            ++end;
+        processZRun (j, end, n);
+        j = end;
+    }
+}
+
+void Chain::handleEvent (const Event& event)
+{
+    const int type = event.getType();
+    if (type == eventEnableChain)
+    {
+        setEnabled (eventreader::getEnableChain (event));
+        return;
+    }
+    Module* m = getModule (event.getModuleId());
+    if (m == nullptr)
+        return;
+    if (type == eventClearOutputBuffers)
+        m->clearOutputBuffers();
+    else
+        m->handleEvent (event);
+}

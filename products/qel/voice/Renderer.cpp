@@ -1,0 +1,5 @@
+#include "voice/Renderer.h"
+
+Renderer::Renderer() : stream (std::make_shared<AudioStream>())
+{
+}
