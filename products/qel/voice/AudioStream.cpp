@@ -23,13 +23,6 @@ constexpr int eventAllocateVoice = 5;
 constexpr int eventSetTuner = 18;
 constexpr int eventSetUsedPolyphony = 19;
 
-float* allocateZeroedBuffer()
-{
-    auto* buffer = static_cast<float*> (__qel_malloc (AudioStream::maxSubBlock * sizeof (float), __FILE__, __LINE__));
-    if (buffer != nullptr)
-        __qel_memfillfloat (buffer, 0.0f, AudioStream::maxSubBlock);
-    return buffer;
-}
 } // namespace
 
 AudioStream::AudioStream()
@@ -38,37 +31,24 @@ AudioStream::AudioStream()
       standardTuner (TunerFactory::CreateTuner (0)),
       c5Tuner (TunerFactory::CreateTuner (1)),
       tuner (standardTuner.get()),
-      globalNullBuffer (allocateZeroedBuffer()),
-      sortScratch (static_cast<size_t> (eventCapacity), Event (0))
+      sortScratch (static_cast<std::size_t> (eventCapacity), Event (0))
 {
     preChain.setEnabled (true);
     postChain.setEnabled (true);
     registerBuiltInModules (factory);
-    eventQueue.reserve (static_cast<size_t> (eventCapacity));
+    eventQueue.reserve (static_cast<std::size_t> (eventCapacity));
 }
 
 AudioStream::~AudioStream()
 {
     outputPorts.clear();
     inputPorts.clear();
-    // Modules are deleted with the chains below, after the pool: their releases then find nothing.
-    freeBufferPool();
-    __qel_free (globalNullBuffer);
-    globalNullBuffer = nullptr;
+    // Modules are deleted with the chains after the pool is emptied: their releases find nothing.
+    bufferPool.freeAll();
     startProcessList.clear();
     sampleRateList.clear();
     alwaysEnabledList.clear();
     dynamicChains.reset();
-}
-
-void AudioStream::freeBufferPool()
-{
-    for (auto* record : bufferPool)
-    {
-        __qel_free (record->buffer);
-        delete record;
-    }
-    bufferPool.clear();
 }
 
 // ---- graph building ----
@@ -110,9 +90,9 @@ int AudioStream::addModuleToOneChain (int typeId, int chainId, int moduleId)
     }
 
     const ModuleStruct entry { chainId, moduleId, module };
-    if (module->receivesStartProcess())
+    if (module->isStartProcessReceiver())
         startProcessList.push_back (entry);
-    if (module->receivesSampleRate())
+    if (module->isSampleRateReceiver())
     {
         sampleRateList.push_back (entry);
         if (sampleRate > 0.0f)
@@ -189,13 +169,13 @@ void AudioStream::removeModulesFromChain (const std::vector<QelModule>&)
 
 bool AudioStream::setInputCount (int n)
 {
-    inputPorts.assign (static_cast<size_t> (std::max (n, 0)), IOPort {});
+    inputPorts.assign (static_cast<std::size_t> (std::max (n, 0)), IOPort {});
     return true;
 }
 
 bool AudioStream::setOutputCount (int n)
 {
-    outputPorts.assign (static_cast<size_t> (std::max (n, 0)), IOPort {});
+    outputPorts.assign (static_cast<std::size_t> (std::max (n, 0)), IOPort {});
     return true;
 }
 
@@ -203,7 +183,7 @@ void AudioStream::setInputModuleID (int port, int moduleId, int output)
 {
     if (port < 0 || port >= getNumInputs())
         return;
-    auto& p = inputPorts[static_cast<size_t> (port)];
+    auto& p = inputPorts[static_cast<std::size_t> (port)];
     p.moduleId = moduleId;
     p.outputIndex = output;
 }
@@ -212,7 +192,7 @@ void AudioStream::setOutputModuleID (int port, int moduleId, int output)
 {
     if (port < 0 || port >= getNumOutputs())
         return;
-    auto& p = outputPorts[static_cast<size_t> (port)];
+    auto& p = outputPorts[static_cast<std::size_t> (port)];
     p.moduleId = moduleId;
     p.outputIndex = output;
     rebuildRequested = true;
@@ -221,18 +201,13 @@ void AudioStream::setOutputModuleID (int port, int moduleId, int output)
 void AudioStream::setInputEnabled (int port, bool enabled)
 {
     if (port >= 0 && port < getNumInputs())
-        inputPorts[static_cast<size_t> (port)].enabled = enabled;
+        inputPorts[static_cast<std::size_t> (port)].enabled = enabled;
 }
 
 void AudioStream::setOutputEnabled (int port, bool enabled)
 {
     if (port >= 0 && port < getNumOutputs())
-        outputPorts[static_cast<size_t> (port)].enabled = enabled;
-}
-
-void AudioStream::setModuleMemBufferUnique (int moduleId, int output)
-{
-    uniqueList.push_back ({ moduleId, output });
+        outputPorts[static_cast<std::size_t> (port)].enabled = enabled;
 }
 
 void AudioStream::setVoiceManager (std::shared_ptr<VoiceManager> manager)
@@ -343,47 +318,6 @@ void AudioStream::offNote (int chainId)
     {
         voiceManager->setChainOff (chainId);
         chain->setEnabled (false);
-    }
-}
-
-// ---- buffer pool ----
-
-float* AudioStream::getRefCountedBuffer (int moduleId, int output)
-{
-    const bool unique = std::any_of (uniqueList.begin(), uniqueList.end(),
-                                     [&] (const QelUniqueMemBuffer& u) { return u.moduleId == moduleId && u.outputIndex == output; });
-    if (! unique)
-    {
-        for (auto* record : bufferPool)
-        {
-            if (record->moduleId == moduleId && record->outputIndex == output)
-            {
-                ++record->refCount;
-                return record->buffer;
-            }
-        }
-    }
-    float* buffer = allocateZeroedBuffer();
-    if (buffer == nullptr)
-        return nullptr;
-    bufferPool.push_back (new QelMemBuffer { moduleId, output, buffer, 1 });
-    return buffer;
-}
-
-void AudioStream::releaseRefCountedBuffer (int moduleId, int output)
-{
-    for (auto it = bufferPool.begin(); it != bufferPool.end(); ++it)
-    {
-        QelMemBuffer* record = *it;
-        if (record->moduleId != moduleId || record->outputIndex != output)
-            continue;
-        if (--record->refCount <= 0)
-        {
-            __qel_free (record->buffer);
-            delete record;
-            bufferPool.erase (it);
-        }
-        return;
     }
 }
 
@@ -517,7 +451,7 @@ void AudioStream::copyInputs (float** inputs, int start, int length)
             continue;
         float* buffer = m->getBuffer (port.outputIndex);
         if (port.enabled && inputs != nullptr && inputs[i] != nullptr)
-            __qel_memcpy (buffer, inputs[i] + start, static_cast<size_t> (length) * sizeof (float));
+            __qel_memcpy (buffer, inputs[i] + start, static_cast<std::size_t> (length) * sizeof (float));
         else
             __qel_memfillfloat (buffer, 0.0f, length);
     }
@@ -536,12 +470,12 @@ void AudioStream::writeOutputs (float** outputs, int start, int length, bool acc
         float* dst = outputs[i] + start;
         const float* src = m->getBuffer (port.outputIndex);
 
-        if (m->isOutputNull (port.outputIndex))
+        if (m->getOutputManager().isNullBuffer (port.outputIndex))
         {
             if (! accumulate)
                 __qel_memfillfloat (dst, 0.0f, length);
         }
-        else if (m->isOutputStatic (port.outputIndex))
+        else if (m->getOutputManager().isStaticBuffer (port.outputIndex))
         {
             const float value = src[0];
             if (accumulate)
@@ -557,7 +491,7 @@ void AudioStream::writeOutputs (float** outputs, int start, int length, bool acc
         }
         else
         {
-            __qel_memcpy (dst, src, static_cast<size_t> (length) * sizeof (float));
+            __qel_memcpy (dst, src, static_cast<std::size_t> (length) * sizeof (float));
         }
     }
 }
@@ -583,7 +517,7 @@ void AudioStream::processBuffer (float** inputs, float** outputs, int n, const s
     cpuMonitor.Begin (sampleRate, n);
 
     eventQueue.insert (eventQueue.end(), events.begin(), events.end());
-    sort::stablesort<Event, event::DeltaSorter> (eventQueue, sortScratch, event::DeltaSorter());
+    sort::stablesort<Event, event::DeltaSorter> (eventQueue, sortScratch, sorter);
 
     if (! dspOn)
         return;

@@ -4,6 +4,7 @@
 #include "voice/Event.h"
 #include "voice/ModuleFactory.h"
 #include "voice/QelCPUMonitor.h"
+#include "voice/QelMemBufferPool.h"
 #include "voice/Tuner.h"
 
 #include <memory>
@@ -52,7 +53,7 @@ struct QelModule
 class AudioStream
 {
 public:
-    static constexpr int maxSubBlock = 256;
+    static constexpr int maxSubBlock = kQelBufferSize;
     static constexpr int eventCapacity = 8192;
     static constexpr int firstAutomaticModuleId = 20000;
 
@@ -70,19 +71,8 @@ public:
         Module* module;
     };
 
-    struct QelMemBuffer
-    {
-        int moduleId;
-        int outputIndex;
-        float* buffer;
-        int refCount;
-    };
-
-    struct QelUniqueMemBuffer
-    {
-        int moduleId;
-        int outputIndex;
-    };
+    using QelMemBuffer = ::QelMemBuffer;
+    using QelUniqueMemBuffer = ::QelUniqueMemBuffer;
 
     AudioStream();
     ~AudioStream();
@@ -103,7 +93,8 @@ public:
     void setOutputModuleID (int port, int moduleId, int output);
     void setInputEnabled (int port, bool enabled);
     void setOutputEnabled (int port, bool enabled);
-    void setModuleMemBufferUnique (int moduleId, int output);
+    // Outputs added later with this key get a buffer of their own.
+    void setModuleMemBufferUnique (int moduleId, int output) { bufferPool.setModuleMemBufferUnique (moduleId, output); }
     void setBlockCallback (IBlockCallback* callback) { blockCallback = callback; }
     void setVoiceManager (std::shared_ptr<VoiceManager> manager);
     void setMatchedChains (int chainId, int otherId);
@@ -134,11 +125,11 @@ public:
     float getSampleRate() const { return sampleRate; }
     int getControlRate() const { return controlRate; }
     int getSamplesInCurrentBlock() const { return samplesInCurrentBlock; }
-    float* getGlobalNullBufferPtr() const { return globalNullBuffer; }
+    float* getGlobalNullBufferPtr() const { return bufferPool.getGlobalNullBufferPtr(); }
     Tuner* getTuner() const { return tuner; }
     int getNumOutputs() const { return static_cast<int> (outputPorts.size()); }
     int getNumInputs() const { return static_cast<int> (inputPorts.size()); }
-    int getOutputModule (int port) const { return outputPorts[static_cast<size_t> (port)].moduleId; }
+    int getOutputModule (int port) const { return outputPorts[static_cast<std::size_t> (port)].moduleId; }
     bool requiresRebuild() const { return requiresRebuildFlag; }
     bool isDSPOn() const { return dspOn; }
     float getCPUUsage() const { return cpuMonitor.GetAverageCPUUsage(); }
@@ -151,9 +142,13 @@ public:
     void releaseNote (int chainId);
     void offNote (int chainId);
 
-    // Output buffer pool, keyed by (module id, output index).
-    float* getRefCountedBuffer (int moduleId, int output);
-    void releaseRefCountedBuffer (int moduleId, int output);
+    // Output buffer pool, keyed by (module id, output index); see QelMemBufferPool.
+    float* getRefCountedBuffer (int moduleId, int output) { return bufferPool.getRefCountedBuffer (moduleId, output); }
+    void releaseRefCountedBuffer (int moduleId, int output, const float* buffer = nullptr)
+    {
+        bufferPool.releaseRefCountedBuffer (moduleId, output, buffer);
+    }
+    const QelMemBufferPool& getBufferPool() const { return bufferPool; }
 
 private:
     int addModuleToOneChain (int typeId, int chainId, int moduleId);
@@ -167,9 +162,11 @@ private:
     void writeOutputs (float** outputs, int start, int length, bool accumulate);
     void processChains (bool zMode, int length);
     template <typename Fn> void forEachChain (Fn&& fn);
-    void freeBufferPool();
 
     std::shared_ptr<VoiceManager> voiceManager;
+    // Declared before the chains: the modules' destructors release their
+    // buffers into it after it has been emptied.
+    QelMemBufferPool bufferPool;
     Chain preChain;
     Chain postChain;
     std::shared_ptr<DynamicChainManager> dynamicChains;
@@ -185,15 +182,12 @@ private:
     float sampleRate = 0.0f;
     TimeInfo timeInfo;
     int controlRate = 0;
-    float* globalNullBuffer = nullptr;
     QelCPUMonitor cpuMonitor;
     bool requiresRebuildFlag = true;
     bool resetPending = false;
     std::vector<ModuleStruct> startProcessList;
     std::vector<ModuleStruct> sampleRateList;
     std::vector<ModuleStruct> alwaysEnabledList;
-    std::vector<QelMemBuffer*> bufferPool;
-    std::vector<QelUniqueMemBuffer> uniqueList;
     bool rebuildRequested = false;
     bool disableDynamicChainsPending = false;
     int unisonCount = 1;
@@ -202,4 +196,5 @@ private:
     int automaticModuleId = firstAutomaticModuleId;
     std::vector<Event> eventQueue;
     std::vector<Event> sortScratch;
+    event::DeltaSorter sorter;
 };

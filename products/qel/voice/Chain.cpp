@@ -16,8 +16,8 @@ constexpr int eventClearOutputBuffers = 27;
 Chain::Chain (int id, AudioStream& owner)
     : chainId (id),
       stream (&owner),
-      order (static_cast<size_t> (maxModules)),
-      moduleTable (static_cast<size_t> (maxModules), nullptr)
+      order (static_cast<std::size_t> (maxModules)),
+      moduleTable (static_cast<std::size_t> (maxModules), nullptr)
 {
     visited.reserve (maxModules);
     nodes.reserve (maxModules);
@@ -36,7 +36,7 @@ bool Chain::addModule (Module* module, int id)
     if (module == nullptr || static_cast<int> (nodes.size()) >= maxModules || id < 0 || id >= maxModules)
         return false;
     nodes.push_back ({ module, id });
-    moduleTable[static_cast<size_t> (id)] = module;
+    moduleTable[static_cast<std::size_t> (id)] = module;
     return true;
 }
 
@@ -46,7 +46,7 @@ bool Chain::removeModule (int id)
     if (it == nodes.end())
         return false;
     if (id >= 0 && id < maxModules)
-        moduleTable[static_cast<size_t> (id)] = nullptr;
+        moduleTable[static_cast<std::size_t> (id)] = nullptr;
     Module* module = it->module;
     nodes.erase (it);
     // The processing order may still name the module: forget it until the next ordering.
@@ -145,7 +145,7 @@ bool Chain::walkPrecedes (Module* m1, Module* m2)
         if (srcModule == m1->getModuleId())
             return true;
         Module* source = getModule (srcModule);
-        if (source != nullptr && ! source->getWalkMark() && walkPrecedes (m1, source))
+        if (source != nullptr && ! source->hasWalkMark() && walkPrecedes (m1, source))
             return true;
     }
     return false;
@@ -165,7 +165,7 @@ void Chain::addPreceedingModules (Module* m)
         if (srcChain != chainId)
             continue;
         Module* source = getModule (srcModule);
-        if (source == nullptr || source->getWalkMark())
+        if (source == nullptr || source->hasWalkMark())
             continue;
         source->setWalkMark (true);
         preceding.push_back (source);
@@ -192,18 +192,18 @@ bool Chain::orderModules()
         orderedCount = std::min (other->orderedCount, static_cast<int> (nodes.size()));
         for (int i = 0; i < orderedCount; ++i)
         {
-            auto& entry = order[static_cast<size_t> (i)];
-            const auto& source = other->order[static_cast<size_t> (i)];
+            auto& entry = order[static_cast<std::size_t> (i)];
+            const auto& source = other->order[static_cast<std::size_t> (i)];
             entry.nodeIndex = source.nodeIndex;
-            entry.module = nodes[static_cast<size_t> (entry.nodeIndex)].module;
+            entry.module = nodes[static_cast<std::size_t> (entry.nodeIndex)].module;
             entry.module->setOrderPosition (i);
-            entry.module->setZMode (source.module->getZMode());
+            entry.module->setZMode (source.module->isZMode());
             entry.module->reconnectBuffers();
         }
         orderDirty = false;
         hasZMode = false;
         for (int i = 0; i < orderedCount; ++i)
-            hasZMode = hasZMode || order[static_cast<size_t> (i)].module->getZMode();
+            hasZMode = hasZMode || order[static_cast<std::size_t> (i)].module->isZMode();
         return true;
     }
 
@@ -231,7 +231,7 @@ bool Chain::orderModules()
         for (auto it = newOrder.end(); it != newOrder.begin();)
         {
             --it;
-            Module* placed = nodes[static_cast<size_t> (*it)].module;
+            Module* placed = nodes[static_cast<std::size_t> (*it)].module;
             if (std::find (preceding.begin(), preceding.end(), placed) != preceding.end())
             {
                 insertAt = it + 1;
@@ -246,12 +246,12 @@ bool Chain::orderModules()
     hasZMode = false;
     for (int i = 0; i < orderedCount; ++i)
     {
-        auto& entry = order[static_cast<size_t> (i)];
-        entry.nodeIndex = newOrder[static_cast<size_t> (i)];
-        entry.module = nodes[static_cast<size_t> (entry.nodeIndex)].module;
+        auto& entry = order[static_cast<std::size_t> (i)];
+        entry.nodeIndex = newOrder[static_cast<std::size_t> (i)];
+        entry.module = nodes[static_cast<std::size_t> (entry.nodeIndex)].module;
         entry.active = false;
         entry.module->setOrderPosition (i);
-        hasZMode = hasZMode || entry.module->getZMode();
+        hasZMode = hasZMode || entry.module->isZMode();
     }
     orderDirty = false;
     return true;
@@ -261,7 +261,7 @@ void Chain::notifyStartBlockProcessNoZ()
 {
     for (int i = 0; i < orderedCount; ++i)
     {
-        auto& entry = order[static_cast<size_t> (i)];
+        auto& entry = order[static_cast<std::size_t> (i)];
         entry.active = entry.module->startBlockProcessNoZ();
     }
 }
@@ -269,10 +269,10 @@ void Chain::notifyStartBlockProcessNoZ()
 void Chain::notifyStartBlockProcess()
 {
     for (int i = 0; i < orderedCount; ++i)
-        order[static_cast<size_t> (i)].module->resolveOutputBuffers();
+        order[static_cast<std::size_t> (i)].module->resolveOutputBuffers();
     for (int i = 0; i < orderedCount; ++i)
     {
-        auto& entry = order[static_cast<size_t> (i)];
+        auto& entry = order[static_cast<std::size_t> (i)];
         entry.active = entry.module->startBlockProcess();
     }
 }
@@ -280,16 +280,16 @@ void Chain::notifyStartBlockProcess()
 void Chain::processZRun (int first, int end, int n)
 {
     for (int k = first; k < end; ++k)
-        order[static_cast<size_t> (k)].module->processZ();
+        order[static_cast<std::size_t> (k)].module->processZ();
     // From the second sample on, feedback inputs read the buffers being written, one sample behind.
     for (int k = first; k < end; ++k)
-        order[static_cast<size_t> (k)].module->resyncZFlowReadBuffers();
+        order[static_cast<std::size_t> (k)].module->resyncZFlowReadBuffers();
     for (int s = 1; s < n; ++s)
         for (int k = first; k < end; ++k)
-            order[static_cast<size_t> (k)].module->processZ();
+            order[static_cast<std::size_t> (k)].module->processZ();
     // What a unit-delay input reads at the first sample of the next sub-block.
     for (int k = first; k < end; ++k)
-        order[static_cast<size_t> (k)].module->storeLastWrittenValues();
+        order[static_cast<std::size_t> (k)].module->storeLastValues();
 }
 
 void Chain::process (int n)
@@ -297,9 +297,9 @@ void Chain::process (int n)
     int j = 0;
     while (j < orderedCount)
     {
-        const auto& entry = order[static_cast<size_t> (j)];
+        const auto& entry = order[static_cast<std::size_t> (j)];
         Module* m = entry.module;
-        if (! m->getZMode() || ! entry.active)
+        if (! m->isZMode() || ! entry.active)
         {
             if (entry.active)
                 m->process (n);
@@ -310,7 +310,7 @@ void Chain::process (int n)
         }
 
         int end = j + 1;
-        while (end < orderedCount && order[static_cast<size_t> (end)].active && order[static_cast<size_t> (end)].module->getZMode())
+        while (end < orderedCount && order[static_cast<std::size_t> (end)].active && order[static_cast<std::size_t> (end)].module->isZMode())
             ++end;
         processZRun (j, end, n);
         j = end;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class AudioStream;
@@ -44,7 +45,7 @@ public:
     // The module with the id, or null.
     Module* getModule (int id) const
     {
-        return id >= 0 && id < maxModules ? moduleTable[static_cast<size_t> (id)] : nullptr;
+        return id >= 0 && id < maxModules ? moduleTable[static_cast<std::size_t> (id)] : nullptr;
     }
     int getModuleCount() const { return static_cast<int> (nodes.size()); }
 
@@ -70,7 +71,7 @@ public:
     bool isOrderDirty() const { return orderDirty; }
     bool hasZModeModules() const { return hasZMode; }
     int getOrderedCount() const { return orderedCount; }
-    Module* getOrderedModule (int i) const { return order[static_cast<size_t> (i)].module; }
+    Module* getOrderedModule (int i) const { return order[static_cast<std::size_t> (i)].module; }
 
     // Recomputes the processing order when it is dirty; true when it did.
     bool orderModules();

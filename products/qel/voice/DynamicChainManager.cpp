@@ -5,7 +5,7 @@
 DynamicChainManager::DynamicChainManager (AudioStream& stream, int count)
     : chainCount (count > 0 ? count : 0)
 {
-    chains.reserve (static_cast<size_t> (chainCount));
+    chains.reserve (static_cast<std::size_t> (chainCount));
     for (int i = 0; i < chainCount; ++i)
         chains.push_back (std::make_shared<Chain> (i, stream));
 }

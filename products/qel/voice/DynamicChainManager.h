@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <cstddef>
 #include <vector>
 
 class AudioStream;
@@ -13,7 +14,7 @@ public:
     DynamicChainManager (AudioStream& stream, int count);
     ~DynamicChainManager();
 
-    Chain* getChain (int i) const { return chains[static_cast<size_t> (i)].get(); }
+    Chain* getChain (int i) const { return chains[static_cast<std::size_t> (i)].get(); }
     int getChainCount() const { return chainCount; }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 // Decides which dynamic chains play which voice. The allocation policy lives in
