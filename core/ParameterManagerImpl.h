@@ -79,7 +79,7 @@ private:
     struct Parameter
     {
         juce::String name, altName;
-        bool linked = false;
+        std::atomic<bool> linked { false }; // read by setValue on any thread
         int linkGroup = 0;
         int meta = 0;
         std::atomic<bool> hasValue { false };
