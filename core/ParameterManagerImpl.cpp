@@ -273,18 +273,14 @@ juce::String ParameterManagerImpl::getValueText (int id) const
         return {};
 
     const float value = getValue (id);
+    if (scaling::isCurve (p->displayScaling))
+    {
+        const float plain = scaling::toPlain (p->displayScaling, value, p->displayMin, p->displayMax);
+        return scaling::formatNumber (plain, p->decimals) + p->units;
+    }
+
     switch (p->displayScaling)
     {
-        case scaling::linear:
-        case scaling::squared:
-        case scaling::squareroot:
-        case scaling::cubed:
-        case scaling::cuberoot:
-        case scaling::logarithm:
-        {
-            const float plain = scaling::toPlain (p->displayScaling, value, p->displayMin, p->displayMax);
-            return scaling::formatNumber (plain, p->decimals) + p->units;
-        }
         case scaling::enumerated:
             return core->getDiscreteValueText (id, scaling::stepOf (value, p->displayMax));
         case scaling::describedDiscrete:
@@ -327,29 +323,17 @@ float ParameterManagerImpl::getValueForText (int id, const juce::String& text) c
 
     const float current = getValue (id);
     float result = current;
-    switch (p->displayScaling)
+    if (scaling::isCurve (p->displayScaling))
     {
-        case scaling::linear:
-        case scaling::squared:
-        case scaling::squareroot:
-        case scaling::cubed:
-        case scaling::cuberoot:
-        case scaling::logarithm:
-        {
-            const float x = text.getFloatValue();
-            const float r = (x - p->displayMin) / (p->displayMax - p->displayMin);
-            result = scaling::fromRatio (p->displayScaling, r);
-            break;
-        }
-        case scaling::enumerated:
-        {
-            const int step = matchStep (id, text);
-            if (step >= 0)
-                result = stepToNormalised (step, getNumSteps (id) - 1);
-            break;
-        }
-        default:
-            break;
+        // The leading number of the text; a unit after it is ignored.
+        const float x = text.getFloatValue();
+        result = scaling::fromRatio (p->displayScaling, (x - p->displayMin) / (p->displayMax - p->displayMin));
+    }
+    else if (p->displayScaling == scaling::enumerated)
+    {
+        const int step = matchStep (id, text);
+        if (step >= 0)
+            result = stepToNormalised (step, getNumSteps (id) - 1);
     }
 
     if (std::isnan (result))

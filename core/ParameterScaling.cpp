@@ -23,6 +23,11 @@ juce::String getName (int type)
     return juce::isPositiveAndBelow (type, 10) ? juce::String (names[type]) : juce::String();
 }
 
+bool isCurve (int type)
+{
+    return (type >= linear && type <= cuberoot) || type == logarithm;
+}
+
 int stepOf (float normalised, float max)
 {
     const int m = (int) max;

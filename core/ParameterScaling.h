@@ -27,6 +27,9 @@ enum Type
 // "null", "linear", ... "described"; "" for a type outside 0..9.
 juce::String getName (int type);
 
+// Types whose display value is a number on a curve: 1 to 5 and 7.
+bool isCurve (int type);
+
 // The step of a stepped value: min(M, trunc((M + 1) * n)) with M = trunc(max).
 int stepOf (float normalised, float max);
 

@@ -15,6 +15,22 @@ UndoHistory::UndoHistory (DirtyState* dirty, ParameterChanger* parameterChanger,
     steps.reserve (1024);
 }
 
+namespace
+{
+// The change that stands for a whole merged run: the run's first index and old
+// value with the latest new value.
+template <typename Change>
+Change continueRun (Change latest, const std::optional<Change>& runStart)
+{
+    if (runStart.has_value())
+    {
+        latest.index = runStart->index;
+        latest.oldValue = runStart->oldValue;
+    }
+    return latest;
+}
+} // namespace
+
 int UndoHistory::parameterOf (const UndoStep& step)
 {
     if (step.getNumExposedChanges() == 1)
@@ -38,26 +54,14 @@ bool UndoHistory::tryMerge (const UndoStep& step, int stepParameter)
 
     if (step.getNumExposedChanges() > 0)
     {
-        auto change = step.getExposedChange (0);
-        if (! runStartExposed.empty())
-        {
-            change.index = runStartExposed.front().index;
-            change.oldValue = runStartExposed.front().oldValue;
-        }
         UndoStep merged;
-        merged.addExposedChange (change);
+        merged.addExposedChange (continueRun (step.getExposedChange (0), runStartExposed));
         last = merged;
     }
     else if (step.getNumInternalChanges() > 0)
     {
-        auto change = step.getInternalChange (0);
-        if (! runStartInternal.empty())
-        {
-            change.index = runStartInternal.front().index;
-            change.oldValue = runStartInternal.front().oldValue;
-        }
         UndoStep merged;
-        merged.addInternalChange (change);
+        merged.addInternalChange (continueRun (step.getInternalChange (0), runStartInternal));
         last = merged;
     }
     else
@@ -84,12 +88,12 @@ void UndoHistory::addUndoStep (const UndoStep& step, bool mergeable)
     if (! merged)
     {
         steps.push_back (step);
-        runStartExposed.clear();
-        runStartInternal.clear();
+        runStartExposed.reset();
+        runStartInternal.reset();
         if (step.getNumExposedChanges() > 0)
-            runStartExposed.push_back (step.getExposedChange (0));
+            runStartExposed = step.getExposedChange (0);
         if (step.getNumInternalChanges() > 0)
-            runStartInternal.push_back (step.getInternalChange (0));
+            runStartInternal = step.getInternalChange (0);
     }
 
     lastParameter = stepParameter;

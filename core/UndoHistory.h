@@ -11,6 +11,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class DirtyState;
@@ -74,6 +75,6 @@ private:
     // The first change of the run the last step stands for, so that a merge
     // into a step that an earlier merge emptied still restores the value from
     // before the run.
-    std::vector<undostep::ExposedParameterChange> runStartExposed;
-    std::vector<undostep::InternalParameterChange> runStartInternal;
+    std::optional<undostep::ExposedParameterChange> runStartExposed;
+    std::optional<undostep::InternalParameterChange> runStartInternal;
 };
