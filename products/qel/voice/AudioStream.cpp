@@ -514,6 +514,8 @@ void AudioStream::processChains (bool zMode, int length)
 
 void AudioStream::processBuffer (float** inputs, float** outputs, int n, const std::vector<Event>& events, bool accumulate)
 {
+    // A negative count would move the queued events later instead of earlier.
+    n = std::max (n, 0);
     cpuMonitor.Begin (sampleRate, n);
 
     eventQueue.insert (eventQueue.end(), events.begin(), events.end());
