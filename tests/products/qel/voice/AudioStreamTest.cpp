@@ -469,3 +469,68 @@ TEST_F (AudioStreamTest, DynamicChainsFollowTheVoiceManager)
     f.render (8, { event::setUnison (0) });
     EXPECT_EQ (f.stream().getUnisonCount(), 1);
 }
+
+TEST_F (AudioStreamTest, MatchingChainsShareOneLayoutAndOneOrder)
+{
+    EngineFixture f;
+    f.renderer.setVoiceManager (std::make_shared<FirstFreeVoices> (3));
+    f.renderer.setMatchedChains (1, 0);
+    f.renderer.setMatchedChains (1, 2);
+    f.renderer.addModuleToChain (alwaysRecorderType, 1, 1);
+    f.renderer.addModuleToChain (alwaysRecorderType, 1, 2);
+    // The first output port brings the first graph rebuild, which enables the always-enabled modules.
+    f.renderer.addModuleToChain (recorderType, post, 1);
+    f.playOnOutput0 (1);
+    for (int chain = 0; chain < 3; ++chain)
+        ASSERT_NE (f.renderer.getModule (chain, 2), nullptr) << chain;
+
+    // A configuration reaches the module in every matching chain.
+    f.renderer.setModuleParameter (1, 2, ConfigParam { 0, 500 });
+    for (int chain = 0; chain < 3; ++chain)
+        EXPECT_EQ (moduleAs<Recorder> (f.renderer, chain, 2)->configs, (std::vector<int> { 500 })) << chain;
+
+    // A connect event for a range of dynamic chains connects inside each of them.
+    f.render (4, { event::connect (0, 1, 0, 0).toDynamicChainRange (0, 2, 2) });
+    for (int chain = 0; chain < 3; ++chain)
+    {
+        int srcChain = 0, srcModule = 0;
+        f.renderer.getModule (chain, 2)->getInput (0, &srcChain, &srcModule, nullptr);
+        EXPECT_EQ (srcChain, chain < 2 ? chain : -999) << chain;
+        EXPECT_EQ (srcModule, chain < 2 ? 1 : 0) << chain;
+    }
+
+    // Chain 0 alone gets a loop: chain 1, ordered after it, copies its order
+    // (feedback modes included) instead of walking its own graph.
+    f.renderer.connectModules (0, 2, 0, 0, 1, 0);
+    f.render (4, { event::enableChain (true).toDynamicChainRange (0, 3, 0), event::forceChainsRebuild() });
+    EXPECT_TRUE (f.renderer.getModule (0, 1)->isZMode());
+    EXPECT_TRUE (f.renderer.getModule (1, 1)->isZMode());
+    EXPECT_TRUE (f.renderer.getModule (1, 2)->isZMode());
+    EXPECT_FALSE (f.stream().getChain (1)->isOrderDirty());
+    // Chain 2 matches nothing itself and walks its own graph.
+    EXPECT_FALSE (f.renderer.getModule (2, 1)->isZMode());
+}
+
+TEST_F (AudioStreamTest, ForcedRebuildWaitsForASwitchedOffChain)
+{
+    renderer.addModuleToChain (recorderType, pre, 1);
+    render (8);
+    stream().getChain (pre)->setEnabled (false);
+    render (8, { event::forceChainsRebuild().at (3) });
+    EXPECT_TRUE (stream().getChain (pre)->isOrderDirty());
+    EXPECT_FALSE (stream().getChain (post)->isOrderDirty());
+    render (8, { event::enableChain (true).to (pre) });
+    EXPECT_FALSE (stream().getChain (pre)->isOrderDirty());
+}
+
+TEST_F (AudioStreamTest, NegativeSampleCountRendersNothing)
+{
+    render (8);
+    const std::vector<Event> events { marker (1, 4) };
+    float* none[2] = {};
+    renderer.processBuffer (none, none, -16, events, false);
+    EXPECT_EQ (recorder().position, 8);
+    render (8);
+    ASSERT_EQ (recorder().events.size(), 1u);
+    EXPECT_EQ (recorder().events[0].position, 8 + 4);
+}

@@ -179,6 +179,7 @@ public:
         position += n;
     }
     void sampleRateChangedHandler (float rate) override { sampleRates.push_back (rate); }
+    void setConfigParam (const ConfigParam& p) override { configs.push_back (p.value); }
     void handleEvent (const Event& e) override { events.push_back ({ e.getType(), e.getIntegerValue(), position }); }
     void notifyReset() override { ++resets; }
     void notifyDisabled() override { ++disables; }
@@ -188,6 +189,7 @@ public:
     std::vector<int> subBlocks;
     std::vector<int> samplesInCurrentBlock;
     std::vector<float> sampleRates;
+    std::vector<int> configs;
     int startProcessCalls = 0;
     int resets = 0;
     int disables = 0;
