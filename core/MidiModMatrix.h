@@ -13,11 +13,6 @@
 #include <functional>
 #include <map>
 
-namespace juce
-{
-class PropertySet;
-}
-
 // The controller that drives a mapping; the MIDI channel is not part of it.
 struct MidiModSource
 {

@@ -30,11 +30,6 @@ namespace filesystem
 class FileSystem;
 }
 
-namespace juce
-{
-class PropertySet;
-}
-
 // Changes parameters. setParameterNotifyingHost tells the host afterwards;
 // setParameterValue sets a value at a sample offset of the next rendered block
 // without telling the host. The gesture calls bracket a continuous user edit.
