@@ -70,6 +70,8 @@ TEST (InternalParameter, ReadingShortAndLongBlocks)
     EXPECT_EQ (s.getValue(), "AB");
     s.deserialise (blockOf ({ 0x41, 0x00, 0x42, 0x00 }));
     EXPECT_EQ (s.getValue(), "A");
+    s.deserialise (blockOf ({ 0xFF, 0xC3, 0x41, 0x00 })); // damaged UTF-8 still reads
+    EXPECT_TRUE (s.getValue().endsWith ("A"));
 }
 
 TEST (InternalParameter, RoundTripsThroughBytes)
