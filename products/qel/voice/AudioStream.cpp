@@ -303,6 +303,13 @@ int AudioStream::getPlayingPolyphony() const
     return voiceManager != nullptr ? voiceManager->getPlayingPolyphony() : 0;
 }
 
+void AudioStream::notifyModuleDeleted (const Module* module)
+{
+    for (auto* list : { &startProcessList, &sampleRateList, &alwaysEnabledList })
+        list->erase (std::remove_if (list->begin(), list->end(), [module] (const ModuleStruct& m) { return m.module == module; }),
+                     list->end());
+}
+
 void AudioStream::releaseNote (int chainId)
 {
     if (voiceManager != nullptr && chainId >= 0 && chainId < voiceManager->getMaxPolyphony())

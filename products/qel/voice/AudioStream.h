@@ -139,6 +139,8 @@ public:
     int getUnisonCount() const { return unisonCount; }
     int getQueuedEventCount() const { return static_cast<int> (eventQueue.size()); }
     void reconnectPostChainBuffers() { postChain.reconnectBuffers(); }
+    // A chain deleted the module: the stream's module lists forget it.
+    void notifyModuleDeleted (const Module* module);
     void releaseNote (int chainId);
     void offNote (int chainId);
 

@@ -49,6 +49,7 @@ bool Chain::removeModule (int id)
         moduleTable[static_cast<std::size_t> (id)] = nullptr;
     Module* module = it->module;
     nodes.erase (it);
+    stream->notifyModuleDeleted (module);
     // The processing order may still name the module: forget it until the next ordering.
     orderedCount = 0;
     hasZMode = false;
@@ -174,6 +175,16 @@ void Chain::addPreceedingModules (Module* m)
     }
 }
 
+bool Chain::sameLayout (const Chain& other) const
+{
+    if (other.nodes.size() != nodes.size())
+        return false;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (other.nodes[i].moduleId != nodes[i].moduleId)
+            return false;
+    return true;
+}
+
 bool Chain::orderModules()
 {
     if (! orderDirty)
@@ -187,9 +198,9 @@ bool Chain::orderModules()
     for (int otherId : matchingChains)
     {
         const Chain* other = stream->getChain (otherId);
-        if (other == nullptr || other == this || other->orderDirty)
+        if (other == nullptr || other == this || other->orderDirty || ! sameLayout (*other))
             continue;
-        orderedCount = std::min (other->orderedCount, static_cast<int> (nodes.size()));
+        orderedCount = other->orderedCount;
         for (int i = 0; i < orderedCount; ++i)
         {
             auto& entry = order[static_cast<std::size_t> (i)];

@@ -91,6 +91,8 @@ public:
     void handleEvent (const Event& event);
 
 private:
+    // The other chain holds modules with the same ids in the same order.
+    bool sameLayout (const Chain& other) const;
     void clearWalkMarks();
     bool walkPrecedes (Module* m1, Module* m2);
     void processZRun (int first, int end, int n);

@@ -511,6 +511,25 @@ TEST_F (AudioStreamTest, MatchingChainsShareOneLayoutAndOneOrder)
     EXPECT_FALSE (f.renderer.getModule (2, 1)->isZMode());
 }
 
+TEST_F (AudioStreamTest, ChainDoesNotCopyTheOrderOfAChainWithAnotherLayout)
+{
+    EngineFixture f;
+    f.renderer.setVoiceManager (std::make_shared<FirstFreeVoices> (2));
+    f.renderer.setMatchedChains (0, 1);
+    f.renderer.addModuleToChain (alwaysRecorderType, 0, 1);
+    f.renderer.addModuleToChain (alwaysRecorderType, 0, 2);
+    f.renderer.addModuleToChain (recorderType, post, 1);
+    f.playOnOutput0 (1);
+    f.render (4, { event::enableChain (true).toDynamicChainRange (0, 2, 0) });
+    ASSERT_EQ (f.stream().getChain (1)->getOrderedCount(), 2);
+
+    // Chain 0 lost module 2: it orders its one module itself.
+    ASSERT_TRUE (f.stream().getChain (0)->removeModule (2));
+    f.render (4);
+    EXPECT_EQ (f.stream().getChain (0)->getOrderedCount(), 1);
+    EXPECT_EQ (moduleAs<Recorder> (f.renderer, 0, 1)->position, 8);
+}
+
 TEST_F (AudioStreamTest, ForcedRebuildWaitsForASwitchedOffChain)
 {
     renderer.addModuleToChain (recorderType, pre, 1);

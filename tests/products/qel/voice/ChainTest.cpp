@@ -247,13 +247,17 @@ TEST_F (ChainTest, ClearOutputBuffersEventZeroesTheModuleOutputs)
         ASSERT_EQ (renderer.getModule (post, 1)->getBuffer (0)[k], 0.0f);
 }
 
-TEST_F (ChainTest, RemovedModuleLeavesTheChainAndItsReadersDisconnected)
+TEST_F (ChainTest, RemovedModuleLeavesTheChainItsReadersAndTheStreamLists)
 {
-    renderer.addModuleToChain (sourceType, post, 1);
+    // The recorder receives the start of process and the sample rate.
+    addHostInput();
+    renderer.addModuleToChain (recorderType, post, 1);
     renderer.addModuleToChain (gainType, post, 2);
+    renderer.connectModules (pre, 1, 0, post, 1, 0);
     renderer.connectModules (post, 1, 0, post, 2, 0);
     playOnOutput0 (2);
-    render (8, { valueTo (post, 1, 3.0f, 0) });
+    auto io = render (8, {}, std::vector<float> (8, 1.0f));
+    ASSERT_FLOAT_EQ (io.out[0][0], 1.0f);
 
     Chain& chain = *stream().getChain (post);
     EXPECT_TRUE (chain.removeModule (1));
@@ -264,7 +268,8 @@ TEST_F (ChainTest, RemovedModuleLeavesTheChainAndItsReadersDisconnected)
     renderer.getModule (post, 2)->getInput (0, &srcChain, nullptr, nullptr);
     EXPECT_EQ (srcChain, -999);
 
-    const auto io = render (8);
+    renderer.setSampleRate (44100.0f);
+    io = render (8, {}, std::vector<float> (8, 1.0f));
     EXPECT_EQ (orderOf (chain), (std::vector<int> { 2 }));
     EXPECT_FLOAT_EQ (io.out[0][0], 0.0f);
 }
