@@ -9,25 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-constexpr int noChain = -999;
-constexpr int preChainId = -2;
-constexpr int postChainId = -1;
-constexpr int voiceChains = -100;
-
-constexpr int eventConnect = 1;
-constexpr int eventForceChainsRebuild = 3;
-constexpr int eventSetUnison = 4;
-constexpr int eventAllocateVoice = 5;
-constexpr int eventSetTuner = 18;
-constexpr int eventSetUsedPolyphony = 19;
-
-} // namespace
-
 AudioStream::AudioStream()
-    : preChain (preChainId, *this),
-      postChain (postChainId, *this),
+    : preChain (eventchain::Pre, *this),
+      postChain (eventchain::Post, *this),
       standardTuner (TunerFactory::CreateTuner (0)),
       c5Tuner (TunerFactory::CreateTuner (1)),
       tuner (standardTuner.get()),
@@ -119,9 +103,9 @@ void AudioStream::setInput (int dstChainId, int dstModuleId, int dstInput, int s
     if (rebuildRequested || ! dst->isEnabled())
         return;
 
-    Chain* srcChain = srcChainId == noChain ? nullptr : getChain (srcChainId);
+    Chain* srcChain = srcChainId == eventchain::NoChain ? nullptr : getChain (srcChainId);
     Module* src = srcChain != nullptr ? srcChain->getModule (srcModuleId) : nullptr;
-    Module* oldSrc = oldChainId == noChain ? nullptr : getModule (oldChainId, oldModuleId);
+    Module* oldSrc = oldChainId == eventchain::NoChain ? nullptr : getModule (oldChainId, oldModuleId);
 
     if (oldSrc != nullptr)
     {
@@ -272,9 +256,9 @@ void AudioStream::setTuner (TunerType type)
 
 Chain* AudioStream::getChain (int id) const
 {
-    if (id == preChainId)
+    if (id == eventchain::Pre)
         return const_cast<Chain*> (&preChain);
-    if (id == postChainId)
+    if (id == eventchain::Post)
         return const_cast<Chain*> (&postChain);
     if (dynamicChains != nullptr && id >= 0 && id < dynamicChains->getChainCount())
         return dynamicChains->getChain (id);
@@ -359,7 +343,7 @@ void AudioStream::rebuildGraph()
 void AudioStream::deliverToChains (const Event& event)
 {
     const int chainId = event.getChainId();
-    if (chainId == noChain)
+    if (chainId == eventchain::NoChain)
         return;
     if (chainId == 0)
     {
@@ -368,7 +352,7 @@ void AudioStream::deliverToChains (const Event& event)
             dynamicChains->getChain (g)->handleEvent (event);
         return;
     }
-    if (chainId == voiceChains)
+    if (chainId == eventchain::Voice)
     {
         if (voiceManager == nullptr)
             return;
@@ -406,18 +390,18 @@ void AudioStream::dispatchEvent (const Event& event)
 {
     switch (event.getType())
     {
-        case eventConnect:
+        case eventtype::Connect:
             connectFromEvent (event);
             break;
-        case eventForceChainsRebuild:
+        case eventtype::ForceChainsRebuild:
             forEachChain ([] (Chain& c) { c.setOrderDirty(); });
             break;
-        case eventSetUnison:
+        case eventtype::SetUnison:
             unisonCount = std::clamp (eventreader::getUnison (event), 1, 5);
             if (voiceManager != nullptr)
                 voiceManager->orphanUnisonVoices (unisonCount);
             break;
-        case eventAllocateVoice:
+        case eventtype::AllocateVoice:
         {
             if (voiceManager == nullptr)
                 break;
@@ -435,10 +419,10 @@ void AudioStream::dispatchEvent (const Event& event)
             }
             break;
         }
-        case eventSetTuner:
+        case eventtype::SetTuner:
             setTuner (eventreader::getTuner (event));
             break;
-        case eventSetUsedPolyphony:
+        case eventtype::SetUsedPolyphony:
             if (voiceManager != nullptr)
                 voiceManager->setUsedPolyphony (eventreader::getUsedPolyphony (event));
             break;
@@ -583,11 +567,16 @@ void AudioStream::processBuffer (float** inputs, float** outputs, int n, const s
 
         copyInputs (inputs, start, length);
 
-        bool zMode = false;
-        forEachChain ([&zMode] (Chain& c) {
-            c.orderModules();
-            zMode = zMode || c.hasZModeModules();
-        });
+        // Pre, post, then the dynamic chains (which may copy each other's order).
+        preChain.orderModules();
+        postChain.orderModules();
+        bool zMode = preChain.hasZModeModules() || postChain.hasZModeModules();
+        for (int i = 0; i < getNumDynamicChains(); ++i)
+        {
+            Chain* chain = dynamicChains->getChain (i);
+            chain->orderModules();
+            zMode = zMode || chain->hasZModeModules();
+        }
 
         if (blockCallback != nullptr)
             blockCallback->onSubBlock (start, length);

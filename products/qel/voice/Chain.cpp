@@ -6,13 +6,6 @@
 
 #include <algorithm>
 
-namespace
-{
-constexpr int notConnected = -999;
-constexpr int eventEnableChain = 2;
-constexpr int eventClearOutputBuffers = 27;
-} // namespace
-
 Chain::Chain (int id, AudioStream& owner)
     : chainId (id),
       stream (&owner),
@@ -110,7 +103,7 @@ void Chain::notifyModuleRemoved (int removedChainId, int removedModuleId)
             int srcChain = 0, srcModule = 0, srcOutput = 0;
             m->getInput (i, &srcChain, &srcModule, &srcOutput);
             if (srcChain == removedChainId && srcModule == removedModuleId)
-                m->setInput (i, notConnected, 0, 0);
+                m->setInput (i, eventchain::NoChain, 0, 0);
         }
     }
 }
@@ -331,7 +324,7 @@ void Chain::process (int n)
 void Chain::handleEvent (const Event& event)
 {
     const int type = event.getType();
-    if (type == eventEnableChain)
+    if (type == eventtype::EnableChain)
     {
         setEnabled (eventreader::getEnableChain (event));
         return;
@@ -339,7 +332,7 @@ void Chain::handleEvent (const Event& event)
     Module* m = getModule (event.getModuleId());
     if (m == nullptr)
         return;
-    if (type == eventClearOutputBuffers)
+    if (type == eventtype::ClearOutputBuffers)
         m->clearOutputBuffers();
     else
         m->handleEvent (event);
