@@ -1,0 +1,235 @@
+#include "core/MemoryBlockText.h"
+#include "core/SectionRegistry.h"
+#include "processor/ClosedBoolBuffer.h"
+#include "processor/ClosedFloatBuffer.h"
+#include "processor/ClosedIntegerBuffer.h"
+#include "processor/ClosedMetaBuffer.h"
+#include "processor/Patterns.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+// Every word different from the default and from the other patterns.
+RawPattern distinctivePattern (int seed)
+{
+    RawPattern p;
+    for (int w = 0; w < RawPattern::numWords; ++w)
+        p.setWord (w, (std::int32_t) (w * 7919 + seed * 104729 + 1));
+    return p;
+}
+
+juce::String textOf (const RawPattern& p)
+{
+    juce::MemoryBlock block;
+    p.toBytes (block);
+    return memoryBlockToText (block);
+}
+
+RawPattern readSingle (const juce::String& text)
+{
+    Patterns patterns;
+    patterns.setPattern (3, distinctivePattern (3));
+    juce::XmlElement element ("Patterns");
+    element.setAttribute ("MetaPatterns3", text);
+    patterns.readXml (element);
+    return patterns.getPattern (3);
+}
+} // namespace
+
+TEST (Patterns, DefaultPatternHoldsEveryDefault)
+{
+    const RawPattern p;
+    // words 0-37: on switches, master, mix mode, filter types, delay sync,
+    // random directions, distortion mode, reserved, steps - 1, start steps.
+    const int header[38] = { 1, 1, 1, 1, 1, 1, 1, 0, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                             31, 31, 31, 31, 31, 31, 31, 31, 0, 0, 0, 0, 0, 0, 0, 0 };
+    for (int w = 0; w < 38; ++w)
+        EXPECT_EQ (p.getWord (w), header[w]) << "word " << w;
+
+    // Sequence k: 'b' on/off, 'i' integer, 'f' float, with its default step value.
+    struct Sequence
+    {
+        char type;
+        float value;
+    };
+    const Sequence sequences[22] = { { 'b', 0 },    { 'i', 1 },    { 'i', 9 },   { 'i', 0 },    { 'b', 0 },
+                                     { 'f', 0.5f }, { 'f', 0.5f }, { 'b', 0 },   { 'f', 0.8f }, { 'f', 0.5f },
+                                     { 'f', 1 },    { 'f', 0.2f }, { 'f', 1 },   { 'f', 0.2f }, { 'f', 0 },
+                                     { 'b', 0 },    { 'f', 0 },    { 'f', 0.05f }, { 'f', 0.5f }, { 'f', 1 },
+                                     { 'f', 0.42857143f }, { 'f', 0.25f } };
+    for (int k = 0; k < 22; ++k)
+    {
+        const auto value = makeSequenceValue (p, k);
+        for (int s = 0; s < 32; ++s)
+        {
+            const int w = 38 + 32 * k + s;
+            if (sequences[k].type == 'f')
+                EXPECT_EQ (p.getFloatWord (w), sequences[k].value) << "sequence " << k;
+            else
+                EXPECT_EQ (p.getWord (w), (int) sequences[k].value) << "sequence " << k;
+        }
+        const bool classMatches = sequences[k].type == 'b'   ? dynamic_cast<ClosedBoolBuffer*> (value.get()) != nullptr
+                                  : sequences[k].type == 'i' ? dynamic_cast<ClosedIntegerBuffer*> (value.get()) != nullptr
+                                                             : dynamic_cast<ClosedFloatBuffer*> (value.get()) != nullptr;
+        EXPECT_TRUE (classMatches) << "sequence " << k;
+    }
+    for (int w = 742; w < 966; ++w)
+        EXPECT_EQ (p.getWord (w), 0);
+}
+
+TEST (Patterns, SequenceAndGridValuesHoldThePatternWords)
+{
+    RawPattern p;
+    p.setFloatWord (RawPattern::sequenceWord (21, 31), 0.75f);
+    p.setWord (RawPattern::sequenceWord (2, 0), 13);
+    p.setWord (RawPattern::gridWord (6, 31), 1);
+    p.setWord (RawPattern::gridWord (0, 0), 1);
+
+    const auto feedback = makeSequenceValue (p, 21);
+    EXPECT_EQ (static_cast<ClosedFloatBuffer&> (*feedback).getValue (31), 0.75f);
+    const auto length = makeSequenceValue (p, 2);
+    EXPECT_EQ (static_cast<ClosedIntegerBuffer&> (*length).getValue (0), 13);
+    const auto grid = makeGridValue (p);
+    EXPECT_TRUE (grid.isOn (6, 31));
+    EXPECT_TRUE (grid.isOn (0, 0));
+    EXPECT_FALSE (grid.isOn (0, 1));
+}
+
+TEST (Patterns, DefaultPatternsWriteNoAttributesAndReadBack)
+{
+    Patterns patterns;
+    juce::XmlElement element ("Patterns");
+    EXPECT_TRUE (patterns.writeXml (element));
+    EXPECT_EQ (element.getNumAttributes(), 0);
+
+    patterns.setPattern (0, distinctivePattern (0));
+    patterns.readXml (element);
+    for (int n = 0; n < 12; ++n)
+        EXPECT_EQ (patterns.getPattern (n), RawPattern()) << n;
+}
+
+TEST (Patterns, WriteThenReadGivesTheSameBytesForEveryPattern)
+{
+    Patterns patterns;
+    for (int n = 0; n < 12; ++n)
+        patterns.setPattern (n, distinctivePattern (n));
+
+    juce::XmlElement element ("Patterns");
+    patterns.writeXml (element);
+    ASSERT_EQ (element.getNumAttributes(), 12);
+    for (int n = 0; n < 12; ++n)
+    {
+        EXPECT_EQ (element.getAttributeName (n), "MetaPatterns" + juce::String (n));
+        EXPECT_TRUE (element.getAttributeValue (n).startsWith ("3864."));
+    }
+
+    Patterns other;
+    other.readXml (element);
+    for (int n = 0; n < 12; ++n)
+    {
+        juce::MemoryBlock a, b;
+        patterns.getPattern (n).toBytes (a);
+        other.getPattern (n).toBytes (b);
+        EXPECT_EQ (a, b) << n;
+    }
+
+    // A pattern back at the default loses its attribute when the element is written again.
+    patterns.setPattern (5, RawPattern());
+    patterns.writeXml (element);
+    EXPECT_FALSE (element.hasAttribute ("MetaPatterns5"));
+    EXPECT_EQ (element.getNumAttributes(), 11);
+}
+
+TEST (Patterns, ReservedWordAloneMakesAPatternDifferent)
+{
+    Patterns patterns;
+    RawPattern p;
+    p.setWord (RawPattern::reservedWord, -7);
+    patterns.setPattern (11, p);
+
+    juce::XmlElement element ("Patterns");
+    patterns.writeXml (element);
+    ASSERT_TRUE (element.hasAttribute ("MetaPatterns11"));
+
+    Patterns other;
+    other.readXml (element);
+    EXPECT_EQ (other.getPattern (11).getWord (21), -7);
+}
+
+TEST (Patterns, ShortAndLongTexts)
+{
+    const auto original = distinctivePattern (9);
+    const auto full = textOf (original);
+    const auto characters = full.fromFirstOccurrenceOf (".", false, false);
+
+    // 100 characters carry 600 bits: 75 whole bytes, the rest reads as 0.
+    const auto shortPattern = readSingle ("3864." + characters.substring (0, 100));
+    juce::MemoryBlock expected, got;
+    original.toBytes (expected);
+    shortPattern.toBytes (got);
+    EXPECT_EQ (std::memcmp (expected.getData(), got.getData(), 75), 0);
+    for (size_t i = 75; i < 3864; ++i)
+        ASSERT_EQ (static_cast<const std::uint8_t*> (got.getData())[i], 0) << i;
+
+    // A block announcing more bytes contributes its first 3864.
+    juce::MemoryBlock longer;
+    original.toBytes (longer);
+    longer.append ("\x11\x22\x33\x44\x55", 5);
+    EXPECT_EQ (readSingle (memoryBlockToText (longer)), original);
+}
+
+TEST (Patterns, ValuesThatAreNotPatternsGiveTheDefaultPattern)
+{
+    const auto full = textOf (distinctivePattern (4));
+    const auto characters = full.fromFirstOccurrenceOf (".", false, false);
+
+    const juce::String texts[] = {
+        characters,                     // no "." at all
+        "100." + characters,            // fewer bytes announced than a pattern has
+        "-3864." + characters,          // negative count
+        "abc." + characters,            // no count
+        ".",                            // nothing
+        "99999999999999999999." + characters.substring (0, 20), // absurd count: only 3864 bytes are made
+    };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (readSingle (texts[i]), RawPattern()) << texts[i].substring (0, 30);
+
+    const auto absurd = readSingle (texts[5]);
+    EXPECT_NE (absurd, RawPattern());
+    EXPECT_EQ (absurd.getWord (965), 0);
+}
+
+TEST (Patterns, ProgramWithoutPatternsElementResetsEveryPattern)
+{
+    Patterns patterns;
+    SectionRegistry registry;
+    registry.addSection (&patterns);
+    for (int n = 0; n < 12; ++n)
+        patterns.setPattern (n, distinctivePattern (n));
+
+    // A "patterns" child (any letter case) that names only pattern 2.
+    juce::XmlElement program ("Program");
+    auto* child = program.createNewChildElement ("patterns");
+    child->setAttribute ("MetaPatterns2", textOf (distinctivePattern (77)));
+    registry.readAll (&program);
+    for (int n = 0; n < 12; ++n)
+        EXPECT_EQ (patterns.getPattern (n), n == 2 ? distinctivePattern (77) : RawPattern()) << n;
+
+    juce::XmlElement bare ("Program");
+    registry.readAll (&bare);
+    for (int n = 0; n < 12; ++n)
+        EXPECT_EQ (patterns.getPattern (n), RawPattern()) << n;
+
+    // Written through the registry: the element is kept even without attributes.
+    juce::XmlElement written ("Program");
+    registry.writeAll (&written);
+    ASSERT_NE (written.getChildByName ("Patterns"), nullptr);
+    EXPECT_EQ (written.getChildByName ("Patterns")->getNumAttributes(), 0);
+
+    patterns.setPattern (7, distinctivePattern (7));
+    registry.resetAll();
+    EXPECT_EQ (patterns.getPattern (7), RawPattern());
+}
