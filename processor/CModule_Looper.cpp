@@ -1,0 +1,419 @@
+#include "processor/CModule_Looper.h"
+
+#include "processor/FastExp2.h"
+#include "processor/StepValue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+const LoopLengthRow LoopLengthTable[loopLengthRows] = {
+    { 0, 0.0078125f, "1/128" },   { 2, 0.010416667f, "1/64t" }, { 1, 0.01171875f, "1/128." },
+    { 0, 0.015625f, "1/64" },     { 2, 0.020833334f, "1/32t" }, { 1, 0.0234375f, "1/64." },
+    { 0, 0.03125f, "1/32" },      { 2, 0.041666668f, "1/16t" }, { 1, 0.046875f, "1/32." },
+    { 0, 0.0625f, "1/16" },       { 2, 0.083333336f, "1/8t" },  { 1, 0.09375f, "1/16." },
+    { 0, 0.125f, "1/8" },         { 2, 0.16666667f, "1/4t" },   { 1, 0.1875f, "1/8." },
+    { 0, 0.25f, "1/4" },          { 2, 0.33333334f, "1/2t" },   { 1, 0.375f, "1/4." },
+    { 0, 0.5f, "1/2" },           { 1, 0.75f, "1/2." },         { 0, 1.0f, "1/1" },
+};
+
+namespace
+{
+enum RandomSlot
+{
+    triggerSlot,
+    lengthSlot,
+    repeatsSlot,
+    offsetSlot,
+    reverseSlot,
+    pitchSlot,
+    pitchDecaySlot,
+    levelSlot,
+    levelDecaySlot,
+    syncSlot
+};
+
+int clampInt(int v, int lo, int hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Truncation of a float that may lie far outside the int range.
+int truncToInt(float v, int lo, int hi)
+{
+    if (! (v > (float) lo))
+        return lo;
+    if (v >= (float) hi)
+        return hi;
+    return clampInt((int) v, lo, hi);
+}
+} // namespace
+
+CModule_Looper::CModule_Looper() : OwnModule(true)
+{
+    pending.reserve(pendingCapacity);
+}
+
+CModule_Looper::~CModule_Looper()
+{
+    freeBuffers();
+}
+
+Module* CModule_Looper::create()
+{
+    return new CModule_Looper();
+}
+
+void CModule_Looper::freeBuffers()
+{
+    if (leftBuffer != nullptr)
+        __qel_free(leftBuffer);
+    if (rightBuffer != nullptr)
+        __qel_free(rightBuffer);
+    leftBuffer = rightBuffer = nullptr;
+}
+
+void CModule_Looper::sampleRateChangedHandler(float rate)
+{
+    const int n = (int) (rate * 5000.0f / 1000.0f);
+    if (std::fabs(bufferLength - (float) n) <= 0.000001f)
+        return;
+    freeBuffers();
+    bufferLength = (float) n;
+    if (n > 0)
+    {
+        leftBuffer = (float*) __qel_malloc(4 * n, "../processor", 1388);
+        rightBuffer = (float*) __qel_malloc(4 * n, "../processor", 1395);
+    }
+    if (leftBuffer != nullptr && rightBuffer != nullptr)
+    {
+        std::memset(leftBuffer, 0, sizeof(float) * (size_t) n);
+        std::memset(rightBuffer, 0, sizeof(float) * (size_t) n);
+        writePosition = 0.0f;
+    }
+    else
+    {
+        // No capture buffers: nothing can be scheduled or played.
+        freeBuffers();
+        bufferLength = 0.0f;
+        writePosition = 0.0f;
+        pending.clear();
+        hasActive = false;
+    }
+}
+
+int CModule_Looper::notifyStartBlockProcess()
+{
+    updateInputSteps();
+    reader.setBuffers((int) bufferLength, leftBuffer, rightBuffer);
+    clearedInThisBlock = false;
+    return 1;
+}
+
+void CModule_Looper::notifyReset()
+{
+    if (! clearedInThisBlock && hasBuffers())
+    {
+        std::memset(leftBuffer, 0, sizeof(float) * (size_t) bufferLength);
+        std::memset(rightBuffer, 0, sizeof(float) * (size_t) bufferLength);
+        clearedInThisBlock = true;
+    }
+    writePosition = 0.0f;
+    pending.clear();
+    hasActive = false;
+    dryRamp = 1;
+    dryGain = 1.0f;
+}
+
+void CModule_Looper::handleEvent(const Event& e)
+{
+    switch (e.getType())
+    {
+        case ownmodule::loopTriggerOnEvent: triggerOn = e.getBoolValue(); break;
+        case ownmodule::loopRepeatsScaleEvent: repeatsScale = e.getFloatValue(); break;
+        case ownmodule::loopReverseOnEvent: reverseOn = e.getBoolValue(); break;
+        case ownmodule::loopLengthScaleEvent: lengthScale = e.getFloatValue(); break;
+        case ownmodule::loopOffsetScaleEvent: offsetScale = e.getFloatValue(); break;
+        case ownmodule::loopPitchScaleEvent: pitchScale = e.getFloatValue(); break;
+        case ownmodule::loopPitchDecayScaleEvent: pitchDecayScale = e.getFloatValue(); break;
+        case ownmodule::loopSyncOnEvent: syncOn = e.getBoolValue(); break;
+        case ownmodule::loopLevelScaleEvent: levelScale = e.getFloatValue(); break;
+        case ownmodule::loopLevelDecayScaleEvent: levelDecayScale = e.getFloatValue(); break;
+        case ownmodule::loopMixModeEvent:
+            if (e.getIntegerValue() != mixMode)
+            {
+                dryRamp = 1;
+                dryGain = 1.0f;
+            }
+            mixMode = e.getIntegerValue();
+            break;
+        case ownmodule::loopFadeEvent: fade = e.getBoolValue(); break;
+        case ownmodule::loopRandomAmountEvent:
+        {
+            const int slot = e.getIntegerValue();
+            if (slot >= 0 && slot < 10)
+                randomAmounts[slot] = e.getFloatValue();
+            break;
+        }
+        default: break;
+    }
+}
+
+void CModule_Looper::updateFadeOut(RepeatEvent& e, int32_t next) const
+{
+    const float R = e.sliceLength - e.position;
+    const float N = (float) next;
+    const float P = next >= 0 ? std::min(R, N) : R;
+    const float F = (fade ? 0.008f : 0.004f) * sampleRate;
+    e.fadeLength = F;
+    const float H = (float) e.elapsed + P / e.ratio - F;
+    if (e.sync && H > P - F)
+        e.fadeOutStart = P - F;
+    else if (next != -1 && N <= R / e.ratio)
+        e.fadeOutStart = (float) e.elapsed + N - F;
+    else
+        e.fadeOutStart = H;
+}
+
+void CModule_Looper::scheduleRepeat(int idx)
+{
+    const size_t i = (size_t) idx;
+    RepeatEvent e;
+
+    // Length: a row of the length table; a random move to a row of another
+    // kind (straight, dotted, triplet) falls back to the row below or stays.
+    const int base = truncToInt((float) lengths.current()[i] * lengthScale, 0, loopLengthRows - 1);
+    int t = truncToInt((float) base + random.squaredDeviation(randomAmounts[lengthSlot], 20.0f), 0, loopLengthRows - 1);
+    if (LoopLengthTable[t].kind != LoopLengthTable[base].kind)
+        t = (t > 1 && LoopLengthTable[t - 1].kind == LoopLengthTable[base].kind) ? t - 1 : base;
+    const float L = sampleRate / (tempo / (240.0f * LoopLengthTable[t].wholeNotes));
+    e.countdown = (int32_t) L;
+    e.sliceLength = std::floor(L);
+
+    // Offset: how many slice lengths back the slice starts, halved until it fits.
+    const int offsetBase = truncToInt((float) offsets.current()[i] * offsetScale, -1000000, 1000000);
+    const int o = truncToInt((float) offsetBase + random.squaredDeviation(randomAmounts[offsetSlot], 12.0f), 0, 16);
+    int back = (int) ((float) o * L);
+    while ((float) back >= bufferLength)
+        back /= 2;
+    e.start = writePosition - (float) back;
+    if (e.start < 0.0f)
+        e.start += bufferLength;
+
+    const int repeatsBase = truncToInt((float) repeatCounts.current()[i] * repeatsScale, -1000000, 1000000);
+    e.repeats = truncToInt((float) repeatsBase + random.squaredDeviation(randomAmounts[repeatsSlot], 23.25f), 1, 32);
+
+    e.pitch = finiteOrZero(pitches.current()[i]) * pitchScale;
+    e.pitchDecay = clampTo(finiteOrZero(pitchDecays.current()[i]) * pitchDecayScale
+                               + random.squaredDeviation(randomAmounts[pitchDecaySlot], 4.5f),
+                           -3.0f, 3.0f);
+    const float semitones = clampTo(e.pitch + random.squaredDeviation(randomAmounts[pitchSlot], 18.0f), -12.0f, 12.0f);
+    e.ratio = fastExp2(semitones / 12.0f);
+    e.reverse = random.flipDraw(reverses.current()[i] != 0, reverseOn, randomAmounts[reverseSlot]);
+    e.gain = clampTo(finiteOrZero(levels.current()[i]) * levelScale
+                         + random.squaredDeviation(randomAmounts[levelSlot], 0.75f),
+                     0.0f, 1.0f);
+    e.levelDecay = clampTo(finiteOrZero(levelDecays.current()[i]) * levelDecayScale
+                               + random.squaredDeviation(randomAmounts[levelDecaySlot], 1.5f),
+                           -1.0f, 1.0f);
+    e.sync = random.flipDraw(syncs.current()[i] != 0, syncOn, randomAmounts[syncSlot]);
+
+    if (pending.size() >= pendingCapacity)
+        return; // more sets than one whole note of the shortest steps: drop the newest
+    // Sorted by countdown; sets with equal countdowns keep no defined order.
+    pending.insert(std::upper_bound(pending.begin(), pending.end(), e,
+                                    [](const RepeatEvent& a, const RepeatEvent& b) { return a.countdown < b.countdown; }),
+                   e);
+    if (hasActive)
+        updateFadeOut(active, nextCountdown());
+}
+
+float CModule_Looper::envelope(const RepeatEvent& e) const
+{
+    const float elapsed = (float) e.elapsed;
+    if (fade)
+    {
+        if (elapsed <= e.fadeLength)
+        {
+            const float x = elapsed / e.fadeLength;
+            return x * x;
+        }
+        if (elapsed < e.fadeOutStart)
+            return 1.0f;
+        const float y = 1.0f - (elapsed - e.fadeOutStart) / e.fadeLength;
+        return y < 0.0f ? 0.0f : (y > 1.0f ? 1.0f : y * y);
+    }
+    if (e.repeatIndex == 0 && elapsed <= e.fadeLength)
+        return elapsed / e.fadeLength;
+    if (e.repeatIndex == e.repeats - 1)
+    {
+        if (elapsed < e.fadeOutStart)
+            return 1.0f;
+        return clampTo(1.0f - (elapsed - e.fadeOutStart) / e.fadeLength, 0.0f, 1.0f);
+    }
+    return 1.0f;
+}
+
+void CModule_Looper::moveDryGain()
+{
+    if (dryRamp == 0)
+    {
+        dryGain += dryStep;
+        if (dryGain >= 1.0f)
+        {
+            dryGain = 1.0f;
+            dryRamp = 1;
+        }
+    }
+    else if (dryRamp == 2)
+    {
+        dryGain -= dryStep;
+        if (dryGain <= 0.0f)
+        {
+            dryGain = 0.0f;
+            dryRamp = 1;
+        }
+    }
+}
+
+void CModule_Looper::endRepeat(int mode)
+{
+    RepeatEvent& e = active;
+    e.position = 0.0f;
+    e.window = 0.0f;
+    e.repeatIndex += 1;
+    if (e.gain != 0.0f)
+        e.gain = e.gain * (1.0f + 0.5f * e.levelDecay);
+    else if (e.levelDecay > 0.0f)
+        e.gain = 0.1f * e.levelDecay;
+    const float semitones = clampTo(e.pitch + (float) e.repeatIndex * e.pitchDecay
+                                        + random.squaredDeviation(randomAmounts[pitchSlot], 18.0f),
+                                    -12.0f, 12.0f);
+    e.elapsed = 0;
+    e.ratio = fastExp2(semitones / 12.0f);
+    updateFadeOut(e, nextCountdown());
+    if (e.repeatIndex >= e.repeats)
+    {
+        hasActive = false;
+        if (mode == 2)
+            dryRamp = 0; // the dry input fades back in
+    }
+}
+
+void CModule_Looper::process(int n)
+{
+    const auto* timeInfo = getAudioStream()->getTimeInfo();
+    tempo = timeInfo->tempo;
+    sampleRate = getAudioStream()->getSampleRate();
+    crossfade = (int32_t) (sampleRate * (fade ? 5.0f : 1.5f) / 1000.0f);
+    dryStep = crossfade > 50 ? 1.0f / (float) crossfade : 0.02f;
+    const int mode = mixMode;
+
+    if (! hasBuffers())
+    {
+        // Nothing to record into or play from: dry in mode 1, else silence.
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = read(0), r = read(1);
+            read(2);
+            write(0, mode == 1 ? l : 0.0f);
+            write(1, mode == 1 ? r : 0.0f);
+        }
+        return;
+    }
+
+    for (int s = 0; s < n; ++s)
+    {
+        const float L = read(0);
+        const float R = read(1);
+        const int w = (int) writePosition;
+        leftBuffer[w] = L;
+        rightBuffer[w] = R;
+
+        const int idx = triggeredStep(read(2));
+        if (idx >= 0 && random.flipDraw(triggers.current()[(size_t) idx] != 0, triggerOn, randomAmounts[triggerSlot]))
+            scheduleRepeat(idx);
+
+        writePosition += 1.0f;
+        if (writePosition >= bufferLength)
+            writePosition -= bufferLength;
+
+        if (! hasActive)
+        {
+            if (mode == 0)
+            {
+                write(0, 0.0f);
+                write(1, 0.0f);
+            }
+            else if (mode == 1)
+            {
+                write(0, L);
+                write(1, R);
+            }
+            else
+            {
+                write(0, L * dryGain);
+                write(1, R * dryGain);
+                moveDryGain();
+            }
+        }
+        else
+        {
+            RepeatEvent& e = active;
+            e.elapsed += 1;
+            float amplitude = e.gain * envelope(e);
+            amplitude = amplitude > 0.0f ? (amplitude < 4.0f ? amplitude : 4.0f) : 0.0f; // NaN counts as 0
+
+            if (e.sync && e.position >= e.sliceLength)
+            {
+                // Slice used up before the window ends.
+                write(0, mode == 1 ? L : 0.0f);
+                write(1, mode == 1 ? R : 0.0f);
+            }
+            else
+            {
+                float readPosition = e.reverse ? e.start + e.sliceLength - e.position : e.start + e.position;
+                if (readPosition >= bufferLength)
+                    readPosition -= bufferLength;
+                float l = 0.0f, r = 0.0f;
+                reader.readStereoWrap(readPosition, l, r);
+                if (mode == 1)
+                {
+                    write(0, amplitude * l + L);
+                    write(1, amplitude * r + R);
+                }
+                else
+                {
+                    write(0, amplitude * l);
+                    write(1, amplitude * r);
+                }
+            }
+            e.position += e.ratio;
+            e.window += 1.0f;
+            if (e.sync ? e.window >= e.sliceLength : e.position >= e.sliceLength)
+                endRepeat(mode);
+        }
+
+        // Count the pending sets down; the dry input fades out ahead of the
+        // next set in mode 2, and a set whose countdown ran out replaces the
+        // playing one.
+        for (size_t k = 0; k < pending.size();)
+        {
+            RepeatEvent& p = pending[k];
+            p.countdown -= 1;
+            if (mode == 2 && p.countdown <= crossfade && dryRamp != 2)
+                dryRamp = 2;
+            if (p.countdown <= 0)
+            {
+                active = p;
+                pending.erase(pending.begin() + (std::ptrdiff_t) k);
+                updateFadeOut(active, k < pending.size() ? pending[k].countdown : -1);
+                hasActive = true;
+            }
+            else
+            {
+                ++k;
+            }
+        }
+    }
+}

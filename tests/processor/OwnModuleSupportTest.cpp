@@ -1,0 +1,147 @@
+// Random draws, the fast power of two and the table hand-over shared by the
+// effect's own modules.
+#include "processor/FastExp2.h"
+#include "processor/ModuleRandom.h"
+#include "processor/SequenceTable.h"
+#include "support/ScriptedRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+TEST(RandomDraws, DrawsFollowTheirDefinitions)
+{
+    ScriptedRandom script;
+    RandomDraws draws;
+    draws.setSource(&script);
+
+    script.values32({ 0u, 0x80000000u, 0xFFFFFFFFu });
+    EXPECT_EQ(draws.uniform(), 0.0f);
+    EXPECT_EQ(draws.uniform(), 0.5f);
+    EXPECT_LT(draws.uniform(), 1.0f);
+
+    // integer below n = (v x n) >> 32
+    script.values32({ 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x55555556u });
+    EXPECT_EQ(draws.below(2), 0);
+    EXPECT_EQ(draws.below(2), 1);
+    EXPECT_EQ(draws.below(8), 7);
+    EXPECT_EQ(draws.below(3), 1);
+}
+
+TEST(RandomDraws, SquaredDeviationTakesSignThenUniform)
+{
+    ScriptedRandom script;
+    RandomDraws draws;
+    draws.setSource(&script);
+    script.deviation(-1, 0.5).deviation(+1, 0.25);
+    EXPECT_FLOAT_EQ(draws.squaredDeviation(0.5f, 20.0f), -20.0f * 0.0625f);
+    EXPECT_FLOAT_EQ(draws.squaredDeviation(1.0f, 12.0f), 12.0f * 0.0625f);
+    EXPECT_EQ(script.used, 4);
+}
+
+TEST(RandomDraws, FlipDraw)
+{
+    struct Case
+    {
+        bool cell, enabled;
+        float amount;
+        double r;
+        bool expected;
+    };
+    const Case cases[] = {
+        { true, true, 0.0f, 0.0, true },    // cell on, amount 0: always fires
+        { true, true, 0.3f, 0.2, false },   // r below the amount flips it off
+        { true, true, 0.3f, 0.31, true },
+        { false, true, 0.0f, 0.0, true },   // cell off fires only on a draw of exactly 0
+        { false, true, 0.0f, 0.1, false },
+        { true, false, 0.4f, 0.4, true },   // switch off: fires with probability amount
+        { true, false, 0.4f, 0.41, false },
+    };
+    for (const auto& c : cases)
+    {
+        ScriptedRandom script;
+        RandomDraws draws;
+        draws.setSource(&script);
+        script.uniform(c.r);
+        EXPECT_EQ(draws.flipDraw(c.cell, c.enabled, c.amount), c.expected)
+            << c.cell << " " << c.enabled << " " << c.amount << " " << c.r;
+        EXPECT_EQ(script.used, 1);
+    }
+}
+
+TEST(RandomDraws, OwnGeneratorsAreIndependent)
+{
+    RandomDraws a, b;
+    int same = 0;
+    for (int i = 0; i < 32; ++i)
+        same += a.below(1 << 20) == b.below(1 << 20) ? 1 : 0;
+    EXPECT_LT(same, 4);
+}
+
+TEST(FastExp2, MatchesPolynomialAndPowersOfTwo)
+{
+    const struct
+    {
+        float x, expected;
+    } cases[] = {
+        { 0.0f, 1.0f }, { 1.0f, 2.0f }, { -1.0f, 0.5f }, { 0.5f, 1.4142135f }, { -0.5f, 0.70710677f },
+        { 1.0f / 12.0f, 1.0594631f }, { 0.41666666f, 1.3348398f }, { 10.0f, 1024.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(fastExp2(c.x), c.expected, c.expected * 2e-4f) << c.x;
+    // x - 0.5 = 2.5 rounds to the even 2, so f = 1 and the polynomial's value at 1 counts.
+    EXPECT_FLOAT_EQ(fastExp2(3.0f), 4.0f * (((0.079440236f + 0.22449434f) + 0.69606566f) + 1.0f));
+    EXPECT_EQ(fastExp2(-1000.0f), 0.0f);
+    EXPECT_TRUE(std::isinf(fastExp2(1000.0f)));
+    EXPECT_TRUE(std::isnan(fastExp2(NAN)));
+}
+
+TEST(SequenceTable, ReaderSeesNewestWholeTable)
+{
+    SequenceTable<float, 32> table(0.5f);
+    EXPECT_EQ(table.current()[31], 0.5f);
+    std::array<float, 32> a {}, b {};
+    a.fill(1.0f);
+    b.fill(2.0f);
+    table.publish(a);
+    table.publish(b);
+    EXPECT_EQ(table.current()[0], 2.0f);
+    EXPECT_EQ(table.current()[31], 2.0f);
+    a.fill(3.0f);
+    table.publish(a.data());
+    EXPECT_EQ(table.current()[7], 3.0f);
+}
+
+TEST(SequenceTable, ConcurrentWritersNeverShowAHalfCopiedTable)
+{
+    // Three writers publish tables whose values are all equal; the reader
+    // must never see two different values in one table.
+    SequenceTable<int32_t, 224> table(0);
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 3; ++w)
+        writers.emplace_back([&table, &stop, w] {
+            std::array<int32_t, 224> values {};
+            for (int32_t round = 1; ! stop.load(); ++round)
+            {
+                values.fill(round * 4 + w);
+                table.publish(values);
+            }
+        });
+    int torn = 0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        const auto& t = table.current();
+        const int32_t first = t[0];
+        for (int32_t v : t)
+            torn += v != first ? 1 : 0;
+    }
+    stop = true;
+    for (auto& t : writers)
+        t.join();
+    EXPECT_EQ(torn, 0);
+}
