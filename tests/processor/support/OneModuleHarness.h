@@ -1,0 +1,107 @@
+#pragma once
+
+#include "voice/Event.h"
+#include "voice/Renderer.h"
+
+#include <cstddef>
+#include <vector>
+
+// The real engine with one module between input and output: every module
+// input is fed by a host input channel (through a buffer module in the pre
+// chain), every module output goes to a host output channel (through a copy
+// in the post chain).
+class OneModuleHarness
+{
+public:
+    static constexpr int moduleId = 50;
+
+    using Signal = std::vector<float>;
+
+    OneModuleHarness(int typeId, Module* (*creator)(), int inputs, int outputs, float sampleRate = 44100.0f,
+                     float tempo = 120.0f)
+        : numInputs(inputs), numOutputs(outputs)
+    {
+        renderer.registerModule(typeId, creator);
+        renderer.setInputCount(inputs);
+        renderer.setOutputCount(outputs);
+        renderer.addModuleToChain(typeId, -2, moduleId);
+        for (int k = 0; k < inputs; ++k)
+        {
+            renderer.addModuleToChain(6, -2, 1 + k); // UGBuffer
+            renderer.setInputModuleID(k, 1 + k, 0);
+            renderer.setInputEnabled(k, true);
+            renderer.connectModules(-2, 1 + k, 0, -2, moduleId, k);
+        }
+        for (int k = 0; k < outputs; ++k)
+        {
+            renderer.addModuleToChain(5, -1, 100 + k); // UGCopy
+            renderer.connectModules(-2, moduleId, k, -1, 100 + k, 0);
+            renderer.setOutputModuleID(k, 100 + k, 0);
+            renderer.setOutputEnabled(k, true);
+        }
+        if (sampleRate > 0.0f)
+            renderer.setSampleRate(sampleRate);
+        renderer.setTempo(tempo);
+        renderer.DSPOn();
+    }
+
+    template <typename M>
+    M& module()
+    {
+        return *static_cast<M*>(renderer.getModule(-2, moduleId));
+    }
+
+    // Queues an event for the module at a sample offset of the next run.
+    void send(Event e, int delta = 0) { events.push_back(e.toPre(moduleId).at(delta)); }
+    void sendFloat(int type, float v, int delta = 0) { send(Event(type).setFloatValue(v), delta); }
+    void sendInt(int type, int v, int delta = 0) { send(Event(type).setIntegerValue(v), delta); }
+
+    // Renders the given input signals (all of one length, one per module
+    // input) in host blocks of blockSize and returns one signal per output.
+    std::vector<Signal> run(const std::vector<Signal>& in, int blockSize = 512)
+    {
+        const std::size_t n = in.empty() ? 0 : in[0].size();
+        std::vector<Signal> out((std::size_t) numOutputs, Signal(n, 0.0f));
+        std::vector<float*> inPtrs((std::size_t) numInputs), outPtrs((std::size_t) numOutputs);
+        for (std::size_t start = 0; start < n; start += (std::size_t) blockSize)
+        {
+            const int len = (int) std::min((std::size_t) blockSize, n - start);
+            std::vector<Signal> inBlock((std::size_t) numInputs);
+            for (int k = 0; k < numInputs; ++k)
+            {
+                inBlock[(std::size_t) k].assign(in[(std::size_t) k].begin() + (std::ptrdiff_t) start,
+                                                in[(std::size_t) k].begin() + (std::ptrdiff_t) start + len);
+                inPtrs[(std::size_t) k] = inBlock[(std::size_t) k].data();
+            }
+            for (int k = 0; k < numOutputs; ++k)
+                outPtrs[(std::size_t) k] = out[(std::size_t) k].data() + start;
+            renderer.processBuffer(inPtrs.data(), outPtrs.data(), len, events, false);
+            events.clear();
+        }
+        return out;
+    }
+
+    // n samples of constant inputs.
+    std::vector<Signal> runConstant(std::size_t n, const std::vector<float>& values, int blockSize = 512)
+    {
+        std::vector<Signal> in;
+        for (float v : values)
+            in.emplace_back(n, v);
+        return run(in, blockSize);
+    }
+
+    Renderer renderer;
+
+private:
+    int numInputs, numOutputs;
+    std::vector<Event> events;
+};
+
+// A step trigger signal: 0 everywhere, step index + 1 at the given samples.
+inline std::vector<float> triggers(std::size_t n, std::initializer_list<std::pair<std::size_t, int>> steps)
+{
+    std::vector<float> t(n, 0.0f);
+    for (const auto& s : steps)
+        t[s.first] = (float) (s.second + 1);
+    return t;
+}
