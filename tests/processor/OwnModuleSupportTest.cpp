@@ -3,7 +3,7 @@
 #include "processor/FastExp2.h"
 #include "processor/ModuleRandom.h"
 #include "processor/SequenceTable.h"
-#include "support/ScriptedRandom.h"
+#include "harness/ScriptedRandom.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "processor/CModule_Step.h"
 #include "processor/MetaModule.h"
 #include "processor/OwnModuleTypes.h"
-#include "support/OneModuleHarness.h"
-#include "support/ScriptedRandom.h"
+#include "harness/OneModuleHarness.h"
+#include "harness/ScriptedRandom.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "support/AllocationCounter.h"
 #include "voice/Event.h"
 #include "voice/Renderer.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 // The real engine with one module between input and output: every module
@@ -75,7 +79,9 @@ public:
             }
             for (int k = 0; k < numOutputs; ++k)
                 outPtrs[(std::size_t) k] = out[(std::size_t) k].data() + start;
+            testsupport::AllocationScope scope;
             renderer.processBuffer(inPtrs.data(), outPtrs.data(), len, events, false);
+            renderAllocations += scope.count();
             events.clear();
         }
         return out;
@@ -91,6 +97,8 @@ public:
     }
 
     Renderer renderer;
+    // Heap allocations made while the engine rendered.
+    std::size_t renderAllocations = 0;
 
 private:
     int numInputs, numOutputs;

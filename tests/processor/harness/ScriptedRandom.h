@@ -19,6 +19,8 @@ public:
         ++used;
         if (values.empty())
         {
+            if (hasFallback)
+                return fallback;
             ADD_FAILURE() << "more random draws than scripted";
             return 0;
         }
@@ -54,10 +56,20 @@ public:
         return *this;
     }
 
+    // Draws beyond the script all give the uniform value r.
+    ScriptedRandom& otherwise(double r)
+    {
+        hasFallback = true;
+        fallback = (uint32_t) std::ldexp(r, 32);
+        return *this;
+    }
+
     std::size_t remaining() const { return values.size(); }
 
     int used = 0;
 
 private:
     std::deque<uint32_t> values;
+    bool hasFallback = false;
+    uint32_t fallback = 0;
 };
