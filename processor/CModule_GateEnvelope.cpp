@@ -1,6 +1,7 @@
 #include "processor/CModule_GateEnvelope.h"
 
 #include "processor/StepValue.h"
+#include "voice/AudioStream.h"
 
 Module* CModule_GateEnvelope::create()
 {
@@ -40,7 +41,7 @@ void CModule_GateEnvelope::startStep(int i, float sr)
 
 void CModule_GateEnvelope::process(int n)
 {
-    const float sr = getAudioStream()->getSampleRate();
+    const float sr = stream->getSampleRate();
     for (int i = 0; i < n; ++i)
     {
         const int step = triggeredStep(read(0));

@@ -1,6 +1,7 @@
 #include "processor/CModule_LinearArrayLookup.h"
 
 #include "processor/StepValue.h"
+#include "voice/AudioStream.h"
 
 #include <cmath>
 
@@ -65,7 +66,7 @@ void CModule_LinearArrayLookup::process(int n)
                 write(0, currentTime);
                 continue;
             }
-            const float sampleRate = getAudioStream()->getSampleRate();
+            const float sampleRate = stream->getSampleRate();
             const float limit = 1000.0f / sampleRate;
             const float stepSize = distance / (glideTime * sampleRate / 1000.0f);
             glideStep = stepSize < limit ? stepSize : limit;

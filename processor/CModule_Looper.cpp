@@ -2,6 +2,8 @@
 
 #include "processor/FastExp2.h"
 #include "processor/StepValue.h"
+#include "voice/QelMemory.h"
+#include "voice/AudioStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,12 +104,12 @@ void CModule_Looper::sampleRateChangedHandler(float rate)
     }
 }
 
-int CModule_Looper::notifyStartBlockProcess()
+bool CModule_Looper::notifyStartBlockProcess()
 {
     updateInputSteps();
     reader.setBuffers((int) bufferLength, leftBuffer, rightBuffer);
     clearedInThisBlock = false;
-    return 1;
+    return true;
 }
 
 void CModule_Looper::notifyReset()
@@ -302,9 +304,9 @@ void CModule_Looper::endRepeat(int mode)
 
 void CModule_Looper::process(int n)
 {
-    const auto* timeInfo = getAudioStream()->getTimeInfo();
+    const auto* timeInfo = stream->getTimeInfo();
     tempo = timeInfo->tempo;
-    sampleRate = getAudioStream()->getSampleRate();
+    sampleRate = stream->getSampleRate();
     crossfade = (int32_t) (sampleRate * (fade ? 5.0f : 1.5f) / 1000.0f);
     dryStep = crossfade > 50 ? 1.0f / (float) crossfade : 0.02f;
     const int mode = mixMode;

@@ -65,7 +65,7 @@ public:
     ~CModule_Looper() override;
     static Module* create();
 
-    int notifyStartBlockProcess() override;
+    bool notifyStartBlockProcess() override;
     void process(int n) override;
     void sampleRateChangedHandler(float rate) override;
     void handleEvent(const Event& e) override;

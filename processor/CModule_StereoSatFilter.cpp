@@ -1,6 +1,8 @@
 #include "processor/CModule_StereoSatFilter.h"
 
 #include "processor/FastExp2.h"
+#include "voice/AudioStream.h"
+#include "voice/Tuner.h"
 
 #include <cmath>
 
@@ -9,11 +11,11 @@ Module* CModule_StereoSatFilter::create()
     return new CModule_StereoSatFilter();
 }
 
-int CModule_StereoSatFilter::notifyStartBlockProcess()
+bool CModule_StereoSatFilter::notifyStartBlockProcess()
 {
     updateInputSteps();
-    left.tuner = right.tuner = getAudioStream()->getTuner();
-    return 1;
+    left.tuner = right.tuner = stream->getTuner();
+    return true;
 }
 
 void CModule_StereoSatFilter::Channel::clearFilter()

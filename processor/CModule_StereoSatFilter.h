@@ -15,7 +15,7 @@ public:
     CModule_StereoSatFilter() : OwnModule(true) {}
     static Module* create();
 
-    int notifyStartBlockProcess() override;
+    bool notifyStartBlockProcess() override;
     void process(int n) override;
     void sampleRateChangedHandler(float rate) override;
     void handleEvent(const Event& e) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "module/Module.h"
+#include "voice/Module.h"
 
 #include <cstdint>
 
@@ -13,21 +13,18 @@ template <int NumInputs, int NumOutputs>
 class OwnModule : public Module
 {
 public:
-    static constexpr int numInputs = NumInputs;
-    static constexpr int numOutputs = NumOutputs;
-
     void notifyInit() override
     {
         for (int k = 0; k < NumInputs; ++k)
-            inputManager().setReadPtr(k, &in[k]);
+            inputs.setReadPtr(k, &in[k]);
         for (int k = 0; k < NumOutputs; ++k)
-            outputManager().setWritePtr(k, &out[k]);
+            outputs.setWritePtr(k, &out[k]);
     }
 
-    int notifyStartBlockProcess() override
+    bool notifyStartBlockProcess() override
     {
         updateInputSteps();
-        return 1;
+        return true;
     }
 
     void handleEvent(const Event&) override {}
@@ -35,15 +32,15 @@ public:
 protected:
     explicit OwnModule(bool wantsSampleRateCalls = false)
     {
-        setPortCounts(NumInputs, NumOutputs);
-        if (wantsSampleRateCalls)
-            setReceivesSampleRate(true);
+        Module::numInputs = NumInputs;
+        Module::numOutputs = NumOutputs;
+        receivesSampleRate = wantsSampleRateCalls;
     }
 
     void updateInputSteps()
     {
         for (int k = 0; k < NumInputs; ++k)
-            inStep[k] = inputManager().isStatic(k) ? 0 : 1;
+            inStep[k] = inputs.isStaticBuffer(k) ? 0 : 1;
     }
 
     float read(int k)

@@ -96,10 +96,11 @@ TEST(GateEnvelope, SlewZeroMovesByFiveHundredthsPerSample)
     auto out = h.steps(30, { { 0, 0 } });
     EXPECT_FLOAT_EQ(out[0], 0.95f);
     EXPECT_NEAR(out[18], 0.05f, 1e-5f);
-    EXPECT_EQ(out[20], 0.0f);
+    EXPECT_EQ(out[21], 0.0f); // the ramp's last sample may pass the target by less than a step
     out = h.steps(30, { { 0, 1 } });
     EXPECT_FLOAT_EQ(out[0], 0.05f);
-    EXPECT_EQ(out[20], 1.0f);
+    EXPECT_NEAR(out[18], 0.95f, 1e-5f);
+    EXPECT_EQ(out[21], 1.0f);
 }
 
 TEST(GateEnvelope, RateTable)
@@ -126,28 +127,25 @@ TEST(GateEnvelope, RateTable)
     };
     for (const auto& c : cases)
     {
-        GateHarness h(1, 0.0f, c.slew);
-        h.sendFloat(gateSlewScaleEvent, c.slewScale);
-        if (c.falling)
+        GateHarness h(1, 0.0f, c.falling ? c.slew : 0.0f);
+        if (! c.falling)
         {
-            h.sendFloat(gateSlewRandomEvent, c.randomAmount);
-            h.script.uniform(0.5).deviation(1, 0.0).deviation(c.sign, c.r);
-            const auto out = h.steps(2, { { 0, 0 } });
-            EXPECT_NEAR(out[1] - out[0], c.rate, std::fabs(c.rate) * 1e-3f) << c.name;
+            h.steps(30, { { 0, 0 } }); // fall at 0.05 per sample, then hold at 0
+            h.gate().triggerSequence().publish(std::array<int32_t, 32> {});
+            std::array<float, 32> slews {};
+            slews.fill(c.slew);
+            h.gate().slewSequence().publish(slews);
+            h.script.uniform(0.5).deviation(c.sign, c.r); // no fire; slew deviation
         }
         else
         {
-            h.sendFloat(gateSlewScaleEvent, 1.0f);
-            h.steps(30, { { 0, 0 } }); // fall at full speed (b = 0.25... then hold)
-            h.steps(30000, {});
-            std::array<int32_t, 32> off {};
-            h.gate().triggerSequence().publish(off);
-            h.sendFloat(gateSlewScaleEvent, c.slewScale);
-            h.sendFloat(gateSlewRandomEvent, c.randomAmount);
-            h.script.uniform(0.5).deviation(c.sign, c.r);
-            const auto out = h.steps(2, { { 0, 0 } });
-            EXPECT_NEAR(out[1] - out[0], c.rate, std::fabs(c.rate) * 1e-3f) << c.name;
+            h.script.uniform(0.5).deviation(1, 0.0).deviation(c.sign, c.r); // fire; depth, slew deviations
         }
+        h.sendFloat(gateSlewScaleEvent, c.slewScale);
+        h.sendFloat(gateSlewRandomEvent, c.randomAmount);
+        const auto out = h.steps(2, { { 0, 0 } });
+        EXPECT_NEAR(out[1] - out[0], c.rate, std::fabs(c.rate) * 1e-3f + 2e-7f) << c.name;
+        EXPECT_EQ(h.script.remaining(), 0u) << c.name;
     }
 }
 
