@@ -1,8 +1,20 @@
-// Random draws, the fast power of two and the table hand-over shared by the
-// effect's own modules.
+// The effect's own module set: type ids and ports, and the random draws,
+// fast power of two and table hand-over the modules share.
+#include "processor/CModule_2Balance2.h"
+#include "processor/CModule_ArrayLookup.h"
+#include "processor/CModule_Drive.h"
+#include "processor/CModule_GateEnvelope.h"
+#include "processor/CModule_LinearArrayLookup.h"
+#include "processor/CModule_Looper.h"
+#include "processor/CModule_StereoSatFilter.h"
+#include "processor/CModule_Step.h"
 #include "processor/FastExp2.h"
+#include "processor/MetaModule.h"
 #include "processor/ModuleRandom.h"
+#include "processor/OwnModuleTypes.h"
+#include "processor/OwnModules.h"
 #include "processor/SequenceTable.h"
+#include "voice/Renderer.h"
 #include "harness/ScriptedRandom.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +24,42 @@
 #include <cmath>
 #include <thread>
 #include <vector>
+
+TEST(OwnModuleSet, TypesPortsAndSampleRateCalls)
+{
+    const struct
+    {
+        int type, inputs, outputs;
+        bool sampleRateCalls;
+        bool (*isClass)(Module*);
+    } cases[] = {
+        { 53456, 1, 1, false, [](Module* m) { return dynamic_cast<CModule_Step*>(m) != nullptr; } },
+        { 53457, 2, 1, false, [](Module* m) { return dynamic_cast<CModule_ArrayLookup*>(m) != nullptr; } },
+        { 53458, 3, 1, false, [](Module* m) { return dynamic_cast<CModule_LinearArrayLookup*>(m) != nullptr; } },
+        { 53459, 1, 7, true, [](Module* m) { return dynamic_cast<MetaModule*>(m) != nullptr; } },
+        { 53460, 3, 2, false, [](Module* m) { return dynamic_cast<CModule_Drive*>(m) != nullptr; } },
+        { 53461, 1, 1, false, [](Module* m) { return dynamic_cast<CModule_GateEnvelope*>(m) != nullptr; } },
+        { 53462, 3, 2, true, [](Module* m) { return dynamic_cast<CModule_Looper*>(m) != nullptr; } },
+        { 53463, 3, 2, false, [](Module* m) { return dynamic_cast<CModule_2Balance2*>(m) != nullptr; } },
+        { 53464, 4, 2, true, [](Module* m) { return dynamic_cast<CModule_StereoSatFilter*>(m) != nullptr; } },
+    };
+    Renderer renderer;
+    registerOwnModules(renderer);
+    int id = 10;
+    for (const auto& c : cases)
+    {
+        renderer.addModuleToChain(c.type, -2, id);
+        Module* m = renderer.getModule(-2, id++);
+        ASSERT_NE(m, nullptr) << c.type;
+        EXPECT_TRUE(c.isClass(m)) << c.type;
+        EXPECT_EQ(m->getInputs(), c.inputs) << c.type;
+        EXPECT_EQ(m->getOutputs(), c.outputs) << c.type;
+        EXPECT_EQ(m->isSampleRateReceiver(), c.sampleRateCalls) << c.type;
+        EXPECT_FALSE(m->isStartProcessReceiver()) << c.type;
+        EXPECT_FALSE(m->isAlwaysEnabled()) << c.type;
+        EXPECT_EQ(m->getUIStateObject() != nullptr, c.type == 53456) << c.type;
+    }
+}
 
 TEST(RandomDraws, DrawsFollowTheirDefinitions)
 {
