@@ -2,7 +2,8 @@
 // block of 512 samples: the step clock with its lookups' typical load (a
 // trigger every 64 samples), the looper while sets play, the drive in both
 // modes, the filter and the gate. Heap allocations per block are reported
-// beside the time; rendering must allocate nothing.
+// beside the time (counted inside the engine's processBuffer only; the
+// harness copies the signals around it); rendering must allocate nothing.
 #include "processor/CModule_ArrayLookup.h"
 #include "processor/CModule_Drive.h"
 #include "processor/CModule_GateEnvelope.h"
@@ -10,12 +11,13 @@
 #include "processor/CModule_StereoSatFilter.h"
 #include "processor/CModule_Step.h"
 #include "processor/OwnModuleTypes.h"
-#include "support/AllocationCounter.h"
 #include "tests/processor/harness/OneModuleHarness.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -47,7 +49,7 @@ Signal triggerEvery(std::size_t n, std::size_t period)
 void runModule(benchmark::State& state, OneModuleHarness& h, const std::vector<Signal>& in)
 {
     h.run(in, (int) kBlock); // warm up: buffers, tables
-    testsupport::AllocationScope scope;
+    h.renderAllocations = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(h.run(in, (int) kBlock));
     state.counters["engine allocs/block"] =
