@@ -222,7 +222,7 @@ TEST(Looper, MixModes)
         EXPECT_NEAR(out[0][setStart - 1], 1.0f - 65.0f / 66.0f, 1e-4f);
         EXPECT_FLOAT_EQ(out[0][setStart + 2000], 1.0f);
         const int end = setStart + slice; // first sample after the last repeat
-        EXPECT_EQ(out[0][end], 0.0f);
+        EXPECT_NEAR(out[0][end], 0.0f, 1e-5f); // the fall's float sum may stop just above 0
         EXPECT_NEAR(out[0][end + 1], 1.0f / 66.0f, 1e-5f);
         EXPECT_NEAR(out[0][end + 33], 33.0f / 66.0f, 1e-4f);
         EXPECT_EQ(out[0][end + 100], 1.0f);

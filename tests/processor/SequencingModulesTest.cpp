@@ -103,12 +103,12 @@ TEST(StepCounter, RandomOrderIgnoresOffsetAndMayRepeat)
     StepHarness h;
     ScriptedRandom script;
     h.module<CModule_Step>().setRandomSource(&script);
-    script.below(5, 8).below(5, 8).below(0, 8).below(7, 8);
-    h.setClock(8, 8.0f);
+    script.below(2, 4).below(2, 4).below(0, 4).below(3, 4);
+    h.setClock(4, 4.0f);
     h.sendInt(startOffsetEvent, 3);
     h.sendInt(randomOrderEvent, 1);
     const auto fired = firedSteps(h.run({ phaseRamp(1, 40) })[0]);
-    const std::vector<std::pair<int, int>> expected { { 0, 6 }, { 10, 6 }, { 20, 1 }, { 30, 8 } };
+    const std::vector<std::pair<int, int>> expected { { 0, 3 }, { 10, 3 }, { 20, 1 }, { 30, 4 } };
     EXPECT_EQ(fired, expected);
     EXPECT_EQ(script.used, 4);
 }
@@ -117,14 +117,15 @@ TEST(StepCounter, PlayPositionIsAnAtomicIntReadByTheEditorAndClearedByReset)
 {
     StepHarness h;
     h.setClock(4, 4.0f);
-    auto* position = static_cast<const int32_t*>(h.renderer.getModuleUIStateObject(-2, OneModuleHarness::moduleId));
+    auto* position = static_cast<const int32_t*>(h.renderer.getModuleUIStateObject(OneModuleHarness::chain, OneModuleHarness::moduleId));
     ASSERT_NE(position, nullptr);
     EXPECT_EQ(*position, 0);
-    h.run({ phaseRamp(1, 30) }); // steps 0, 1, 2 start
+    h.run({ phaseRamp(1, 40) }); // steps 0, 1, 2, 3 start
+    EXPECT_EQ(*position, 4);
+    h.run({ Signal(10, 0.6f) }); // step 2 starts again
     EXPECT_EQ(*position, 3);
     h.renderer.reset();
-    Signal holdStep(10, 0.6f); // still in step 2: no new step
-    h.run({ holdStep });
+    h.run({ Signal(10, 0.6f) }); // still in step 2: no new step
     EXPECT_EQ(*position, 0);
     h.run({ Signal(10, 0.8f) }); // step 3 starts
     EXPECT_EQ(*position, 4);
@@ -291,7 +292,8 @@ TEST(DelayTimeLookup, GlidesLinearlyAndNeverFasterThanOneMillisecondPerMilliseco
     const float target = out.back();
     const float step = (target - from) / 441.0f;
     EXPECT_NEAR(out[0], from + step, 1e-3f);
-    EXPECT_NEAR(out[220], from + 221.0f * step, 2e-3f);
+    // (single-precision sums near 354 ms round each step by up to 1.5e-5 ms)
+    EXPECT_NEAR(out[220], from + 221.0f * step, 5e-3f);
     EXPECT_LT(out[430], target);
     EXPECT_EQ(out[445], target);
 

@@ -2,6 +2,7 @@
 
 #include "support/AllocationCounter.h"
 #include "voice/Event.h"
+#include "voice/Module.h"
 #include "voice/Renderer.h"
 
 #include <algorithm>
@@ -10,14 +11,39 @@
 #include <utility>
 #include <vector>
 
+// Feeds the host input channels into the graph: the engine writes host
+// input i into output buffer i of this pre-chain module before each
+// sub-block, and the module leaves the buffers as they are.
+template <int Channels>
+class HostInputs : public Module
+{
+public:
+    HostInputs() { numOutputs = Channels; }
+    static Module* create() { return new HostInputs(); }
+    void notifyInit() override
+    {
+        for (int k = 0; k < Channels; ++k)
+            outputs.setWritePtr(k, &out[k]);
+    }
+    bool notifyStartBlockProcess() override { return false; } // processNull: buffers untouched
+    void process(int) override {}
+    void handleEvent(const Event&) override {}
+
+private:
+    float* out[Channels] {};
+};
+
 // The real engine with one module between input and output: every module
-// input is fed by a host input channel (through a buffer module in the pre
-// chain), every module output goes to a host output channel (through a copy
-// in the post chain).
+// input is fed by a host input channel (through a feeder in the pre chain),
+// every module output goes to a host output channel. The module sits in the
+// post chain under moduleId; events are addressed to it there.
 class OneModuleHarness
 {
 public:
     static constexpr int moduleId = 50;
+    static constexpr int chain = -1;
+    static constexpr int feederType = 900;
+    static constexpr int feederId = 1;
 
     using Signal = std::vector<float>;
 
@@ -26,21 +52,20 @@ public:
         : numInputs(inputs), numOutputs(outputs)
     {
         renderer.registerModule(typeId, creator);
+        renderer.registerModule(feederType, &HostInputs<8>::create);
         renderer.setInputCount(inputs);
         renderer.setOutputCount(outputs);
-        renderer.addModuleToChain(typeId, -2, moduleId);
+        renderer.addModuleToChain(feederType, -2, feederId);
+        renderer.addModuleToChain(typeId, chain, moduleId);
         for (int k = 0; k < inputs; ++k)
         {
-            renderer.addModuleToChain(6, -2, 1 + k); // UGBuffer
-            renderer.setInputModuleID(k, 1 + k, 0);
+            renderer.setInputModuleID(k, feederId, k);
             renderer.setInputEnabled(k, true);
-            renderer.connectModules(-2, 1 + k, 0, -2, moduleId, k);
+            renderer.connectModules(-2, feederId, k, chain, moduleId, k);
         }
         for (int k = 0; k < outputs; ++k)
         {
-            renderer.addModuleToChain(5, -1, 100 + k); // UGCopy
-            renderer.connectModules(-2, moduleId, k, -1, 100 + k, 0);
-            renderer.setOutputModuleID(k, 100 + k, 0);
+            renderer.setOutputModuleID(k, moduleId, k);
             renderer.setOutputEnabled(k, true);
         }
         if (sampleRate > 0.0f)
@@ -52,11 +77,11 @@ public:
     template <typename M>
     M& module()
     {
-        return *static_cast<M*>(renderer.getModule(-2, moduleId));
+        return *static_cast<M*>(renderer.getModule(chain, moduleId));
     }
 
     // Queues an event for the module at a sample offset of the next run.
-    void send(Event e, int delta = 0) { events.push_back(e.toPre(moduleId).at(delta)); }
+    void send(Event e, int delta = 0) { events.push_back(e.toPost(moduleId).at(delta)); }
     void sendFloat(int type, float v, int delta = 0) { send(Event(type).setFloatValue(v), delta); }
     void sendInt(int type, int v, int delta = 0) { send(Event(type).setIntegerValue(v), delta); }
 
