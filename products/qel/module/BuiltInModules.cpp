@@ -1,5 +1,21 @@
 #include "voice/BuiltInModules.h"
 
+#include "module/UGADSR.h"
+#include "module/UGBounds.h"
+#include "module/UGCompare.h"
+#include "module/UGDLFilter.h"
+#include "module/UGDbgDump.h"
+#include "module/UGFadeIn.h"
+#include "module/UGFadeOut.h"
+#include "module/UGGenFilter.h"
+#include "module/UGLFO.h"
+#include "module/UGLevelMeter.h"
+#include "module/UGMixer.h"
+#include "module/UGNoise.h"
+#include "module/UGPan.h"
+#include "module/UGSuperOsc.h"
+#include "module/UGWidenStereo.h"
+#include "module/UGWrap.h"
 #include "voice/ModuleFactory.h"
 
 // The engine's unit generators by type id. Each unit generator adds its line
@@ -24,5 +40,20 @@
 //  17 UGPhasorTuned      CreateModulePhasorTuned      35 UGSuperOsc        CreateModuleSuperOsc
 void registerBuiltInModules (ModuleFactory& factory)
 {
-    (void) factory;
+    factory.RegisterType (0, CreateModuleDbgDump);
+    factory.RegisterType (2, CreateModuleADSR);
+    factory.RegisterType (3, CreateModuleFadeIn);
+    factory.RegisterType (4, CreateModuleFadeOut);
+    factory.RegisterType (9, CreateModuleNoise);
+    factory.RegisterType (21, CreateModuleMixer);
+    factory.RegisterType (22, CreateModulePan);
+    factory.RegisterType (23, CreateModuleWrap);
+    factory.RegisterType (24, CreateModuleDLFilter);
+    factory.RegisterType (26, CreateModuleBounds);
+    factory.RegisterType (27, CreateModuleLFO);
+    factory.RegisterType (28, CreateModuleWidenStereo);
+    factory.RegisterType (31, CreateModuleCompare);
+    factory.RegisterType (33, createLevelMeter);
+    factory.RegisterType (34, CreateModuleGenFilter);
+    factory.RegisterType (35, CreateModuleSuperOsc);
 }

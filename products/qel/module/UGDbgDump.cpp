@@ -4,6 +4,7 @@
 #include "voice/AudioStream.h"
 #include "voice/VoiceManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 

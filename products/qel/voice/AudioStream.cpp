@@ -196,6 +196,13 @@ void AudioStream::setOutputEnabled (int port, bool enabled)
 
 void AudioStream::setVoiceManager (std::shared_ptr<VoiceManager> manager)
 {
+    // The modules of the previous dynamic chains go with them: no list may keep them.
+    const auto inDynamicChain = [] (const ModuleStruct& m) { return m.chainId >= 0; };
+    for (auto* list : { &startProcessList, &sampleRateList, &alwaysEnabledList })
+        list->erase (std::remove_if (list->begin(), list->end(), inDynamicChain), list->end());
+    preChain.reconnectBuffers();
+    postChain.reconnectBuffers();
+
     voiceManager = std::move (manager);
     dynamicChains = std::make_shared<DynamicChainManager> (*this, voiceManager != nullptr ? voiceManager->getMaxPolyphony() : 0);
 }
