@@ -71,7 +71,9 @@ TEST (DLFilterTables, HoldTheTunedRowsAndVarySmoothlyBetweenThem)
                 EXPECT_LE (v, std::max (a, b) * 1.0001f) << c << " " << col << " " << r;
                 // Monotone between anchors.
                 if (r % 5 != 4)
+                {
                     EXPECT_EQ (t[col + 11 * (r + 1)] >= v, b >= a) << c << " " << col << " " << r;
+                }
             }
     }
 }
