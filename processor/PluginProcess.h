@@ -1,0 +1,114 @@
+#pragma once
+
+// The effect as the plug-in core sees it. It declares the parameter table and
+// the patterns section, declares the two stereo channels, owns the engine's
+// Renderer, and changes the engine by pushing events into the core's event
+// queue; the only direct engine calls are the graph building, the renderer's
+// reset request and the module table writes of the pattern hand-over.
+//
+// Threads: the core calls it on the message thread, the host's threads (state
+// restore, automation, prepare and reset under the callback lock) and the
+// audio thread (note-ons and MIDI-learned controller changes in the block
+// callback). It has no lock and no thread of its own.
+
+#include "core/ProcessBase.h"
+#include "processor/AsyncPatternChangeDispatcher.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class Event;
+class Renderer;
+class Patterns;
+class RawPattern;
+class MetaModule;
+class CModule_Looper;
+class CModule_ArrayLookup;
+class CModule_LinearArrayLookup;
+class CModule_GateEnvelope;
+
+class PluginProcess : public ProcessBase, public AsyncPatternChangeReceiver
+{
+public:
+    // Sections with a block clock, in the order their settings are kept.
+    enum ClockSection
+    {
+        loopClock,
+        fltr1Clock,
+        fltr2Clock,
+        gateClock,
+        dstrtClock,
+        panClock,
+        dlyClock,
+        masterClock,
+        numClockSections
+    };
+
+    // The row of the division table and the number of steps of one section.
+    struct BlockClockSettings
+    {
+        std::int32_t divisionIndex = 1;
+        std::int32_t stepCount = 1;
+    };
+
+    explicit PluginProcess (PluginCore& core);
+    ~PluginProcess() override;
+
+    // The engine this process owns; the core takes it once, right after construction.
+    Renderer* getRenderer() const { return renderer.get(); }
+
+    Patterns* getPatterns() const { return patterns.get(); }
+    int getCurrentPatternIndex() const { return currentPatternIndex; }
+    BlockClockSettings getBlockClockSettings (ClockSection section) const { return blockClocks[(size_t) section]; }
+
+    // ProcessBase
+    bool handleCommand (int command, int argument) override;
+    void declareParameters (ParameterManager* manager) override;
+    void loadSettings (juce::PropertySet* settings) override;
+    void declareChannels (IOChannelManager& inputs, IOChannelManager& outputs) override;
+    void buildGraph (float sampleRate) override;
+    void handlePresetLoaded() override;
+    void reset() override;
+    void setChannelConfiguration (int numInputs, int numOutputs) override;
+    void handleNoteOn (int samplePosition, int note, juce::uint8 velocity, int channel) override;
+    void handleNoteOff (int samplePosition, int note, int channel) override;
+    void handleAllNotesOff (int samplePosition, int channel) override;
+    void handleController (int samplePosition, const MidiControllerId& controller, float value) override;
+    void handlePolyAftertouch (int samplePosition, const MidiControllerId& controller, int note, float value) override;
+    void setParameter (int sampleOffset, int id, float plainValue) override;
+    void setInternalParameter (int id, const InternalParameter& value) override;
+    juce::String getDiscreteValueText (int id, int step) override;
+    void saveSettings (juce::PropertySet* settings) override;
+
+    // AsyncPatternChangeReceiver: message thread. Hands the delivered pattern's
+    // sequences and master grid to the internal parameters 134-156.
+    void patternChanged (int patternIndex) override;
+
+private:
+    void pushToPre (int moduleId, const Event& e);
+    void pushToPost (int moduleId, const Event& e);
+
+    std::unique_ptr<Renderer> renderer;
+    std::array<BlockClockSettings, numClockSections> blockClocks {};
+    std::int32_t currentPatternIndex = 0;
+    std::unique_ptr<RawPattern> patternClipboard;
+    std::unique_ptr<AsyncPatternChangeDispatcher> patternChangeDispatcher;
+
+    // Modules of the engine graph whose step tables the process writes; set by
+    // buildGraph, owned by the engine.
+    MetaModule* masterGrid = nullptr;
+    CModule_Looper* looper = nullptr;
+    CModule_ArrayLookup* fltr1CutoffLookup = nullptr;
+    CModule_ArrayLookup* fltr1ResonanceLookup = nullptr;
+    CModule_ArrayLookup* fltr2CutoffLookup = nullptr;
+    CModule_ArrayLookup* fltr2ResonanceLookup = nullptr;
+    CModule_ArrayLookup* driveLookup = nullptr;
+    CModule_ArrayLookup* panLookup = nullptr;
+    CModule_GateEnvelope* gateEnvelope = nullptr;
+    CModule_ArrayLookup* delaySendLookup = nullptr;
+    CModule_LinearArrayLookup* delayTimeLookup = nullptr;
+    CModule_ArrayLookup* delayFeedbackLookup = nullptr;
+
+    std::unique_ptr<Patterns> patterns;
+};
