@@ -1,6 +1,7 @@
 #include "processor/CModule_StereoSatFilter.h"
 
 #include "processor/FastExp2.h"
+#include "processor/StepValue.h"
 #include "voice/AudioStream.h"
 #include "voice/Tuner.h"
 
@@ -101,7 +102,9 @@ void CModule_StereoSatFilter::process(int n)
         if (std::fabs(cutoff - left.lastCutoff) > 0.00004f)
         {
             left.lastCutoff = cutoff;
-            float f = left.tuner->getFreq(cutoff);
+            // Beyond +-20 the frequency lands outside 10 Hz .. 0.499 x rate
+            // anyway; the bound keeps the tuner's exponent arithmetic in range.
+            float f = left.tuner->getFreq(clampTo(cutoff, -20.0f, 20.0f));
             if (f < 10.0f)
                 f = 10.0f;
             if (f > 0.499f * left.sampleRate)

@@ -226,6 +226,8 @@ TEST(SatFilter, FrequencyIsLimitedTo10HzAndJustBelowNyquist)
 {
     const Signal in = testSignal(400);
     EXPECT_EQ(FilterHarness().filter(in, 3.0f, resonance)[0], FilterHarness().filter(in, 5.0f, resonance)[0]);
+    EXPECT_EQ(FilterHarness().filter(in, 3.0f, resonance)[0], FilterHarness().filter(in, 1000.0f, resonance)[0]);
+    EXPECT_EQ(FilterHarness().filter(in, -3.0f, resonance)[0], FilterHarness().filter(in, -1000.0f, resonance)[0]);
     EXPECT_EQ(FilterHarness().filter(in, -3.0f, resonance)[0], FilterHarness().filter(in, -5.0f, resonance)[0]);
     const auto top = FilterHarness().filter(in, 3.0f, resonance)[0];
     for (float v : top)

@@ -385,3 +385,24 @@ TEST(Looper, RendersWithoutHeapAllocation)
     h.runDc(20000, { 0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 12000 });
     EXPECT_EQ(h.renderAllocations, 0u);
 }
+
+TEST(Looper, ReverseReadsTheSliceBackwards)
+{
+    // The input is a ramp, so each output sample names the capture index it was read from.
+    for (int reverse = 0; reverse < 2; ++reverse)
+    {
+        LooperHarness h;
+        h.sendInt(loopMixModeEvent, 0);
+        h.looper().reverseSequence().publish(LooperHarness::all<int32_t>(reverse));
+        const std::size_t n = setStart + 3000;
+        Signal ramp(n), t(n, 0.0f);
+        for (std::size_t i = 0; i < n; ++i)
+            ramp[i] = (float) i * 1e-4f;
+        t[0] = 1.0f;
+        const auto out = h.run({ ramp, ramp, t });
+        // Output k of the set reads position k: index k forwards, slice length - k backwards.
+        for (int k : { 1000, 2000, 2999 })
+            EXPECT_NEAR(out[0][(std::size_t) (setStart + k)], (float) (reverse ? slice - k : k) * 1e-4f, 1e-5f)
+                << (reverse ? "reverse " : "forward ") << k;
+    }
+}

@@ -15,6 +15,7 @@
 #include "processor/OwnModules.h"
 #include "processor/SequenceTable.h"
 #include "voice/Renderer.h"
+#include "harness/OneModuleHarness.h"
 #include "harness/ScriptedRandom.h"
 
 #include <gtest/gtest.h>

@@ -25,9 +25,18 @@ public:
         for (int k = 0; k < Channels; ++k)
             outputs.setWritePtr(k, &out[k]);
     }
-    bool notifyStartBlockProcess() override { return false; } // processNull: buffers untouched
+    bool notifyStartBlockProcess() override
+    {
+        for (int k = 0; k < Channels; ++k)
+            if ((staticMask >> k) & 1u)
+                outputs.setStaticBuffer(k);
+        return false; // processNull: buffers untouched
+    }
     void process(int) override {}
     void handleEvent(const Event&) override {}
+
+    // Channels whose buffers are marked static: only their first sample counts.
+    unsigned staticMask = 0;
 
 private:
     float* out[Channels] {};
@@ -72,6 +81,12 @@ public:
             renderer.setSampleRate(sampleRate);
         renderer.setTempo(tempo);
         renderer.DSPOn();
+    }
+
+    // Marks module input k's buffer static in every sub-block from now on.
+    void markInputStatic(int k)
+    {
+        static_cast<HostInputs<8>*>(renderer.getModule(-2, feederId))->staticMask |= 1u << k;
     }
 
     template <typename M>
