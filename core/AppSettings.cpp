@@ -67,16 +67,17 @@ bool isSameMajorAndMinor (const juce::String& a, const juce::String& b)
     return itemsA[0] == itemsB[0] && itemsA[1] == itemsB[1];
 }
 
-void takeOverOlderFile (juce::PropertiesFile& settings, const juce::File& older)
+// Copies the keys of an older file into the settings; false when there is no such file.
+bool takeOverOlderFile (juce::PropertiesFile& settings, const juce::File& older)
 {
     if (! older.existsAsFile())
-        return;
+        return false;
 
     auto options = makeOptions ({});
     options.doNotSave = true;
     juce::PropertiesFile olderSettings (older, options);
     settings.addAllPropertiesFrom (olderSettings);
-    older.deleteFile(); // one that cannot be deleted stays where it is
+    return true;
 }
 
 void applyVersionStamp (juce::PropertiesFile& settings)
@@ -115,11 +116,20 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileAt (const juce::File& file
     const bool existed = file.exists();
     auto settings = std::make_unique<juce::PropertiesFile> (file, makeOptions (file.getParentDirectory().getFullPathName()));
 
+    juce::Array<juce::File> takenOver;
     if (! existed)
         for (const auto& older : olderFiles)
-            takeOverOlderFile (*settings, older);
+            if (takeOverOlderFile (*settings, older))
+                takenOver.add (older);
 
     applyVersionStamp (*settings);
+
+    // The older files go only once their keys are in the new file: when it cannot
+    // be written (full disk, no folder) they stay and are taken over next time.
+    if (! takenOver.isEmpty() && settings->save())
+        for (const auto& older : takenOver)
+            older.deleteFile(); // one that cannot be deleted stays where it is
+
     return settings;
 }
 

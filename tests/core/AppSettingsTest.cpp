@@ -105,6 +105,33 @@ TEST (AppSettings, OlderFilesAreMergedOnceAndDeleted)
     EXPECT_TRUE (userFile.existsAsFile());
 }
 
+TEST (AppSettings, OlderFilesStayWhenTheNewFileCannotBeWritten)
+{
+    const auto folder = freshFolder ("merge-unwritable");
+    const auto userFile = folder.getChildFile ("home/Brenik/Velmora.xml");
+    writeSettings (userFile, { { "Author", "kept" } });
+    // A plain file where the new file's folder should be: the new file cannot be written.
+    const auto blocker = folder.getChildFile ("new");
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+    const auto file = blocker.getChildFile ("Brenik/Velmora.xml");
+
+    {
+        auto settings = AppSettings::openSettingsFileAt (file, { userFile });
+        EXPECT_EQ (AppSettings::getAuthor (settings.get()), "kept");
+    }
+    EXPECT_FALSE (file.exists());
+    ASSERT_TRUE (userFile.existsAsFile()) << "the only copy of the settings must not be deleted";
+
+    // Once the new place can be written, the older file is taken over and deleted.
+    ASSERT_TRUE (blocker.deleteFile());
+    {
+        auto settings = AppSettings::openSettingsFileAt (file, { userFile });
+        EXPECT_EQ (AppSettings::getAuthor (settings.get()), "kept");
+        EXPECT_FALSE (userFile.exists());
+    }
+    EXPECT_TRUE (file.existsAsFile());
+}
+
 TEST (AppSettings, OlderFileKeepsXmlValues)
 {
     const auto folder = freshFolder ("merge-xml");
