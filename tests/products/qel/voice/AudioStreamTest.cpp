@@ -281,6 +281,11 @@ TEST_F (AudioStreamTest, NotifiesStartOfProcessResetAndSampleRate)
         { 44100.0f, 2, 17 },
         { 44100.0f, 2, 17 },
         { 96000.0f, 3, 38 },
+        // Float steps near 100 are fine enough to show the 0.00004 threshold
+        // (at 48000 a step is 0.004, so 48000.00003 above is 48000 itself).
+        { 100.0f, 4, 0 },
+        { 100.00003f, 4, 0 },
+        { 100.0001f, 5, 0 },
     };
     for (const auto& c : cases)
     {
