@@ -1,0 +1,64 @@
+#pragma once
+
+#include "module/Interpolator4.h"
+#include "voice/Module.h"
+
+// Common part of the delay modules: a line sized from a configured maximum
+// delay (config id 0, in ms) and the sample rate, allocated only at a
+// sample-rate notification, and the read position of a delay time in ms.
+// Without a line the module outputs silence.
+class DelayLineModule : public Module
+{
+public:
+    DelayLineModule (int inputCount);
+    ~DelayLineModule() override;
+
+    void sampleRateChangedHandler (float rate) override;
+    void setConfigParam (const ConfigParam& param) override;
+    void handleEvent (const Event& e) override;
+    void notifyReset() override;
+
+    // Reallocates a zeroed line for the rate, whatever its current size.
+    void AllocateBuffer (float rate);
+
+    float* getBuffer() const { return line; }
+    float getBufferSize() const { return lineLength; }
+    float getWriteVectorStart() const { return writeStart; }
+
+protected:
+    bool hasLine() const { return line != nullptr; }
+
+    // Common sub-block start: strides, interpolator, write start, volatile output.
+    void startBlock();
+
+    // Delay in samples of a delay time in ms (plus the offset).
+    float delaySamples (float ms) const { return (delayOffset + ms) * samplesPerMs; }
+
+    // Read position d samples behind the write position, inside the line.
+    float readPosition (float d) const;
+
+    // Writes a sample at the write position.
+    void writeLine (float x) { line[(int) writePosition] = x; }
+    void advanceWritePosition()
+    {
+        writePosition += 1.0f;
+        if (writePosition >= lineLength)
+            writePosition -= lineLength;
+    }
+
+    Interpolator4 interpolator;
+    float writePosition = 0.0f;
+    float writeStart = 0.0f;
+    float delayOffset = 0.0f;
+    float maximumDelay = -1.0f;
+    bool lineClear = false;
+    float* line = nullptr;
+    float lineLength = 0.0f;
+    float* in[3] = {};
+    float* out = nullptr;
+    int strides[3] = { 1, 1, 1 };
+    float samplesPerMs = 0.0f;
+
+private:
+    void freeLine();
+};

@@ -1,0 +1,77 @@
+#include "module/UG2Multiply.h"
+
+bool UG2Multiply::notifyStartBlockProcess()
+{
+    readStrides();
+    const bool nullA = inputs.isNullBuffer (0), nullB = inputs.isNullBuffer (1);
+    const bool staticA = inputs.isStaticBuffer (0), staticB = inputs.isStaticBuffer (1);
+    const bool volA = inputs.isVolatileBuffer (0), volB = inputs.isVolatileBuffer (1);
+
+    if (! inputs.isInputConnected (1))
+    {
+        const bool valueIsZero = variant::isZero (value);
+        const bool isNull = nullA || valueIsZero;
+        setOutputFlags (isNull, staticA, volA && ! valueIsZero);
+        if (isNull)
+            blockOp = &UG2Multiply::_ProcessNull;
+        else
+            blockOp = staticA ? &UG2Multiply::_ProcessStaticValue : &UG2Multiply::_ProcessDynamicValue;
+        sampleOp = isNull ? &UG2Multiply::_ProcessNullZ : &UG2Multiply::_ProcessValueZ;
+        return true;
+    }
+
+    const bool isNull = nullA || nullB;
+    const bool isStatic = staticA && staticB;
+    setOutputFlags (isNull, isStatic, ! isNull && ! isStatic && (volA || volB));
+    if (isNull)
+        blockOp = &UG2Multiply::_ProcessNull;
+    else if (isStatic)
+        blockOp = &UG2Multiply::_ProcessStaticBuffer;
+    else
+        blockOp = variant::pick ([] (auto sa, auto sb) -> BlockOp {
+            return &UG2Multiply::_ProcessDynamicBuffer<decltype (sa)::value, decltype (sb)::value>;
+        }, staticA, staticB);
+    sampleOp = isNull ? &UG2Multiply::_ProcessNullZ : &UG2Multiply::_ProcessBufferZ;
+    return true;
+}
+
+void UG2Multiply::_ProcessStaticValue (int) { writeStatic (inA[0] * value); }
+void UG2Multiply::_ProcessStaticBuffer (int) { writeStatic (inA[0] * inB[0]); }
+
+void UG2Multiply::scaleBy (float g, float*& in, int n)
+{
+    if (variant::isOne (g))
+    {
+        copyFrom (in, 1, n);
+        return;
+    }
+    variant::map1<false> (out, in, n, [g] (float x) { return x * g; });
+    out += n;
+    in += n;
+}
+
+void UG2Multiply::_ProcessDynamicValue (int n) { scaleBy (value, inA, n); }
+
+template <bool SA, bool SB>
+void UG2Multiply::_ProcessDynamicBuffer (int n)
+{
+    if constexpr (SA)
+        scaleBy (inA[0], inB, n);
+    else if constexpr (SB)
+        scaleBy (inB[0], inA, n);
+    else
+        combine<false, false> (n, [] (float a, float b) { return a * b; });
+}
+
+void UG2Multiply::_ProcessValueZ()
+{
+    const float v = value;
+    combineZ ([v] (float a, float) { return a * v; });
+}
+
+void UG2Multiply::_ProcessBufferZ()
+{
+    combineZ ([] (float a, float b) { return a * b; });
+}
+
+Module* CreateModule2Multiply() { return new UG2Multiply(); }

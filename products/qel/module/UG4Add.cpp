@@ -1,0 +1,95 @@
+#include "module/UG4Add.h"
+
+#include "module/ProcessVariant.h"
+
+UG4Add::UG4Add()
+{
+    numInputs = 4;
+    numOutputs = 1;
+}
+
+void UG4Add::notifyInit()
+{
+    for (int i = 0; i < 4; ++i)
+        inputs.setReadPtr (i, &in[i]);
+    outputs.setWritePtr (0, &out);
+}
+
+bool UG4Add::notifyStartBlockProcess()
+{
+    bool allNull = true, allStatic = true, anyVolatile = false;
+    bool isStatic[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        isStatic[i] = inputs.isStaticBuffer (i);
+        strides[i] = variant::strideOf (isStatic[i]);
+        allNull = allNull && inputs.isNullBuffer (i);
+        allStatic = allStatic && isStatic[i];
+        anyVolatile = anyVolatile || inputs.isVolatileBuffer (i);
+    }
+
+    if (allNull)
+    {
+        outputs.setNullBuffer (0);
+        blockOp = &UG4Add::_ProcessN;
+    }
+    else if (allStatic)
+    {
+        outputs.setStaticBuffer (0);
+        blockOp = &UG4Add::_ProcessSSSS;
+    }
+    else
+    {
+        blockOp = variant::pick ([] (auto s0, auto s1, auto s2, auto s3) -> BlockOp {
+            return &UG4Add::_ProcessMixed<decltype (s0)::value, decltype (s1)::value,
+                                          decltype (s2)::value, decltype (s3)::value>;
+        }, isStatic[0], isStatic[1], isStatic[2], isStatic[3]);
+    }
+    if (anyVolatile)
+        outputs.setVolatileBuffer (0);
+    return true;
+}
+
+void UG4Add::_ProcessN (int) { outputs.processNullBuffer (0); }
+
+void UG4Add::_ProcessSSSS (int)
+{
+    outputs.processStaticBuffer (0, in[0][0] + in[1][0] + in[2][0] + in[3][0]);
+}
+
+template <bool S0, bool S1, bool S2, bool S3>
+void UG4Add::_ProcessMixed (int n)
+{
+    const float s = (S0 ? in[0][0] : 0.0f) + (S1 ? in[1][0] : 0.0f) + (S2 ? in[2][0] : 0.0f) + (S3 ? in[3][0] : 0.0f);
+    const float* a = in[0];
+    const float* b = in[1];
+    const float* c = in[2];
+    const float* d = in[3];
+    for (int k = 0; k < n; ++k)
+    {
+        float sum = s;
+        if constexpr (! S0)
+            sum += a[k];
+        if constexpr (! S1)
+            sum += b[k];
+        if constexpr (! S2)
+            sum += c[k];
+        if constexpr (! S3)
+            sum += d[k];
+        out[k] = sum;
+    }
+    out += n;
+    variant::advance<S0> (in[0], n);
+    variant::advance<S1> (in[1], n);
+    variant::advance<S2> (in[2], n);
+    variant::advance<S3> (in[3], n);
+}
+
+void UG4Add::processZ()
+{
+    *out++ = in[0][0] + in[1][0] + in[2][0] + in[3][0] + variant::kDenormalGuard;
+    for (int i = 0; i < 4; ++i)
+        in[i] += strides[i];
+}
+
+Module* CreateModule4Add() { return new UG4Add(); }

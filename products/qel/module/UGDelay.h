@@ -1,0 +1,30 @@
+#pragma once
+
+#include "module/DelayLineModule.h"
+
+// A plain delay: input 0 the signal, input 1 the delay time in ms (plus the
+// offset of event type 12), read with interpolation. The input is written
+// before the read, so a delay time of 0 passes the input through.
+class UGDelay : public DelayLineModule
+{
+public:
+    UGDelay() : DelayLineModule (2) {}
+
+    void notifyInit() override;
+    bool notifyStartBlockProcess() override;
+    void process (int n) override { (this->*blockOp) (n); }
+    void processZ() override;
+
+private:
+    using BlockOp = void (UGDelay::*) (int);
+
+    float step (float x, float d);
+
+    void _ProcessNull (int n);
+    template <bool StaticSignal, bool StaticTime>
+    void _ProcessDelay (int n);
+
+    BlockOp blockOp = nullptr;
+};
+
+Module* CreateModuleDelay();

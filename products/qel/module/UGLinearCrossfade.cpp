@@ -1,0 +1,114 @@
+#include "module/UGLinearCrossfade.h"
+
+#include "module/ProcessVariant.h"
+
+UGLinearCrossfade::UGLinearCrossfade()
+{
+    numInputs = 3;
+    numOutputs = 1;
+}
+
+void UGLinearCrossfade::notifyInit()
+{
+    for (int i = 0; i < 3; ++i)
+        inputs.setReadPtr (i, &in[i]);
+    outputs.setWritePtr (0, &out);
+}
+
+bool UGLinearCrossfade::notifyStartBlockProcess()
+{
+    for (int i = 0; i < 3; ++i)
+        strides[i] = variant::strideOf (inputs.isStaticBuffer (i));
+    const bool nullA = inputs.isNullBuffer (0), nullB = inputs.isNullBuffer (1);
+    const bool staticA = inputs.isStaticBuffer (0), staticB = inputs.isStaticBuffer (1);
+
+    // A variant per pair of input strides, chosen by which case applies.
+    auto pickFor = [staticA, staticB] (auto make) { return variant::pick (make, staticA, staticB); };
+    if (nullA && nullB)
+    {
+        outputs.setNullBuffer (0);
+        blockOp = &UGLinearCrossfade::_ProcessNull;
+    }
+    else if (! inputs.isStaticBuffer (2))
+        blockOp = pickFor ([] (auto sa, auto sb) -> BlockOp {
+            return &UGLinearCrossfade::_ProcessBlend<decltype (sa)::value, decltype (sb)::value>;
+        });
+    else if (nullA)
+        blockOp = pickFor ([] (auto sa, auto sb) -> BlockOp {
+            return &UGLinearCrossfade::_ProcessStaticPositionANull<decltype (sa)::value, decltype (sb)::value>;
+        });
+    else if (nullB)
+        blockOp = pickFor ([] (auto sa, auto sb) -> BlockOp {
+            return &UGLinearCrossfade::_ProcessStaticPositionBNull<decltype (sa)::value, decltype (sb)::value>;
+        });
+    else
+        blockOp = pickFor ([] (auto sa, auto sb) -> BlockOp {
+            return &UGLinearCrossfade::_ProcessStaticPosition<decltype (sa)::value, decltype (sb)::value>;
+        });
+    if (inputs.isVolatileBuffer (0) || inputs.isVolatileBuffer (1) || inputs.isVolatileBuffer (2))
+        outputs.setVolatileBuffer (0);
+    return true;
+}
+
+void UGLinearCrossfade::_ProcessNull (int n) { variant::processNullOutput (outputs, 0, out, n, zMode); }
+
+template <bool SA, bool SB>
+void UGLinearCrossfade::_ProcessBlend (int n)
+{
+    const float o = offset;
+    variant::map3<SA, SB, false> (out, in[0], in[1], in[2], n, [o] (float a, float b, float position) {
+        return a + clampPosition (position + o) * (b - a);
+    });
+    out += n;
+    advanceInputs (n);
+}
+
+template <bool SA, bool SB>
+void UGLinearCrossfade::_ProcessStaticPosition (int n)
+{
+    const float p = clampPosition (in[2][0] + offset);
+    if (variant::isZero (p))
+        copyInput (0, n);
+    else if (variant::isOne (p))
+        copyInput (1, n);
+    else
+    {
+        variant::map2<SA, SB> (out, in[0], in[1], n, [p] (float a, float b) { return a + p * (b - a); });
+        out += n;
+    }
+    advanceInputs (n);
+}
+
+template <bool SA, bool SB>
+void UGLinearCrossfade::_ProcessStaticPositionANull (int n)
+{
+    const float p = clampPosition (in[2][0] + offset);
+    variant::map1<SB> (out, in[1], n, [p] (float b) { return p * b; });
+    out += n;
+    advanceInputs (n);
+}
+
+template <bool SA, bool SB>
+void UGLinearCrossfade::_ProcessStaticPositionBNull (int n)
+{
+    const float q = 1.0f - clampPosition (in[2][0] + offset);
+    variant::map1<SA> (out, in[0], n, [q] (float a) { return q * a; });
+    out += n;
+    advanceInputs (n);
+}
+
+void UGLinearCrossfade::copyInput (int input, int n) { variant::copyInput (out, in[input], strides[input], n); }
+
+void UGLinearCrossfade::advanceInputs (int n)
+{
+    for (int i = 0; i < 3; ++i)
+        in[i] += strides[i] * n;
+}
+
+void UGLinearCrossfade::handleEvent (const Event& e)
+{
+    if (e.getType() == eventtype::SetValue)
+        offset = e.getFloatValue();
+}
+
+Module* CreateModuleLinearCrossfade() { return new UGLinearCrossfade(); }

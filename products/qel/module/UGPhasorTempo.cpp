@@ -1,0 +1,122 @@
+#include "module/UGPhasorTempo.h"
+
+#include "voice/AudioStream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+UGPhasorTempo::UGPhasorTempo()
+{
+    numInputs = 0;
+    numOutputs = 2;
+    receivesStartProcess = true;
+    receivesSampleRate = true;
+}
+
+void UGPhasorTempo::notifyInit()
+{
+    outputs.setWritePtr (0, &outPhase);
+    outputs.setWritePtr (1, &outIncrement);
+}
+
+bool UGPhasorTempo::notifyStartProcess()
+{
+    if (syncMode == syncmode::ResyncEveryBlock && stream->getTimeInfo()->playing)
+        resyncPending = true;
+    samplesIntoBlock = 0;
+    return true;
+}
+
+bool UGPhasorTempo::notifyStartBlockProcess()
+{
+    const TimeInfo& time = *stream->getTimeInfo();
+    const double sampleRate = stream->getSampleRate();
+    const double periodQuarters = 4.0 * numerator / denominator;
+    const double samplesPerQuarter = sampleRate * 60.0 / time.tempo;
+    increment = std::fmin (1.0 / (periodQuarters * samplesPerQuarter), 0.5);
+
+    if (resyncPending || (time.playing && ! wasPlaying))
+        followSongPosition (periodQuarters);
+    wasPlaying = time.playing;
+
+    outputs.setVolatileBuffer (0);
+    outputs.setStaticBuffer (1);
+    samplesIntoBlock += stream->getSamplesInCurrentBlock();
+    return true;
+}
+
+void UGPhasorTempo::followSongPosition (double periodQuarters)
+{
+    const TimeInfo& time = *stream->getTimeInfo();
+    const double sampleRate = stream->getSampleRate();
+    const double position = time.ppqPosition + samplesIntoBlock * (double) time.tempo / (60.0 * sampleRate);
+
+    // Whole periods before the position, as the quotient rounded to float and
+    // truncated; a quotient outside the int range (or NaN) counts as INT_MIN.
+    const float quotient = (float) (position / periodQuarters);
+    int periods = std::numeric_limits<int>::min();
+    if (quotient >= -2147483648.0f && quotient < 2147483648.0f)
+        periods = (int) quotient;
+
+    double remainder = position - periodQuarters * periods;
+    if (! (remainder > 0.0))
+        remainder = 0.0;
+    if (remainder >= periodQuarters)
+        remainder = periodQuarters;
+    double target = remainder / periodQuarters;
+    // A remainder of a whole period is the start of the next one; the phase
+    // stays below 1 for readers that index tables with it.
+    if (target >= 1.0)
+        target = 0.0;
+
+    const float drift = (float) std::fabs (phase - target);
+    if (drift >= 0.03125f || (syncMode != syncmode::ResyncEveryBlock && resyncPending))
+        phase = target;
+    resyncPending = false;
+}
+
+void UGPhasorTempo::process (int n)
+{
+    outputs.processStaticBuffer (1, (float) increment);
+    for (int k = 0; k < n; ++k)
+    {
+        outPhase[k] = (float) phase;
+        phase += increment;
+        if (phase >= 1.0)
+            phase -= 1.0;
+    }
+    outPhase += n;
+}
+
+void UGPhasorTempo::handleEvent (const Event& e)
+{
+    switch (e.getType())
+    {
+        case eventtype::SetNumerator:
+        {
+            const int value = std::max (1, eventreader::getNumerator (e)); // a period needs a positive length
+            resyncPending = resyncPending || value != numerator;
+            numerator = value;
+            break;
+        }
+        case eventtype::SetDenominator:
+        {
+            const int value = std::max (1, eventreader::getDenominator (e));
+            resyncPending = resyncPending || value != denominator;
+            denominator = value;
+            break;
+        }
+        case eventtype::SetSyncMode:
+        {
+            const int value = eventreader::getSyncMode (e);
+            resyncPending = resyncPending || (value == syncmode::ResyncEveryBlock && syncMode != syncmode::ResyncEveryBlock);
+            syncMode = value;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+Module* CreateModulePhasorTempo() { return new UGPhasorTempo(); }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "voice/Module.h"
+
+// A phase ramp locked to the host tempo: one period lasts numerator /
+// denominator whole notes. It follows the host's song position when playback
+// starts, when its settings change and, in sync mode 1, at every host block
+// while the host plays. Output 0 phase (volatile), output 1 increment per
+// sample (static).
+class UGPhasorTempo : public Module
+{
+public:
+    UGPhasorTempo();
+
+    void notifyInit() override;
+    bool notifyStartProcess() override;
+    bool notifyStartBlockProcess() override;
+    void process (int n) override;
+    void sampleRateChangedHandler (float) override { resyncPending = true; }
+    void handleEvent (const Event& e) override;
+    void notifyReset() override { resyncPending = true; }
+
+private:
+    // Takes the phase from the song position at this sub-block when it has drifted.
+    void followSongPosition (double periodQuarters);
+
+    int numerator = 1;
+    int denominator = 4;
+    double increment = 0.0;
+    double phase = 0.0;
+    float* outPhase = nullptr;
+    float* outIncrement = nullptr;
+    bool wasPlaying = false;
+    bool resyncPending = false;
+    int syncMode = syncmode::FollowOnStart;
+    int samplesIntoBlock = 0;
+};
+
+Module* CreateModulePhasorTempo();

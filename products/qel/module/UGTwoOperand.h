@@ -1,0 +1,107 @@
+#pragma once
+
+#include "module/ProcessVariant.h"
+#include "voice/Event.h"
+#include "voice/Module.h"
+
+// Common state and plumbing of the two-operand arithmetic units: two inputs,
+// a value operand set by event type 12, one output, and the block and
+// per-sample routines that the derived unit picks once per sub-block.
+template <class Derived>
+class UGTwoOperand : public Module
+{
+public:
+    UGTwoOperand()
+    {
+        numInputs = 2;
+        numOutputs = 1;
+    }
+
+    void notifyInit() override
+    {
+        inputs.setReadPtr (0, &inA);
+        inputs.setReadPtr (1, &inB);
+        outputs.setWritePtr (0, &out);
+    }
+
+    void process (int n) override { (self()->*blockOp) (n); }
+    void processZ() override { (self()->*sampleOp)(); }
+
+    void handleEvent (const Event& e) override
+    {
+        if (e.getType() == eventtype::SetValue)
+            value = e.getFloatValue();
+    }
+
+protected:
+    using BlockOp = void (Derived::*) (int);
+    using SampleOp = void (Derived::*)();
+
+    Derived* self() { return static_cast<Derived*> (this); }
+
+    // Sets the output's flags; volatile is raised after null, so both may hold.
+    void setOutputFlags (bool isNull, bool isStatic, bool isVolatile)
+    {
+        if (isNull)
+            outputs.setNullBuffer (0);
+        else if (isStatic)
+            outputs.setStaticBuffer (0);
+        if (isVolatile)
+            outputs.setVolatileBuffer (0);
+    }
+
+    void readStrides()
+    {
+        strideA = variant::strideOf (inputs.isStaticBuffer (0));
+        strideB = variant::strideOf (inputs.isStaticBuffer (1));
+    }
+
+    // Operand modes of the units whose value may stand first: value op B while
+    // input 0 is unconnected, else A op value while input 1 is unconnected,
+    // else A op B.
+    enum class Mode { VB, BV, BB };
+    Mode operandMode() const
+    {
+        if (! inputs.isInputConnected (0))
+            return Mode::VB;
+        return inputs.isInputConnected (1) ? Mode::BB : Mode::BV;
+    }
+
+    void _ProcessNull (int) { outputs.processNullBuffer (0); }
+    void _ProcessNullZ() { *out++ = 0.0f; }
+
+    void writeStatic (float v) { outputs.processStaticBuffer (0, v); }
+
+    template <bool SA, bool SB, typename Op>
+    void combine (int n, Op op)
+    {
+        variant::map2<SA, SB> (out, inA, inB, n, op);
+        out += n;
+        variant::advance<SA> (inA, n);
+        variant::advance<SB> (inB, n);
+    }
+
+    // Copies one operand unchanged (a static operand repeats its first sample).
+    void copyFrom (float*& in, int stride, int n)
+    {
+        variant::copyInput (out, in, stride, n);
+        in += stride * n;
+    }
+
+    template <typename Op>
+    void combineZ (Op op)
+    {
+        *out++ = op (*inA, *inB) + variant::kDenormalGuard;
+        inA += strideA;
+        inB += strideB;
+    }
+
+    BlockOp blockOp = nullptr;
+    SampleOp sampleOp = nullptr;
+    float* inA = nullptr;
+    float* inB = nullptr;
+    float value = 0.0f;
+    int strideA = 1;
+    int strideB = 1;
+    float* out = nullptr;
+};
