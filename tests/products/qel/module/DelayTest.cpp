@@ -1,0 +1,203 @@
+#include "GraphHarness.h"
+#include "module/DelayLineModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace qeltest;
+
+namespace
+{
+constexpr int kUnit = 5;
+constexpr int kTime = 6;
+constexpr int kFeedback = 7;
+
+// A delay or echo on host input 0 with a constant delay time (ms), at a rate
+// of 40 samples per ms, configured with the given maximum.
+Graph delayGraph (int unitType, float ms, int maximumMs = 100, float feedback = 0.0f)
+{
+    Graph g (40000.0f);
+    g.add (unitType, kUnit);
+    g.renderer.setModuleParameter (kPost, kUnit, ConfigParam { 0, maximumMs });
+    g.connect (kPre, kHostIn0, 0, kUnit, 0);
+    g.addConstant (kTime, ms);
+    g.connect (kTime, kUnit, 1);
+    if (unitType == type::Echo)
+    {
+        g.addConstant (kFeedback, feedback);
+        g.connect (kFeedback, kUnit, 2);
+    }
+    g.output (0, kUnit);
+    return g;
+}
+
+std::vector<float> impulse (int n, int at = 0)
+{
+    std::vector<float> v ((size_t) n, 0.0f);
+    v[(size_t) at] = 1.0f;
+    return v;
+}
+
+// Positions of the nonzero samples, with their values.
+std::vector<std::pair<int, float>> peaks (const std::vector<float>& v, float above = 1e-6f)
+{
+    std::vector<std::pair<int, float>> p;
+    for (size_t k = 0; k < v.size(); ++k)
+        if (std::fabs (v[k]) > above)
+            p.emplace_back ((int) k, v[k]);
+    return p;
+}
+
+std::vector<float> renderImpulse (Graph& g, int total, int blockSize = 256)
+{
+    std::vector<float> all;
+    auto in = impulse (total);
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const int n = std::min (blockSize, total - start);
+        const auto block = g.render (n, std::vector<float> (in.begin() + start, in.begin() + start + n));
+        all.insert (all.end(), block.begin(), block.end());
+    }
+    return all;
+}
+
+TEST (Delay, ImpulseResponses)
+{
+    struct Case
+    {
+        const char* name;
+        float ms;
+        int maximumMs;
+        std::vector<std::pair<int, float>> expected;
+    };
+    const std::vector<Case> cases {
+        { "time 0 passes through", 0.0f, 100, { { 0, 1.0f } } },
+        { "10 ms is 400 samples", 10.0f, 100, { { 400, 1.0f } } },
+        { "longer than the line aliases", 15.0f, 10, { { 200, 1.0f } } }, // 600 samples on a line of 400
+    };
+    for (const auto& c : cases)
+    {
+        auto g = delayGraph (type::Delay, c.ms, c.maximumMs);
+        EXPECT_EQ (peaks (renderImpulse (g, 1200)), c.expected) << c.name;
+        EXPECT_EQ (g.flags (kUnit), kVolatileFlags) << c.name;
+    }
+}
+
+TEST (Delay, PassesSignalUnchangedAtTimeZero)
+{
+    auto g = delayGraph (type::Delay, 0.0f);
+    const auto in = ramp (200, -1.0f, 0.01f);
+    EXPECT_EQ (g.render (200, in), in);
+}
+
+TEST (Delay, VaryingTimeInterpolates)
+{
+    Graph g (40000.0f);
+    g.add (type::Delay, kUnit);
+    g.renderer.setModuleParameter (kPost, kUnit, ConfigParam { 0, 100 });
+    g.connect (kPre, kHostIn0, 0, kUnit, 0);
+    g.connect (kPre, kHostIn1, 0, kUnit, 1);
+    g.output (0, kUnit);
+    // A ramp delayed by 2.5 samples (0.0625 ms) is the ramp 2.5 lower.
+    const auto in = ramp (64, 0.0f, 1.0f);
+    const auto out = g.render (64, in, std::vector<float> (64, 0.0625f));
+    for (int k = 4; k < 64; ++k)
+        ASSERT_FLOAT_EQ (out[(size_t) k], (float) k - 2.5f) << k;
+}
+
+TEST (Delay, WithoutLineIsSilent)
+{
+    auto g = delayGraph (type::Delay, 1.0f, 0);
+    EXPECT_EQ (g.render (64, ramp (64, 1.0f)), std::vector<float> (64, 0.0f));
+    EXPECT_EQ (g.flags (kUnit), kNullFlags);
+    auto e = delayGraph (type::Echo, 1.0f, -5, 0.5f);
+    EXPECT_EQ (e.render (64, ramp (64, 1.0f)), std::vector<float> (64, 0.0f));
+}
+
+TEST (Echo, ImpulseResponses)
+{
+    struct Case
+    {
+        const char* name;
+        float feedback;
+        std::vector<std::pair<int, float>> expected;
+    };
+    const std::vector<Case> cases {
+        { "feedback 0", 0.0f, { { 100, 1.0f } } },
+        { "feedback 0.5", 0.5f, { { 100, 1.0f }, { 200, 0.5f }, { 300, 0.25f }, { 400, 0.125f } } },
+    };
+    for (const auto& c : cases)
+    {
+        auto g = delayGraph (type::Echo, 2.5f, 100, c.feedback); // 100 samples
+        EXPECT_EQ (peaks (renderImpulse (g, 450, 64)), c.expected) << c.name;
+    }
+    // A delay time of 0 returns what was written one line length ago.
+    auto g = delayGraph (type::Echo, 0.0f, 10, 0.0f);
+    EXPECT_EQ (peaks (renderImpulse (g, 450)), (std::vector<std::pair<int, float>> { { 400, 1.0f } }));
+}
+
+TEST (Echo, SilentInputAndClearLineRenderNothing)
+{
+    auto g = delayGraph (type::Echo, 2.5f, 100, 0.5f);
+    g.send (event::setNullBufferCheck (true).toPre (kHostIn0));
+    g.render (64);
+    EXPECT_EQ (g.flags (kUnit), kNullFlags);
+    g.render (64, impulse (64));
+    EXPECT_EQ (g.flags (kUnit), kVolatileFlags);
+    // Once the input was not null, silence no longer makes the output null.
+    for (int block = 0; block < 8; ++block)
+        g.render (64);
+    EXPECT_EQ (g.flags (kUnit), kVolatileFlags);
+    // A reset clears the line and the output is null again.
+    g.renderer.reset();
+    g.render (64);
+    g.render (64);
+    EXPECT_EQ (g.flags (kUnit), kNullFlags);
+}
+
+TEST (DelayLine, SampleRateNotificationSizesTheLine)
+{
+    Graph g (48000.0f);
+    g.add (type::Delay, kUnit);
+    g.renderer.setModuleParameter (kPost, kUnit, ConfigParam { 0, 4000 });
+    g.connect (kPre, kHostIn0, 0, kUnit, 0);
+    g.output (0, kUnit);
+    auto* delay = dynamic_cast<DelayLineModule*> (g.module (kUnit));
+    ASSERT_NE (delay, nullptr);
+    EXPECT_EQ (delay->getBuffer(), nullptr); // nothing before a sample rate
+    g.render (64, ramp (64, 1.0f));
+    EXPECT_EQ (delay->getBufferSize(), 192000.0f);
+    const float* line = delay->getBuffer();
+    EXPECT_EQ (line[10], 11.0f);
+
+    g.renderer.setSampleRate (48000.2f); // the same length: contents kept
+    EXPECT_EQ (delay->getBuffer(), line);
+    EXPECT_EQ (line[10], 11.0f);
+
+    g.renderer.setSampleRate (44100.0f);
+    EXPECT_EQ (delay->getBufferSize(), 176400.0f);
+    g.renderer.setSampleRate (48000.0f);
+    EXPECT_EQ (delay->getBufferSize(), 192000.0f);
+    EXPECT_EQ (delay->getBuffer()[10], 0.0f);
+    EXPECT_EQ (delay->getWriteVectorStart(), 0.0f);
+}
+
+// On a feedback cycle the delay's output carries the denormal guard and its
+// impulse response is unchanged.
+TEST (Delay, FeedbackRun)
+{
+    Graph g (40000.0f);
+    g.add (type::Delay, kUnit);
+    g.renderer.setModuleParameter (kPost, kUnit, ConfigParam { 0, 100 });
+    g.feedbackInto (kPre, kHostIn0, 0, kUnit, 0, 20, 21);
+    g.addConstant (kTime, 1.0f);
+    g.connect (kTime, kUnit, 1);
+    g.output (0, kUnit);
+    const auto out = renderImpulse (g, 300, 100);
+    ASSERT_TRUE (g.module (kUnit)->isZMode());
+    EXPECT_EQ (peaks (out, 1e-4f), (std::vector<std::pair<int, float>> { { 40, 1.0f } }));
+    EXPECT_FLOAT_EQ (out[10], 1e-8f);  // an unwritten part of the line, plus the delay's guard
+    EXPECT_FLOAT_EQ (out[100], 2e-8f); // the adder's guard delayed, plus the delay's own
+}
+} // namespace
