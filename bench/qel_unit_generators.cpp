@@ -6,6 +6,7 @@
 // beside the time; rendering must allocate nothing.
 #include "support/AllocationCounter.h"
 #include "voice/Event.h"
+#include "voice/Module.h"
 #include "voice/Renderer.h"
 
 #include <benchmark/benchmark.h>

@@ -138,7 +138,7 @@ TEST (ArithmeticUnits, FlagsAndOutputsPerOperandCase)
         { "mul: both static", Multiply, constant (3.0f), constant (0.5f), {}, kStaticFlags, mul },
         // UG2Divide
         { "div: nothing connected -> null", Divide, kNone, kNone, 4.0f, kNullFlags, zero },
-        { "div: value / B", Divide, kNone, kHost, 4.0f, kVaryingFlags, [] (float, float b) { return div (4.0f, b); } },
+        { "div: value / B", Divide, kNone, kHost, 4.0f, kVaryingFlags, [div] (float, float b) { return div (4.0f, b); } },
         { "div: A / value", Divide, kHost, kNone, 4.0f, kVaryingFlags, [] (float a, float) { return a / 4.0f; } },
         { "div: A / 0 value -> null", Divide, kHost, kNone, 0.0f, kNullFlags, zero },
         { "div: A / null B -> null", Divide, kHost, constant (0.0f), {}, kNullFlags, zero },
@@ -282,8 +282,7 @@ TEST (ArithmeticUnits, FeedbackRunAddsTheDenormalGuard)
     for (const auto& c : cases)
     {
         Graph g;
-        g.add (c.unitType, kUnit);
-        g.feedbackInto (kPre, kHostIn0, 0, kUnit, 0, 20, 21);
+        g.addWithFeedback (c.unitType, kUnit, 0, kPre, kHostIn0);
         connectSource (g, c.b, kConstB, kHostIn1, 1);
         if (c.value)
             g.sendValue (kUnit, *c.value);
@@ -320,8 +319,7 @@ TEST (ArithmeticUnits, FeedbackRunExactCases)
     // A divisor of exactly 0 still gives exactly 0.
     {
         Graph g;
-        g.add (type::Divide, kUnit);
-        g.feedbackInto (kPre, kHostIn0, 0, kUnit, 0, 20, 21);
+        g.addWithFeedback (type::Divide, kUnit, 0, kPre, kHostIn0);
         g.connect (kPre, kHostIn1, 0, kUnit, 1);
         g.output (0, kUnit);
         for (float v : g.render (kN, hostSignal (hostA), std::vector<float> (kN, 0.0f)))

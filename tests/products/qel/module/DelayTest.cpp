@@ -188,9 +188,9 @@ TEST (DelayLine, SampleRateNotificationSizesTheLine)
 TEST (Delay, FeedbackRun)
 {
     Graph g (40000.0f);
-    g.add (type::Delay, kUnit);
+    g.addWithFeedback (type::Delay, kUnit, 0, kPre, kHostIn0);
     g.renderer.setModuleParameter (kPost, kUnit, ConfigParam { 0, 100 });
-    g.feedbackInto (kPre, kHostIn0, 0, kUnit, 0, 20, 21);
+
     g.addConstant (kTime, 1.0f);
     g.connect (kTime, kUnit, 1);
     g.output (0, kUnit);

@@ -66,16 +66,19 @@ public:
         send (event::setFloatValue (value).toPost (id));
     }
 
-    // Puts input `input` of `unit` on a feedback cycle that adds nothing but
-    // the denormal guard: the source goes through a UG4Add (`adder`) whose
-    // second input is the unit's output times 0 (a UG2Multiply, `zero`), so
-    // that the unit runs sample by sample in Z mode.
-    void feedbackInto (int srcChain, int src, int srcOutput, int unit, int input, int adder, int zero)
+    // Adds a unit whose input `input` lies on a feedback cycle that adds
+    // nothing but the denormal guard: the source goes through a UG4Add (id 20)
+    // whose second input is the unit's output times 0 (a UG2Multiply, id 21),
+    // so that the unit runs sample by sample in Z mode. The adder comes first
+    // in the processing order, so the one-sample delay of the cycle lies on
+    // the zero path and the unit reads the source at its own sample.
+    void addWithFeedback (int unitType, int unit, int input, int srcChain, int src, int srcOutput = 0)
     {
+        constexpr int adder = 20, zero = 21;
         add (type::Add4, adder);
+        add (unitType, unit);
         add (type::Multiply, zero);
-        if (srcChain != kUnconnected)
-            connect (srcChain, src, srcOutput, adder, 0);
+        connect (srcChain, src, srcOutput, adder, 0);
         connect (unit, zero, 0);
         connect (zero, adder, 1);
         connect (adder, unit, input);

@@ -168,8 +168,7 @@ TEST (PhasorHz, IncrementChangesOnlyBeyondTheThreshold)
 TEST (PhasorHz, FeedbackRun)
 {
     Graph g;
-    g.add (type::PhasorHz, kUnit);
-    g.feedbackInto (kPre, kHostIn0, 0, kUnit, 0, 20, 21);
+    g.addWithFeedback (type::PhasorHz, kUnit, 0, kPre, kHostIn0);
     g.output (0, kUnit);
     const auto out = g.render (100, std::vector<float> (100, 4800.0f));
     ASSERT_TRUE (g.module (kUnit)->isZMode());

@@ -74,8 +74,7 @@ TEST (RoutingUnits, CopyFollowsItsInputFlags)
 TEST (RoutingUnits, CopyOnFeedbackCycleAddsTheGuard)
 {
     Graph g;
-    g.add (type::Copy, kUnit);
-    g.feedbackInto (kPre, kHostIn0, 0, kUnit, 0, 20, 21);
+    g.addWithFeedback (type::Copy, kUnit, 0, kPre, kHostIn0);
     g.output (0, kUnit);
     const auto in = noise (kN, 7);
     const auto out = g.render (kN, in);
@@ -284,8 +283,7 @@ TEST (RoutingUnits, SelectAndCrossfadeInFeedbackRun)
     for (int unitType : { type::SelectIn, type::LinearCrossfade })
     {
         Graph g;
-        g.add (unitType, kUnit);
-        g.feedbackInto (kPre, kHostIn0, 0, kUnit, 0, 20, 21);
+        g.addWithFeedback (unitType, kUnit, 0, kPre, kHostIn0);
         g.connect (kPre, kHostIn1, 0, kUnit, 1);
         g.addConstant (6, 0.75f); // selector B / crossfade position
         g.connect (6, kUnit, 2);

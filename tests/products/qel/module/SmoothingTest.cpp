@@ -148,8 +148,7 @@ TEST (Smoother, LagsAndGoesNull)
 TEST (Smoother, FeedbackRun)
 {
     Graph g;
-    g.add (type::Smoother, kUnit);
-    g.feedbackInto (kPre, kHostIn0, 0, kUnit, 0, 20, 21);
+    g.addWithFeedback (type::Smoother, kUnit, 0, kPre, kHostIn0);
     g.send (event::setLag (0.5f).toPost (kUnit));
     g.output (0, kUnit);
     const auto out = g.render (3, { 1.0f, 1.0f, 1.0f });
@@ -258,8 +257,7 @@ TEST (SampleAndHold, StaticTriggerHolds)
 TEST (SampleAndHold, FeedbackRun)
 {
     Graph g;
-    g.add (type::SampleAndHold, kUnit);
-    g.feedbackInto (kPre, kHostIn0, 0, kUnit, 0, 20, 21);
+    g.addWithFeedback (type::SampleAndHold, kUnit, 0, kPre, kHostIn0);
     g.connect (kPre, kHostIn1, 0, kUnit, 1);
     g.output (0, kUnit);
     const auto out = g.render (4, { 1.0f, 2.0f, 3.0f, 4.0f }, { -1.0f, 1.0f, -1.0f, 1.0f });
