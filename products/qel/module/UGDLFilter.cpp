@@ -1,5 +1,6 @@
 #include "module/UGDLFilter.h"
 
+#include "module/CutoffGlide.h"
 #include "module/ProcessVariant.h"
 #include "voice/AudioStream.h"
 #include "voice/Tuner.h"
@@ -65,12 +66,7 @@ void UGDLFilter::CalculateCoefficients (float hz, float res)
 
 void UGDLFilter::glide (float cutoff)
 {
-    const float diff = cutoff - smoothedCutoff;
-    float rate = glideRate;
-    const float distance = std::fabs (diff);
-    if (distance > 0.0f && 0.0085f / distance > rate)
-        rate = std::min (0.0085f / distance, 1.0f);
-    smoothedCutoff = smoothedCutoff + rate * diff + variant::kDenormalGuard;
+    smoothedCutoff = glideCutoff (smoothedCutoff, cutoff, glideRate);
 }
 
 float UGDLFilter::computeSample (float x)

@@ -1,21 +1,5 @@
 #include "module/UGFadeIn.h"
 
-#include "module/FadeRamp.h"
-#include "module/ProcessVariant.h"
-#include "voice/AudioStream.h"
-
-UGFadeIn::UGFadeIn()
-{
-    numInputs = 1;
-    numOutputs = 1;
-}
-
-void UGFadeIn::notifyInit()
-{
-    inputs.setReadPtr (0, &in0);
-    outputs.setWritePtr (0, &out0);
-}
-
 void UGFadeIn::handleEvent (const Event& e)
 {
     if (e.getType() == eventtype::SetAttack)
@@ -30,40 +14,22 @@ void UGFadeIn::handleEvent (const Event& e)
     }
 }
 
-void UGFadeIn::notifyReset()
-{
-    gain = 0.0f;
-}
-
 bool UGFadeIn::notifyStartBlockProcess()
 {
-    stride0 = inputs.isStaticBuffer (0) ? 0 : 1;
-    outputNull = phase == Closed;
-    if (outputNull)
-        outputs.setNullBuffer (0);
-    previousPhase = phase;
-    increment = fade::stepPerSample (stream->getSampleRate(), fadeTime);
+    startBlock (phase == Closed);
     return true;
 }
 
+// The gain is kept across gates: opening again continues from it.
 void UGFadeIn::process (int n)
 {
-    if (outputNull)
-    {
-        variant::processNullOutput (outputs, 0, out0, n, zMode);
+    if (renderWhole (n, phase == Open))
         return;
-    }
-    if (phase == Open)
-    {
-        variant::copyInput (out0, in0, stride0, n);
-        in0 += stride0 * n;
-        return;
-    }
     for (int i = 0; i < n; ++i)
     {
         if (phase == Opening)
         {
-            gain += increment;
+            gain += step;
             if (gain >= 1.0f)
             {
                 gain = 1.0f;

@@ -1,21 +1,5 @@
 #include "module/UGFadeOut.h"
 
-#include "module/FadeRamp.h"
-#include "module/ProcessVariant.h"
-#include "voice/AudioStream.h"
-
-UGFadeOut::UGFadeOut()
-{
-    numInputs = 1;
-    numOutputs = 1;
-}
-
-void UGFadeOut::notifyInit()
-{
-    inputs.setReadPtr (0, &in0);
-    outputs.setWritePtr (0, &out0);
-}
-
 void UGFadeOut::handleEvent (const Event& e)
 {
     switch (e.getType())
@@ -38,14 +22,8 @@ void UGFadeOut::handleEvent (const Event& e)
     }
 }
 
-void UGFadeOut::notifyReset()
-{
-    gain = 1.0f;
-}
-
 bool UGFadeOut::notifyStartBlockProcess()
 {
-    stride0 = inputs.isStaticBuffer (0) ? 0 : 1;
     if (voiceControl)
     {
         if (previousPhase == Open && phase == Closing)
@@ -56,32 +34,21 @@ bool UGFadeOut::notifyStartBlockProcess()
             stream->offNote (chainId);
         }
     }
-    outputNull = phase == Closed;
-    if (outputNull)
-        outputs.setNullBuffer (0);
-    previousPhase = phase;
-    decrement = fade::stepPerSample (stream->getSampleRate(), fadeTime);
+    startBlock (phase == Closed);
     return true;
 }
 
+// While open the input passes at full level whatever the gain; a fade closes
+// from the gain it has.
 void UGFadeOut::process (int n)
 {
-    if (outputNull)
-    {
-        variant::processNullOutput (outputs, 0, out0, n, zMode);
+    if (renderWhole (n, phase == Open))
         return;
-    }
-    if (phase == Open)
-    {
-        variant::copyInput (out0, in0, stride0, n);
-        in0 += stride0 * n;
-        return;
-    }
     for (int i = 0; i < n; ++i)
     {
         if (phase == Closing)
         {
-            gain -= decrement;
+            gain -= step;
             if (gain <= 0.0f)
             {
                 gain = 0.0f;

@@ -1,5 +1,6 @@
 #include "module/UGGenFilter.h"
 
+#include "module/CutoffGlide.h"
 #include "module/ProcessVariant.h"
 #include "voice/AudioStream.h"
 #include "voice/Tuner.h"
@@ -16,6 +17,7 @@ UGGenFilter::UGGenFilter()
 {
     numInputs = 3;
     numOutputs = 1;
+    useRoutines<TwoPole>();
 }
 
 void UGGenFilter::notifyInit()
@@ -26,6 +28,8 @@ void UGGenFilter::notifyInit()
     outputs.setWritePtr (0, &out0);
 }
 
+// Bilinear transform (without prewarping) of a first-order low-pass or
+// high-pass at omega: one pole, one zero.
 void UGGenFilter::_CalcCoefficients_2Pole (float hz)
 {
     const float sampleRate = stream->getSampleRate();
@@ -47,6 +51,8 @@ void UGGenFilter::_CalcCoefficients_2Pole (float hz)
     }
 }
 
+// Two zeros at radius r and angle w, scaled so that the coefficients'
+// magnitudes add up to 1.
 void UGGenFilter::_CalcCoefficients_STKNotch (float hz, float radius)
 {
     const float sampleRate = stream->getSampleRate();
@@ -59,25 +65,23 @@ void UGGenFilter::_CalcCoefficients_STKNotch (float hz, float radius)
     b2 = r * r * norm;
 }
 
+template <int K>
+void UGGenFilter::useRoutines()
+{
+    blockRoutine = &UGGenFilter::_Process<K>;
+    zVolatile = &UGGenFilter::_ProcessZVolatile<K>;
+    zStaticFirst = &UGGenFilter::_ProcessZStaticCalcCoeffs<K>;
+    zStatic = &UGGenFilter::_ProcessZStatic<K>;
+    zNonStatic = &UGGenFilter::_ProcessZNonStatic<K>;
+}
+
 void UGGenFilter::_SetFilterType (int type)
 {
     filterType = type;
-    if (type == 0 || type == 1)
-    {
-        blockRoutine = &UGGenFilter::_Process_2Pole;
-        zVolatile = &UGGenFilter::_ProcessZVolatile_2Pole;
-        zStaticFirst = &UGGenFilter::_ProcessZStaticCalcCoeffs_2Pole;
-        zStatic = &UGGenFilter::_ProcessZStatic_2Pole;
-        zNonStatic = &UGGenFilter::_ProcessZNonStatic_2Pole;
-    }
-    else if (type == 3)
-    {
-        blockRoutine = &UGGenFilter::_Process_STKNotch;
-        zVolatile = &UGGenFilter::_ProcessZVolatile_STKNotch;
-        zStaticFirst = &UGGenFilter::_ProcessZStaticCalcCoeffs_STKNotch;
-        zStatic = &UGGenFilter::_ProcessZStatic_STKNotch;
-        zNonStatic = &UGGenFilter::_ProcessZNonStatic_STKNotch;
-    }
+    if (type == filtertype::LowPass || type == filtertype::HighPass)
+        useRoutines<TwoPole>();
+    else if (type == filtertype::Notch)
+        useRoutines<STKNotch>();
     notifyReset();
 }
 
@@ -94,35 +98,51 @@ void UGGenFilter::notifyReset()
     lastOmega = -1000.0f;
 }
 
-void UGGenFilter::glide (float cutoff)
+template <int K>
+void UGGenFilter::coefficients (float hz, float radius)
 {
-    const float diff = cutoff - smoothedCutoff;
-    float rate = cutoffGlideRate;
-    const float distance = std::fabs (diff);
-    if (distance > 0.0f && 0.0085f / distance > rate)
-        rate = std::min (0.0085f / distance, 1.0f);
-    smoothedCutoff = smoothedCutoff + rate * diff + variant::kDenormalGuard;
+    if constexpr (K == TwoPole)
+        _CalcCoefficients_2Pole (hz);
+    else
+        _CalcCoefficients_STKNotch (hz, radius);
 }
 
-void UGGenFilter::smoothRadius (float radius)
+template <int K>
+float UGGenFilter::compute (float x)
 {
-    smoothedRadius = smoothedRadius + (radius - smoothedRadius) * radiusCoefficient + variant::kDenormalGuard;
+    const float input = x + variant::kDenormalGuard;
+    if constexpr (K == TwoPole)
+    {
+        const float y = input * b0 + s1 * b1 + s2 * b2 + variant::kDenormalGuard;
+        s2 = y;
+        s1 = input;
+        return y;
+    }
+    else
+    {
+        const float y = b0 * input + b1 * s1 + b2 * s2 + variant::kDenormalGuard;
+        s2 = s1;
+        s1 = input;
+        return y;
+    }
 }
 
-float UGGenFilter::compute2Pole (float x)
+// The notch first smooths its radius; both glide the cutoff.
+template <int K>
+void UGGenFilter::smoothControls()
 {
-    const float y = (x + variant::kDenormalGuard) * b0 + s1 * b1 + s2 * b2 + variant::kDenormalGuard;
-    s2 = y;
-    s1 = x + variant::kDenormalGuard;
-    return y;
+    if constexpr (K == STKNotch)
+        smoothedRadius = smoothedRadius + (*in2 - smoothedRadius) * radiusCoefficient + variant::kDenormalGuard;
+    smoothedCutoff = glideCutoff (smoothedCutoff, *in1, cutoffGlideRate);
 }
 
-float UGGenFilter::computeNotch (float x)
+// The first-order filter does not read input 2.
+template <int K>
+void UGGenFilter::advanceControls (int samples)
 {
-    const float y = b0 * (x + variant::kDenormalGuard) + b1 * s1 + b2 * s2 + variant::kDenormalGuard;
-    s2 = s1;
-    s1 = x + variant::kDenormalGuard;
-    return y;
+    in1 += stride1 * samples;
+    if constexpr (K == STKNotch)
+        in2 += stride2 * samples;
 }
 
 bool UGGenFilter::controlTick()
@@ -138,29 +158,30 @@ bool UGGenFilter::notifyStartBlockProcess()
 {
     tuner = stream->getTuner();
     outputs.setVolatileBuffer (0);
-    stride0 = inputs.isStaticBuffer (0) ? 0 : 1;
-    stride1 = inputs.isStaticBuffer (1) ? 0 : 1;
-    stride2 = inputs.isStaticBuffer (2) ? 0 : 1;
-    cutoffVolatile = inputs.isVolatileBuffer (1);
-    cutoffStatic = inputs.isStaticBuffer (1);
-    radiusVolatile = inputs.isVolatileBuffer (2);
-    radiusStatic = inputs.isStaticBuffer (2);
+    stride0 = variant::strideOf (inputs.isStaticBuffer (0));
+    stride1 = variant::strideOf (inputs.isStaticBuffer (1));
+    stride2 = variant::strideOf (inputs.isStaticBuffer (2));
+    const bool notch = blockRoutine == &UGGenFilter::_Process<STKNotch>;
+    controlsVolatile = inputs.isVolatileBuffer (1) || (notch && inputs.isVolatileBuffer (2));
+    controlsStatic = inputs.isStaticBuffer (1) && (! notch || inputs.isStaticBuffer (2));
     controlCountdown = 0;
     controlInterval = std::max (1, stream->getControlRate());
     outputNull = false;
 
-    if (isZMode())
+    if (zMode)
     {
+        // Only the cutoff input picks the per-sample routine.
         silentSamples = 0;
-        if (cutoffVolatile)
+        if (inputs.isVolatileBuffer (1))
             zRoutine = zVolatile;
-        else if (cutoffStatic)
+        else if (inputs.isStaticBuffer (1))
             zRoutine = zStaticFirst;
         else
             zRoutine = zNonStatic;
     }
     else if (inputs.isNullBuffer (0))
     {
+        // Keeps ringing on zeros for a while, then goes silent for free.
         if (silentSamples <= 128)
         {
             silentSamples += stream->getSamplesInCurrentBlock();
@@ -191,164 +212,85 @@ void UGGenFilter::processZ()
     (this->*zRoutine)();
 }
 
-void UGGenFilter::_Process_2Pole (int n)
+template <int K>
+void UGGenFilter::_Process (int n)
 {
-    if (cutoffVolatile)
+    if (controlsVolatile)
     {
         for (int k = 0; k < n; ++k)
         {
-            glide (*in1);
-            _CalcCoefficients_2Pole (tuner->getFreq (smoothedCutoff));
-            in1 += stride1;
-            *out0++ = compute2Pole (*in0);
+            smoothControls<K>();
+            coefficients<K> (tuner->getFreq (smoothedCutoff), smoothedRadius);
+            advanceControls<K> (1);
+            *out0++ = compute<K> (*in0);
             in0 += stride0;
         }
     }
-    else if (cutoffStatic)
-    {
-        smoothedCutoff = in1[0];
-        _CalcCoefficients_2Pole (tuner->getFreq (in1[0]));
-        for (int k = 0; k < n; ++k)
-        {
-            *out0++ = compute2Pole (*in0);
-            in0 += stride0;
-        }
-    }
-    else
-    {
-        for (int k = 0; k < n; ++k)
-        {
-            if (k % controlInterval == 0)
-            {
-                smoothedCutoff = *in1;
-                _CalcCoefficients_2Pole (tuner->getFreq (*in1));
-                if (k + controlInterval < n)
-                    in1 += controlInterval;
-            }
-            *out0++ = compute2Pole (*in0);
-            in0 += stride0;
-        }
-    }
-}
-
-void UGGenFilter::_Process_STKNotch (int n)
-{
-    if (cutoffVolatile || radiusVolatile)
-    {
-        for (int k = 0; k < n; ++k)
-        {
-            smoothRadius (*in2);
-            glide (*in1);
-            _CalcCoefficients_STKNotch (tuner->getFreq (smoothedCutoff), smoothedRadius);
-            in1 += stride1;
-            in2 += stride2;
-            *out0++ = computeNotch (*in0);
-            in0 += stride0;
-        }
-    }
-    else if (cutoffStatic && radiusStatic)
+    else if (controlsStatic)
     {
         smoothedCutoff = in1[0];
         smoothedRadius = in2[0];
-        _CalcCoefficients_STKNotch (tuner->getFreq (smoothedCutoff), smoothedRadius);
+        coefficients<K> (tuner->getFreq (smoothedCutoff), smoothedRadius);
         for (int k = 0; k < n; ++k)
         {
-            *out0++ = computeNotch (*in0);
+            *out0++ = compute<K> (*in0);
             in0 += stride0;
         }
     }
     else
     {
+        // Raw control samples, once per control interval.
         for (int k = 0; k < n; ++k)
         {
             if (k % controlInterval == 0)
             {
                 smoothedCutoff = *in1;
                 smoothedRadius = *in2;
-                _CalcCoefficients_STKNotch (tuner->getFreq (smoothedCutoff), smoothedRadius);
+                coefficients<K> (tuner->getFreq (smoothedCutoff), smoothedRadius);
                 if (k + controlInterval < n)
-                {
-                    in1 += controlInterval;
-                    in2 += controlInterval;
-                }
+                    advanceControls<K> (controlInterval);
             }
-            *out0++ = computeNotch (*in0);
+            *out0++ = compute<K> (*in0);
             in0 += stride0;
         }
     }
 }
 
-void UGGenFilter::_ProcessZVolatile_2Pole()
+template <int K>
+void UGGenFilter::_ProcessZVolatile()
 {
-    glide (*in1);
-    _CalcCoefficients_2Pole (tuner->getFreq (smoothedCutoff));
-    in1 += stride1;
-    *out0++ = compute2Pole (*in0);
+    smoothControls<K>();
+    coefficients<K> (tuner->getFreq (smoothedCutoff), smoothedRadius);
+    advanceControls<K> (1);
+    *out0++ = compute<K> (*in0);
     in0 += stride0;
 }
 
-void UGGenFilter::_ProcessZStaticCalcCoeffs_2Pole()
+template <int K>
+void UGGenFilter::_ProcessZStaticCalcCoeffs()
 {
-    glide (*in1);
-    _CalcCoefficients_2Pole (tuner->getFreq (smoothedCutoff));
-    *out0++ = compute2Pole (*in0);
-    in0 += stride0;
+    smoothControls<K>();
+    coefficients<K> (tuner->getFreq (smoothedCutoff), smoothedRadius);
     zRoutine = zStatic;
+    _ProcessZStatic<K>();
 }
 
-void UGGenFilter::_ProcessZStatic_2Pole()
+template <int K>
+void UGGenFilter::_ProcessZStatic()
 {
-    *out0++ = compute2Pole (*in0);
+    *out0++ = compute<K> (*in0);
     in0 += stride0;
 }
 
-void UGGenFilter::_ProcessZNonStatic_2Pole()
+template <int K>
+void UGGenFilter::_ProcessZNonStatic()
 {
     if (controlTick())
-        _CalcCoefficients_2Pole (tuner->getFreq (*in1));
-    smoothedCutoff = *in1;
-    in1 += stride1;
-    *out0++ = compute2Pole (*in0);
-    in0 += stride0;
-}
-
-void UGGenFilter::_ProcessZVolatile_STKNotch()
-{
-    smoothRadius (*in2);
-    glide (*in1);
-    _CalcCoefficients_STKNotch (tuner->getFreq (smoothedCutoff), smoothedRadius);
-    in1 += stride1;
-    in2 += stride2;
-    *out0++ = computeNotch (*in0);
-    in0 += stride0;
-}
-
-void UGGenFilter::_ProcessZStaticCalcCoeffs_STKNotch()
-{
-    smoothRadius (*in2);
-    glide (*in1);
-    _CalcCoefficients_STKNotch (tuner->getFreq (smoothedCutoff), smoothedRadius);
-    *out0++ = computeNotch (*in0);
-    in0 += stride0;
-    zRoutine = zStatic;
-}
-
-void UGGenFilter::_ProcessZStatic_STKNotch()
-{
-    *out0++ = computeNotch (*in0);
-    in0 += stride0;
-}
-
-void UGGenFilter::_ProcessZNonStatic_STKNotch()
-{
-    if (controlTick())
-        _CalcCoefficients_STKNotch (tuner->getFreq (*in1), *in2);
+        coefficients<K> (tuner->getFreq (*in1), *in2);
     smoothedCutoff = *in1;
     smoothedRadius = *in2;
-    in1 += stride1;
-    in2 += stride2;
-    *out0++ = computeNotch (*in0);
-    in0 += stride0;
+    advanceControls<K> (1);
+    _ProcessZStatic<K>();
 }
 
 Module* CreateModuleGenFilter()

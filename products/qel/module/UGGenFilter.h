@@ -32,22 +32,33 @@ private:
     using BlockRoutine = void (UGGenFilter::*)(int);
     using ZRoutine = void (UGGenFilter::*)();
 
-    void glide (float cutoff);
-    void smoothRadius (float radius);
-    float compute2Pole (float x);
-    float computeNotch (float x);
+    // The routines of both kinds come from one template each: _Process<TwoPole>
+    // is the first-order block routine (_Process_2Pole), _Process<STKNotch> the
+    // notch's (_Process_STKNotch); the per-sample routines likewise.
+    enum Kind { TwoPole, STKNotch };
+
+    template <int K>
+    void coefficients (float hz, float radius);
+    template <int K>
+    float compute (float x);
+    template <int K>
+    void smoothControls();
+    template <int K>
+    void advanceControls (int samples);
     bool controlTick();
 
-    void _Process_2Pole (int n);
-    void _Process_STKNotch (int n);
-    void _ProcessZVolatile_2Pole();
-    void _ProcessZStaticCalcCoeffs_2Pole();
-    void _ProcessZStatic_2Pole();
-    void _ProcessZNonStatic_2Pole();
-    void _ProcessZVolatile_STKNotch();
-    void _ProcessZStaticCalcCoeffs_STKNotch();
-    void _ProcessZStatic_STKNotch();
-    void _ProcessZNonStatic_STKNotch();
+    template <int K>
+    void _Process (int n);
+    template <int K>
+    void _ProcessZVolatile();
+    template <int K>
+    void _ProcessZStaticCalcCoeffs();
+    template <int K>
+    void _ProcessZStatic();
+    template <int K>
+    void _ProcessZNonStatic();
+    template <int K>
+    void useRoutines();
 
     float* in0 = nullptr;
     float* in1 = nullptr;
@@ -63,18 +74,18 @@ private:
     int filterType = 0;
     float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
-    BlockRoutine blockRoutine = &UGGenFilter::_Process_2Pole;
-    ZRoutine zRoutine = &UGGenFilter::_ProcessZStatic_2Pole;
-    ZRoutine zVolatile = &UGGenFilter::_ProcessZVolatile_2Pole;
-    ZRoutine zStaticFirst = &UGGenFilter::_ProcessZStaticCalcCoeffs_2Pole;
-    ZRoutine zStatic = &UGGenFilter::_ProcessZStatic_2Pole;
-    ZRoutine zNonStatic = &UGGenFilter::_ProcessZNonStatic_2Pole;
+    BlockRoutine blockRoutine = nullptr;
+    ZRoutine zRoutine = nullptr;
+    ZRoutine zVolatile = nullptr;
+    ZRoutine zStaticFirst = nullptr;
+    ZRoutine zStatic = nullptr;
+    ZRoutine zNonStatic = nullptr;
     int controlCountdown = 0;
     int controlInterval = 1;
     float lastOmega = 0.0f;
     bool outputNull = false;
-    bool cutoffVolatile = false, cutoffStatic = false;
-    bool radiusVolatile = false, radiusStatic = false;
+    bool controlsVolatile = false;
+    bool controlsStatic = false;
 };
 
 Module* CreateModuleGenFilter();

@@ -86,37 +86,42 @@ float UGSuperOsc::_wrapwidth (float w, float inc)
     return odd ? hi + r : lo - r;
 }
 
+namespace
+{
+// Where a correction taken phaseSinceEvent / increment samples after its event
+// reads the tables: entry 64 k + j at tap k, interpolated by f.
+struct TablePosition
+{
+    int j;
+    float f;
+
+    TablePosition (float phaseSinceEvent, float increment)
+    {
+        const float y = 64.0f * clampTime (phaseSinceEvent / increment);
+        const int whole = (int) y;
+        f = y - (float) whole;
+        j = whole % 64;
+    }
+};
+} // namespace
+
 void UGSuperOsc::insertBLStep (int position, float phaseSinceEvent, float inc, float height)
 {
-    const float x = clampTime (phaseSinceEvent / inc);
-    const float y = 64.0f * x;
-    const int whole = (int) y;
-    const float f = y - (float) whole;
-    const int j = whole % 64;
-    const superosc::StepEntry* table = superosc::_ddstep();
+    const TablePosition at (phaseSinceEvent, inc);
+    const superosc::StepEntry* table = superosc::_ddstep() + at.j;
     float* dest = correction + position;
     for (int k = 0; k < 72; ++k)
-    {
-        const superosc::StepEntry& entry = table[64 * k + j];
-        dest[k] += height * (entry.value + f * entry.delta);
-    }
+        dest[k] += height * (table[64 * k].value + at.f * table[64 * k].delta);
 }
 
 void UGSuperOsc::insertBLSlope (int position, float phaseSinceEvent, float inc, float slopeChange)
 {
-    const float x = clampTime (phaseSinceEvent / inc);
-    const float y = 64.0f * x;
-    const int whole = (int) y;
-    const float f = y - (float) whole;
-    const int j = whole % 64;
-    const float* table = superosc::_ddslope();
+    const TablePosition at (phaseSinceEvent, inc);
+    const float* table = superosc::_ddslope() + at.j;
     const float scale = slopeChange * inc;
     float* dest = correction + position;
     for (int k = 0; k < 72; ++k)
-    {
-        const int e = 64 * k + j;
-        dest[k] += scale * (table[e] + f * (table[e + 1] - table[e]));
-    }
+        dest[k] += scale * (table[64 * k] + at.f * (table[64 * k + 1] - table[64 * k]));
 }
 
 void UGSuperOsc::slideCircularBuffer()

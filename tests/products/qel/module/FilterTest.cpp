@@ -278,28 +278,28 @@ TEST (UGGenFilter, LowPassPassesDcAndDampsHighTones)
 TEST (UGGenFilter, NotchAtAQuarterOfTheRateRemovesThatSine)
 {
     const float rate = 44100.0f;
-    Rig rig (kGenFilter, rate);
-    rig.source (1, 0, [&] (std::int64_t k) { return sine (rate / 4.0, rate, k); });
-    rig.constant (2, 1, pitchFor (rate / 4.0f));
-    rig.constant (3, 2, 1.0f);
-    rig.record (0, 0);
-    rig.send (event::setFilterType (filtertype::Notch));
-    rig.renderBlocks (4410, 441);
-    auto& notch = rig.unit<UGGenFilter>();
-    EXPECT_NEAR (notch.getB0(), 0.5f, 1e-6f);
-    EXPECT_NEAR (notch.getB1(), 0.0f, 1e-4f);
-    EXPECT_NEAR (notch.getB2(), 0.5f, 1e-6f);
-    EXPECT_LT (rms (rig.recorded (0), 4, 4410), 1e-3);
-
+    // Level of a sine at hz through a notch of radius 1 at a quarter of the rate.
+    auto throughNotch = [rate] (double hz, float* coefficients) {
+        Rig rig (kGenFilter, rate);
+        rig.source (1, 0, [&] (std::int64_t k) { return sine (hz, rate, k); });
+        rig.constant (2, 1, pitchFor (rate / 4.0f));
+        rig.constant (3, 2, 1.0f);
+        rig.record (0, 0);
+        rig.send (event::setFilterType (filtertype::Notch));
+        rig.renderBlocks (4410, 441);
+        auto& notch = rig.unit<UGGenFilter>();
+        coefficients[0] = notch.getB0();
+        coefficients[1] = notch.getB1();
+        coefficients[2] = notch.getB2();
+        return rms (rig.recorded (0), 4, 4410);
+    };
+    float b[3];
+    EXPECT_LT (throughNotch (rate / 4.0, b), 1e-3);
+    EXPECT_NEAR (b[0], 0.5f, 1e-6f);
+    EXPECT_NEAR (b[1], 0.0f, 1e-4f);
+    EXPECT_NEAR (b[2], 0.5f, 1e-6f);
     // A tone an octave lower passes.
-    Rig lower (kGenFilter, rate);
-    lower.source (1, 0, [&] (std::int64_t k) { return sine (rate / 8.0, rate, k); });
-    lower.constant (2, 1, pitchFor (rate / 4.0f));
-    lower.constant (3, 2, 1.0f);
-    lower.record (0, 0);
-    lower.send (event::setFilterType (filtertype::Notch));
-    lower.renderBlocks (4410, 441);
-    EXPECT_GT (rms (lower.recorded (0), 4, 4410), 0.4);
+    EXPECT_GT (throughNotch (rate / 8.0, b), 0.4);
 }
 
 TEST (UGGenFilter, TypeEventClearsTheStateAtOnce)
