@@ -21,6 +21,13 @@ void DelayLineModule::freeLine()
     line = nullptr;
 }
 
+void DelayLineModule::notifyInit()
+{
+    for (int i = 0; i < numInputs; ++i)
+        inputs.setReadPtr (i, &in[i]);
+    outputs.setWritePtr (0, &out);
+}
+
 void DelayLineModule::setConfigParam (const ConfigParam& param)
 {
     if (param.id == 0)

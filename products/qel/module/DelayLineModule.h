@@ -1,6 +1,7 @@
 #pragma once
 
 #include "module/Interpolator4.h"
+#include "module/ProcessVariant.h"
 #include "voice/Module.h"
 
 // Common part of the delay modules: a line sized from a configured maximum
@@ -13,6 +14,8 @@ public:
     DelayLineModule (int inputCount);
     ~DelayLineModule() override;
 
+    // Registers the read pointers of the inputs and the write pointer of the output.
+    void notifyInit() override;
     void sampleRateChangedHandler (float rate) override;
     void setConfigParam (const ConfigParam& param) override;
     void handleEvent (const Event& e) override;
@@ -27,6 +30,9 @@ public:
 
 protected:
     bool hasLine() const { return line != nullptr; }
+
+    // The output without a line, or of an echo with a clear line and no input.
+    void processSilence (int n) { variant::processNullOutput (outputs, 0, out, n, zMode); }
 
     // Common sub-block start: strides, interpolator, write start, volatile output.
     void startBlock();

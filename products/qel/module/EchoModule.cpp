@@ -2,13 +2,6 @@
 
 #include "module/ProcessVariant.h"
 
-void EchoModule::notifyInit()
-{
-    for (int i = 0; i < 3; ++i)
-        inputs.setReadPtr (i, &in[i]);
-    outputs.setWritePtr (0, &out);
-}
-
 bool EchoModule::notifyStartBlockProcess()
 {
     startBlock();
@@ -17,7 +10,7 @@ bool EchoModule::notifyStartBlockProcess()
     if (! hasLine() || lineClear)
     {
         outputs.setNullBuffer (0);
-        blockOp = &EchoModule::_ProcessNull;
+        blockOp = &EchoModule::processSilence;
         return true;
     }
     blockOp = variant::pick ([] (auto ss, auto sc) -> BlockOp {
@@ -33,8 +26,6 @@ float EchoModule::step (float x, float d, float feedback)
     advanceWritePosition();
     return y;
 }
-
-void EchoModule::_ProcessNull (int n) { variant::processNullOutput (outputs, 0, out, n, zMode); }
 
 template <bool StaticSignal, bool StaticControls>
 void EchoModule::_ProcessEcho (int n)

@@ -12,7 +12,6 @@ class EchoModule : public DelayLineModule
 public:
     EchoModule() : DelayLineModule (3) {}
 
-    void notifyInit() override;
     bool notifyStartBlockProcess() override;
     void process (int n) override { (this->*blockOp) (n); }
     void processZ() override { process (1); }
@@ -22,7 +21,6 @@ private:
 
     float step (float x, float d, float feedback);
 
-    void _ProcessNull (int n);
     // Delay time and feedback taken once (both static) or per sample.
     template <bool StaticSignal, bool StaticControls>
     void _ProcessEcho (int n);

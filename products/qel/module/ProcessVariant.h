@@ -114,6 +114,14 @@ inline void copyInput (float*& out, const float* in, int stride, int n)
     out += n;
 }
 
+// Moves every read pointer past n samples at its stride.
+template <int N>
+inline void advanceAll (float* (&in)[N], const int (&strides)[N], int n)
+{
+    for (int i = 0; i < N; ++i)
+        in[i] += strides[i] * n;
+}
+
 // The block routine of a null output. Readers take zeros from the global null
 // buffer, so nothing is written; in Z mode zeros are written, because a
 // feedback reader reads the buffer itself.

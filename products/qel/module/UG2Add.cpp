@@ -2,38 +2,23 @@
 
 bool UG2Add::notifyStartBlockProcess()
 {
-    readStrides();
-    const bool nullA = inputs.isNullBuffer (0), nullB = inputs.isNullBuffer (1);
-    const bool staticA = inputs.isStaticBuffer (0), staticB = inputs.isStaticBuffer (1);
-
+    const auto o = readOperands();
     if (! inputs.isInputConnected (1))
     {
-        const bool isNull = nullA && variant::isZero (value);
-        setOutputFlags (isNull, staticA, inputs.isVolatileBuffer (0));
-        if (isNull)
-            blockOp = &UG2Add::_ProcessNull;
-        else
-            blockOp = staticA ? &UG2Add::_ProcessStaticValue : &UG2Add::_ProcessDynamicValue;
-        sampleOp = isNull ? &UG2Add::_ProcessNullZ : &UG2Add::_ProcessValueZ;
+        pickRoutines (o.nullA && variant::isZero (value), o.staticA, o.volatileA,
+                      &UG2Add::_ProcessStaticValue, &UG2Add::_ProcessDynamicValue, &UG2Add::_ProcessValueZ);
         return true;
     }
 
-    const bool isNull = nullA && nullB;
-    const bool isStatic = staticA && staticB;
-    setOutputFlags (isNull, isStatic, inputs.isVolatileBuffer (0) || inputs.isVolatileBuffer (1));
-    if (isNull)
-        blockOp = &UG2Add::_ProcessNull;
-    else if (isStatic)
-        blockOp = &UG2Add::_ProcessStaticBuffer;
-    else if (nullA)
-        blockOp = &UG2Add::_ProcessCopyB;
-    else if (nullB)
-        blockOp = &UG2Add::_ProcessCopyA;
-    else
-        blockOp = variant::pick ([] (auto sa, auto sb) -> BlockOp {
-            return &UG2Add::_ProcessDynamicBuffer<decltype (sa)::value, decltype (sb)::value>;
-        }, staticA, staticB);
-    sampleOp = isNull ? &UG2Add::_ProcessNullZ : &UG2Add::_ProcessBufferZ;
+    BlockOp dynamicOp = variant::pick ([] (auto sa, auto sb) -> BlockOp {
+        return &UG2Add::_ProcessDynamicBuffer<decltype (sa)::value, decltype (sb)::value>;
+    }, o.staticA, o.staticB);
+    if (o.nullA)
+        dynamicOp = &UG2Add::_ProcessCopyB;
+    else if (o.nullB)
+        dynamicOp = &UG2Add::_ProcessCopyA;
+    pickRoutines (o.nullA && o.nullB, o.staticA && o.staticB, o.volatileA || o.volatileB,
+                  &UG2Add::_ProcessStaticBuffer, dynamicOp, &UG2Add::_ProcessBufferZ);
     return true;
 }
 

@@ -2,45 +2,25 @@
 
 bool UG2Divide::notifyStartBlockProcess()
 {
-    readStrides();
-    const bool nullA = inputs.isNullBuffer (0), nullB = inputs.isNullBuffer (1);
-    const bool staticA = inputs.isStaticBuffer (0), staticB = inputs.isStaticBuffer (1);
-    const bool volA = inputs.isVolatileBuffer (0), volB = inputs.isVolatileBuffer (1);
-
-    bool isNull = false, isStatic = false;
+    const auto o = readOperands();
     switch (operandMode())
     {
         case Mode::VB:
-            isNull = nullB;
-            isStatic = staticB;
-            setOutputFlags (isNull, isStatic, volB);
-            blockOp = isStatic ? &UG2Divide::_ProcessStaticVB : &UG2Divide::_ProcessDynamicVB;
-            sampleOp = &UG2Divide::_ProcessVBZ;
+            pickRoutines (o.nullB, o.staticB, o.volatileB,
+                          &UG2Divide::_ProcessStaticVB, &UG2Divide::_ProcessDynamicVB, &UG2Divide::_ProcessVBZ);
             break;
         case Mode::BV:
-            isNull = variant::isZero (value) || nullA;
-            isStatic = staticA;
-            setOutputFlags (isNull, isStatic, volA);
-            blockOp = isStatic ? &UG2Divide::_ProcessStaticBV : &UG2Divide::_ProcessDynamicBV;
-            sampleOp = &UG2Divide::_ProcessBVZ;
+            pickRoutines (variant::isZero (value) || o.nullA, o.staticA, o.volatileA,
+                          &UG2Divide::_ProcessStaticBV, &UG2Divide::_ProcessDynamicBV, &UG2Divide::_ProcessBVZ);
             break;
         case Mode::BB:
-            isNull = nullA || nullB;
-            isStatic = staticA && staticB;
-            setOutputFlags (isNull, isStatic, volA || volB);
-            if (isStatic)
-                blockOp = &UG2Divide::_ProcessStaticBB;
-            else
-                blockOp = variant::pick ([] (auto sa, auto sb) -> BlockOp {
-                    return &UG2Divide::_ProcessDynamicBB<decltype (sa)::value, decltype (sb)::value>;
-                }, staticA, staticB);
-            sampleOp = &UG2Divide::_ProcessBBZ;
+            pickRoutines (o.nullA || o.nullB, o.staticA && o.staticB, o.volatileA || o.volatileB,
+                          &UG2Divide::_ProcessStaticBB,
+                          variant::pick ([] (auto sa, auto sb) -> BlockOp {
+                              return &UG2Divide::_ProcessDynamicBB<decltype (sa)::value, decltype (sb)::value>;
+                          }, o.staticA, o.staticB),
+                          &UG2Divide::_ProcessBBZ);
             break;
-    }
-    if (isNull)
-    {
-        blockOp = &UG2Divide::_ProcessNull;
-        sampleOp = &UG2Divide::_ProcessNullZ;
     }
     return true;
 }

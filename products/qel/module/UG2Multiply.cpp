@@ -2,36 +2,23 @@
 
 bool UG2Multiply::notifyStartBlockProcess()
 {
-    readStrides();
-    const bool nullA = inputs.isNullBuffer (0), nullB = inputs.isNullBuffer (1);
-    const bool staticA = inputs.isStaticBuffer (0), staticB = inputs.isStaticBuffer (1);
-    const bool volA = inputs.isVolatileBuffer (0), volB = inputs.isVolatileBuffer (1);
-
+    const auto o = readOperands();
     if (! inputs.isInputConnected (1))
     {
         const bool valueIsZero = variant::isZero (value);
-        const bool isNull = nullA || valueIsZero;
-        setOutputFlags (isNull, staticA, volA && ! valueIsZero);
-        if (isNull)
-            blockOp = &UG2Multiply::_ProcessNull;
-        else
-            blockOp = staticA ? &UG2Multiply::_ProcessStaticValue : &UG2Multiply::_ProcessDynamicValue;
-        sampleOp = isNull ? &UG2Multiply::_ProcessNullZ : &UG2Multiply::_ProcessValueZ;
+        pickRoutines (o.nullA || valueIsZero, o.staticA, o.volatileA && ! valueIsZero,
+                      &UG2Multiply::_ProcessStaticValue, &UG2Multiply::_ProcessDynamicValue, &UG2Multiply::_ProcessValueZ);
         return true;
     }
 
-    const bool isNull = nullA || nullB;
-    const bool isStatic = staticA && staticB;
-    setOutputFlags (isNull, isStatic, ! isNull && ! isStatic && (volA || volB));
-    if (isNull)
-        blockOp = &UG2Multiply::_ProcessNull;
-    else if (isStatic)
-        blockOp = &UG2Multiply::_ProcessStaticBuffer;
-    else
-        blockOp = variant::pick ([] (auto sa, auto sb) -> BlockOp {
-            return &UG2Multiply::_ProcessDynamicBuffer<decltype (sa)::value, decltype (sb)::value>;
-        }, staticA, staticB);
-    sampleOp = isNull ? &UG2Multiply::_ProcessNullZ : &UG2Multiply::_ProcessBufferZ;
+    const bool isNull = o.nullA || o.nullB;
+    const bool isStatic = o.staticA && o.staticB;
+    pickRoutines (isNull, isStatic, ! isNull && ! isStatic && (o.volatileA || o.volatileB),
+                  &UG2Multiply::_ProcessStaticBuffer,
+                  variant::pick ([] (auto sa, auto sb) -> BlockOp {
+                      return &UG2Multiply::_ProcessDynamicBuffer<decltype (sa)::value, decltype (sb)::value>;
+                  }, o.staticA, o.staticB),
+                  &UG2Multiply::_ProcessBufferZ);
     return true;
 }
 

@@ -2,45 +2,25 @@
 
 bool UG2Subtract::notifyStartBlockProcess()
 {
-    readStrides();
-    const bool nullA = inputs.isNullBuffer (0), nullB = inputs.isNullBuffer (1);
-    const bool staticA = inputs.isStaticBuffer (0), staticB = inputs.isStaticBuffer (1);
-    const bool volA = inputs.isVolatileBuffer (0), volB = inputs.isVolatileBuffer (1);
-
-    bool isNull = false, isStatic = false;
+    const auto o = readOperands();
     switch (operandMode())
     {
         case Mode::VB:
-            isNull = nullB && variant::isZero (value);
-            isStatic = staticB;
-            setOutputFlags (isNull, isStatic, volB);
-            blockOp = isStatic ? &UG2Subtract::_ProcessStaticVB : &UG2Subtract::_ProcessDynamicVB;
-            sampleOp = &UG2Subtract::_ProcessVBZ;
+            pickRoutines (o.nullB && variant::isZero (value), o.staticB, o.volatileB,
+                          &UG2Subtract::_ProcessStaticVB, &UG2Subtract::_ProcessDynamicVB, &UG2Subtract::_ProcessVBZ);
             break;
         case Mode::BV:
-            isNull = nullA && variant::isZero (value);
-            isStatic = staticA;
-            setOutputFlags (isNull, isStatic, volA);
-            blockOp = isStatic ? &UG2Subtract::_ProcessStaticBV : &UG2Subtract::_ProcessDynamicBV;
-            sampleOp = &UG2Subtract::_ProcessBVZ;
+            pickRoutines (o.nullA && variant::isZero (value), o.staticA, o.volatileA,
+                          &UG2Subtract::_ProcessStaticBV, &UG2Subtract::_ProcessDynamicBV, &UG2Subtract::_ProcessBVZ);
             break;
         case Mode::BB:
-            isNull = nullA && nullB;
-            isStatic = staticA && staticB;
-            setOutputFlags (isNull, isStatic, volA || volB);
-            if (isStatic)
-                blockOp = &UG2Subtract::_ProcessStaticBB;
-            else
-                blockOp = variant::pick ([] (auto sa, auto sb) -> BlockOp {
-                    return &UG2Subtract::_ProcessDynamicBB<decltype (sa)::value, decltype (sb)::value>;
-                }, staticA, staticB);
-            sampleOp = &UG2Subtract::_ProcessBBZ;
+            pickRoutines (o.nullA && o.nullB, o.staticA && o.staticB, o.volatileA || o.volatileB,
+                          &UG2Subtract::_ProcessStaticBB,
+                          variant::pick ([] (auto sa, auto sb) -> BlockOp {
+                              return &UG2Subtract::_ProcessDynamicBB<decltype (sa)::value, decltype (sb)::value>;
+                          }, o.staticA, o.staticB),
+                          &UG2Subtract::_ProcessBBZ);
             break;
-    }
-    if (isNull)
-    {
-        blockOp = &UG2Subtract::_ProcessNull;
-        sampleOp = &UG2Subtract::_ProcessNullZ;
     }
     return true;
 }

@@ -2,13 +2,6 @@
 
 #include "module/ProcessVariant.h"
 
-void UGDelay::notifyInit()
-{
-    inputs.setReadPtr (0, &in[0]);
-    inputs.setReadPtr (1, &in[1]);
-    outputs.setWritePtr (0, &out);
-}
-
 bool UGDelay::notifyStartBlockProcess()
 {
     startBlock();
@@ -16,7 +9,7 @@ bool UGDelay::notifyStartBlockProcess()
     if (! hasLine())
     {
         outputs.setNullBuffer (0);
-        blockOp = &UGDelay::_ProcessNull;
+        blockOp = &UGDelay::processSilence;
         return true;
     }
     blockOp = variant::pick ([] (auto ss, auto st) -> BlockOp {
@@ -32,8 +25,6 @@ float UGDelay::step (float x, float d)
     advanceWritePosition();
     return y;
 }
-
-void UGDelay::_ProcessNull (int n) { variant::processNullOutput (outputs, 0, out, n, zMode); }
 
 template <bool StaticSignal, bool StaticTime>
 void UGDelay::_ProcessDelay (int n)

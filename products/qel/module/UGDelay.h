@@ -10,7 +10,6 @@ class UGDelay : public DelayLineModule
 public:
     UGDelay() : DelayLineModule (2) {}
 
-    void notifyInit() override;
     bool notifyStartBlockProcess() override;
     void process (int n) override { (this->*blockOp) (n); }
     void processZ() override;
@@ -20,7 +19,6 @@ private:
 
     float step (float x, float d);
 
-    void _ProcessNull (int n);
     template <bool StaticSignal, bool StaticTime>
     void _ProcessDelay (int n);
 

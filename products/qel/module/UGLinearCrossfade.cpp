@@ -60,7 +60,7 @@ void UGLinearCrossfade::_ProcessBlend (int n)
         return a + clampPosition (position + o) * (b - a);
     });
     out += n;
-    advanceInputs (n);
+    variant::advanceAll (in, strides, n);
 }
 
 template <bool SA, bool SB>
@@ -76,7 +76,7 @@ void UGLinearCrossfade::_ProcessStaticPosition (int n)
         variant::map2<SA, SB> (out, in[0], in[1], n, [p] (float a, float b) { return a + p * (b - a); });
         out += n;
     }
-    advanceInputs (n);
+    variant::advanceAll (in, strides, n);
 }
 
 template <bool SA, bool SB>
@@ -85,7 +85,7 @@ void UGLinearCrossfade::_ProcessStaticPositionANull (int n)
     const float p = clampPosition (in[2][0] + offset);
     variant::map1<SB> (out, in[1], n, [p] (float b) { return p * b; });
     out += n;
-    advanceInputs (n);
+    variant::advanceAll (in, strides, n);
 }
 
 template <bool SA, bool SB>
@@ -94,16 +94,10 @@ void UGLinearCrossfade::_ProcessStaticPositionBNull (int n)
     const float q = 1.0f - clampPosition (in[2][0] + offset);
     variant::map1<SA> (out, in[0], n, [q] (float a) { return q * a; });
     out += n;
-    advanceInputs (n);
+    variant::advanceAll (in, strides, n);
 }
 
 void UGLinearCrossfade::copyInput (int input, int n) { variant::copyInput (out, in[input], strides[input], n); }
-
-void UGLinearCrossfade::advanceInputs (int n)
-{
-    for (int i = 0; i < 3; ++i)
-        in[i] += strides[i] * n;
-}
 
 void UGLinearCrossfade::handleEvent (const Event& e)
 {

@@ -32,7 +32,6 @@ private:
     template <bool SA, bool SB>
     void _ProcessStaticPositionBNull (int n);
     void copyInput (int input, int n);
-    void advanceInputs (int n);
 
     float* in[3] = {};
     float* out = nullptr;

@@ -59,7 +59,7 @@ void UGSelectIn::_ProcessSelect (int n)
         return choosesA (selector) ? a : (UseValue ? v : b);
     });
     out += n;
-    advanceInputs (n);
+    variant::advanceAll (in, strides, n);
 }
 
 void UGSelectIn::_ProcessSelectOnce (int n)
@@ -73,16 +73,10 @@ void UGSelectIn::_ProcessSelectOnce (int n)
     }
     else
         copyInput (1, n);
-    advanceInputs (n);
+    variant::advanceAll (in, strides, n);
 }
 
 void UGSelectIn::copyInput (int input, int n) { variant::copyInput (out, in[input], strides[input], n); }
-
-void UGSelectIn::advanceInputs (int n)
-{
-    for (int i = 0; i < 3; ++i)
-        in[i] += strides[i] * n;
-}
 
 void UGSelectIn::handleEvent (const Event& e)
 {

@@ -28,7 +28,6 @@ private:
     // Selector static: one choice for the whole sub-block.
     void _ProcessSelectOnce (int n);
     void copyInput (int input, int n);
-    void advanceInputs (int n);
 
     float* in[3] = {};
     int strides[3] = { 1, 1, 1 };

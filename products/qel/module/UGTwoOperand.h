@@ -50,10 +50,27 @@ protected:
             outputs.setVolatileBuffer (0);
     }
 
-    void readStrides()
+    // The operand flags of this sub-block; also sets the strides.
+    struct Operands
     {
-        strideA = variant::strideOf (inputs.isStaticBuffer (0));
-        strideB = variant::strideOf (inputs.isStaticBuffer (1));
+        bool nullA, nullB, staticA, staticB, volatileA, volatileB;
+    };
+    Operands readOperands()
+    {
+        const Operands o { inputs.isNullBuffer (0), inputs.isNullBuffer (1), inputs.isStaticBuffer (0),
+                           inputs.isStaticBuffer (1), inputs.isVolatileBuffer (0), inputs.isVolatileBuffer (1) };
+        strideA = variant::strideOf (o.staticA);
+        strideB = variant::strideOf (o.staticB);
+        return o;
+    }
+
+    // Sets the output flags and picks the routines of this sub-block: the null
+    // routines for a null output, else the static or the dynamic block routine.
+    void pickRoutines (bool isNull, bool isStatic, bool isVolatile, BlockOp staticOp, BlockOp dynamicOp, SampleOp perSampleOp)
+    {
+        setOutputFlags (isNull, isStatic, isVolatile);
+        blockOp = isNull ? &UGTwoOperand::_ProcessNull : (isStatic ? staticOp : dynamicOp);
+        sampleOp = isNull ? &UGTwoOperand::_ProcessNullZ : perSampleOp;
     }
 
     // Operand modes of the units whose value may stand first: value op B while
