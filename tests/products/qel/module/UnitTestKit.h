@@ -190,12 +190,13 @@ public:
 
     void send (Event e) { pending.push_back (e.toPre (unitId)); }
 
+    // Allocates nothing once a block of n samples has been rendered before.
     void render (int n)
     {
-        std::vector<float> left ((std::size_t) n), right ((std::size_t) n);
-        float* outs[2] = { left.data(), right.data() };
-        float* ins[2] = { left.data(), right.data() };
-        renderer.processBuffer (ins, outs, n, pending, false);
+        if (host.size() < (std::size_t) n)
+            host.resize ((std::size_t) n);
+        float* channels[2] = { host.data(), host.data() };
+        renderer.processBuffer (channels, channels, n, pending, false);
         pending.clear();
     }
 
@@ -218,6 +219,7 @@ public:
     const int unitId;
     Renderer renderer;
     std::vector<Event> pending;
+    std::vector<float> host;
 };
 
 // The pitch that the standard tuner turns into hz (found by bisection).
