@@ -74,12 +74,6 @@ void PluginProcess::declareChannels (IOChannelManager& inputs, IOChannelManager&
     }
 }
 
-void PluginProcess::buildGraph (float)
-{
-    // The engine graph of the seven blocks, the master section and the output
-    // stage is built here; until then the engine renders silence.
-}
-
 void PluginProcess::handlePresetLoaded()
 {
     reset();
@@ -142,21 +136,6 @@ void PluginProcess::handleAllNotesOff (int, int) {}
 void PluginProcess::handleController (int, const MidiControllerId&, float) {}
 
 void PluginProcess::handlePolyAftertouch (int, const MidiControllerId&, int, float) {}
-
-void PluginProcess::setParameter (int, int, float)
-{
-    // Parameter changes become engine events once the graph exists.
-}
-
-void PluginProcess::setInternalParameter (int, const InternalParameter&)
-{
-    // Routing, sequences, master grid and smoothing switch reach the engine once the graph exists.
-}
-
-juce::String PluginProcess::getDiscreteValueText (int, int)
-{
-    return {};
-}
 
 void PluginProcess::patternChanged (int patternIndex)
 {

@@ -22,6 +22,7 @@ class Event;
 class Renderer;
 class Patterns;
 class RawPattern;
+class RoutingState;
 class MetaModule;
 class CModule_Looper;
 class CModule_ArrayLookup;
@@ -80,6 +81,14 @@ public:
     void setInternalParameter (int id, const InternalParameter& value) override;
     juce::String getDiscreteValueText (int id, int step) override;
     void saveSettings (juce::PropertySet* settings) override;
+
+    // Engine graph operations (any thread that sets parameters; events only).
+    // One section's clock: step count and division row to its step counter and phasor.
+    void setBlockClock (int sampleOffset, int stepModule, int phasorModule, int stepCount, int divisionIndex);
+    // Every block's dry/wet control from its master product (on) or its on level (off).
+    void setMasterLink (int sampleOffset, bool masterOn);
+    // The routing as connections of every block and bus adder input.
+    void applyRouting (const RoutingState& state);
 
     // AsyncPatternChangeReceiver: message thread. Hands the delivered pattern's
     // sequences and master grid to the internal parameters 134-156.

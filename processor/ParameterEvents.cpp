@@ -1,0 +1,334 @@
+#include "processor/ParameterEvents.h"
+
+#include "core/EventFifo.h"
+#include "core/ParameterManager.h"
+#include "processor/OwnModuleTypes.h"
+#include "processor/RawPattern.h"
+
+#include <array>
+#include <cmath>
+
+namespace parameterevents
+{
+namespace
+{
+using namespace enginegraph;
+using namespace ownmodule;
+
+constexpr int loopClock = PluginProcess::loopClock, fltr1Clock = PluginProcess::fltr1Clock,
+              fltr2Clock = PluginProcess::fltr2Clock, gateClock = PluginProcess::gateClock,
+              dstrtClock = PluginProcess::dstrtClock, panClock = PluginProcess::panClock,
+              dlyClock = PluginProcess::dlyClock, masterClock = PluginProcess::masterClock;
+static_assert (PluginProcess::numClockSections == enginegraph::numClockSections);
+
+enum class Conversion : uint8_t
+{
+    ignored,
+    floatValue,   // the plain value as the float
+    floatOnOff,   // 1.0 / 0.0 as the float
+    integer,      // truncated as the int
+    integerOnOff, // 1 / 0 as the int
+    looperRandom, // slot as the int, plain value as the float
+    blockGain,    // gain with a silence floor
+    plainGain,    // gain without a floor
+    outputGain,   // gain, silence at -70 dB and below
+    filterType,   // filter type map
+    division,     // stores the division row, re-times the clock
+    stepCount,    // stores the step count, re-times the clock
+    masterLink,   // re-links every block's dry/wet control
+    delayThru     // connects or disconnects the delay's dry inputs
+};
+
+enum class PatternWord : uint8_t
+{
+    none,
+    onOff,  // 1 when the integer is not 0
+    integer // the integer
+};
+
+struct Mapping
+{
+    Conversion conversion = Conversion::ignored;
+    int eventType = 0;
+    int moduleId = 0;
+    int argument = 0; // looper random slot or clock section
+    PatternWord patternStore = PatternWord::none;
+    int patternWord = 0;
+};
+
+struct MappingTable
+{
+    std::array<Mapping, numExposedParameters> rows {};
+
+    constexpr void set (int id, Conversion c, int type, int moduleId, int argument = 0,
+                        PatternWord store = PatternWord::none, int word = 0)
+    {
+        rows[(std::size_t) id] = Mapping { c, type, moduleId, argument, store, word };
+    }
+    constexpr void value (int id, int type, int moduleId) { set (id, Conversion::floatValue, type, moduleId); }
+    constexpr void integer (int id, int type, int moduleId) { set (id, Conversion::integer, type, moduleId); }
+    constexpr void on (int id, int moduleId, int word)
+    {
+        set (id, Conversion::floatOnOff, eventtype::SetValue, moduleId, 0, PatternWord::onOff, word);
+    }
+    constexpr void clock (int div, int steps, int rndDir, int section, int stepsWord, int rndDirWord)
+    {
+        set (div, Conversion::division, 0, 0, section);
+        set (steps, Conversion::stepCount, 0, 0, section, PatternWord::integer, stepsWord);
+        set (rndDir, Conversion::integer, randomOrderEvent, clockModules[section].step, 0, PatternWord::onOff, rndDirWord);
+    }
+    constexpr void start (int id, int section, int word)
+    {
+        set (id, Conversion::integer, startOffsetEvent, clockModules[section].step, 0, PatternWord::integer, word);
+    }
+    constexpr void looperRandom (int id, int slot)
+    {
+        set (id, Conversion::looperRandom, loopRandomAmountEvent, moduleid::looper, slot);
+    }
+    constexpr void filterBlock (int first, int section, Block block, int onWord, int stepsWord, int rndDirWord,
+                                int typeWord, int cutoffScale, int resonanceScale, int cutoffLookup, int resonanceLookup,
+                                int filter, int startId, int startWord)
+    {
+        on (first, blockModules[block].on, onWord);
+        clock (first + 1, first + 2, first + 3, section, stepsWord, rndDirWord);
+        set (first + 4, Conversion::filterType, eventtype::SetFilterType, filter, 0, PatternWord::integer, typeWord);
+        set (first + 5, Conversion::blockGain, eventtype::SetValue, blockModules[block].volume);
+        value (first + 6, eventtype::SetValue, cutoffScale);
+        value (first + 7, eventtype::SetLag, cutoffLookup);
+        value (first + 8, randomAmountEvent, cutoffLookup);
+        value (first + 9, eventtype::SetValue, resonanceScale);
+        value (first + 10, eventtype::SetLag, resonanceLookup);
+        value (first + 11, randomAmountEvent, resonanceLookup);
+        start (startId, section, startWord);
+    }
+};
+
+constexpr MappingTable makeMappingTable()
+{
+    namespace id = moduleid;
+    MappingTable t;
+    const int looper = id::looper;
+
+    // Loop
+    t.on (0, blockModules[loopBlock].on, 0);
+    t.clock (1, 2, 3, loopClock, 22, 12);
+    t.integer (4, loopFadeEvent, looper);
+    t.set (5, Conversion::integer, loopMixModeEvent, looper, 0, PatternWord::integer, 8);
+    t.set (6, Conversion::blockGain, eventtype::SetValue, blockModules[loopBlock].volume);
+    t.integer (7, loopTriggerOnEvent, looper);
+    t.looperRandom (8, 0);
+    t.value (9, loopRepeatsScaleEvent, looper);
+    t.looperRandom (10, 2);
+    t.value (11, loopLengthScaleEvent, looper);
+    t.looperRandom (12, 1);
+    t.value (13, loopOffsetScaleEvent, looper);
+    t.looperRandom (14, 3);
+    t.integer (15, loopReverseOnEvent, looper);
+    t.looperRandom (16, 4);
+    t.value (17, loopPitchScaleEvent, looper);
+    t.looperRandom (18, 5);
+    t.value (19, loopPitchDecayScaleEvent, looper);
+    t.looperRandom (20, 6);
+    t.integer (21, loopSyncOnEvent, looper);
+    t.looperRandom (22, 9);
+    t.value (23, loopLevelScaleEvent, looper);
+    t.looperRandom (24, 7);
+    t.value (25, loopLevelDecayScaleEvent, looper);
+    t.looperRandom (26, 8);
+    t.start (125, loopClock, 30);
+
+    // Filters
+    t.filterBlock (27, fltr1Clock, fltr1Block, 1, 23, 13, 9, id::fltr1CutoffScale, id::fltr1ResonanceScale,
+                   id::fltr1CutoffLookup, id::fltr1ResonanceLookup, id::fltr1Filter, 126, 31);
+    t.filterBlock (39, fltr2Clock, fltr2Block, 2, 24, 14, 10, id::fltr2CutoffScale, id::fltr2ResonanceScale,
+                   id::fltr2CutoffLookup, id::fltr2ResonanceLookup, id::fltr2Filter, 127, 32);
+
+    // Distortion
+    t.on (51, blockModules[dstrtBlock].on, 3);
+    t.clock (52, 53, 54, dstrtClock, 25, 15);
+    t.set (55, Conversion::plainGain, eventtype::SetValue, blockModules[dstrtBlock].volume);
+    t.value (56, eventtype::SetValue, id::driveScale);
+    t.value (57, eventtype::SetLag, id::driveLookup);
+    t.value (58, randomAmountEvent, id::driveLookup);
+    t.set (124, Conversion::integer, driveModeEvent, id::drive, 0, PatternWord::onOff, 20);
+    t.start (128, dstrtClock, 33);
+
+    // Gate
+    t.on (59, blockModules[gateBlock].on, 4);
+    t.clock (60, 61, 62, gateClock, 26, 16);
+    t.set (63, Conversion::blockGain, eventtype::SetValue, blockModules[gateBlock].volume);
+    t.integer (64, gateTriggerOnEvent, id::gateEnvelope);
+    t.value (65, gateTriggerRandomEvent, id::gateEnvelope);
+    t.value (66, gateDepthScaleEvent, id::gateEnvelope);
+    t.value (67, gateDepthRandomEvent, id::gateEnvelope);
+    t.value (68, gateSlewScaleEvent, id::gateEnvelope);
+    t.value (69, gateSlewRandomEvent, id::gateEnvelope);
+    t.start (129, gateClock, 34);
+
+    // Pan
+    t.on (70, blockModules[panBlock].on, 5);
+    t.clock (71, 72, 73, panClock, 27, 17);
+    t.set (74, Conversion::blockGain, eventtype::SetValue, blockModules[panBlock].volume);
+    t.value (75, eventtype::SetValue, id::panPositionScale);
+    t.value (76, eventtype::SetLag, id::panLookup);
+    t.value (77, randomAmountEvent, id::panLookup);
+    t.start (130, panClock, 35);
+
+    // Delay
+    t.on (78, blockModules[dlyBlock].on, 6);
+    t.clock (79, 80, 81, dlyClock, 28, 18);
+    t.set (82, Conversion::integerOnOff, delaySyncEvent, id::delayTimeLookup, 0, PatternWord::onOff, 11);
+    t.set (83, Conversion::blockGain, eventtype::SetValue, blockModules[dlyBlock].volume);
+    t.value (84, eventtype::SetValue, id::delaySendScale);
+    t.value (85, eventtype::SetLag, id::delaySendLookup);
+    t.value (86, randomAmountEvent, id::delaySendLookup);
+    t.value (87, eventtype::SetValue, id::delayTimeScale);
+    t.value (88, eventtype::SetLag, id::delayTimeLookup);
+    t.value (89, randomAmountEvent, id::delayTimeLookup);
+    t.value (90, eventtype::SetValue, id::delayFeedbackScale);
+    t.value (91, eventtype::SetLag, id::delayFeedbackLookup);
+    t.value (92, randomAmountEvent, id::delayFeedbackLookup);
+    t.set (123, Conversion::delayThru, eventtype::Connect, 0);
+    t.start (131, dlyClock, 36);
+
+    // Output and master
+    t.value (95, eventtype::SetValue, id::busCrossfadePosition);
+    t.set (96, Conversion::outputGain, eventtype::SetValue, id::outputVolume);
+    t.set (119, Conversion::masterLink, 0, 0, 0, PatternWord::integer, 7);
+    t.set (120, Conversion::division, 0, 0, masterClock);
+    t.set (121, Conversion::stepCount, 0, 0, masterClock, PatternWord::integer, 29);
+    t.set (122, Conversion::integer, randomOrderEvent, id::masterStep, 0, PatternWord::onOff, 19);
+    t.start (132, masterClock, 37);
+    return t;
+}
+
+constexpr MappingTable mappingTable = makeMappingTable();
+
+void push (EventFifo& fifo, Event e, int sampleOffset, int moduleId)
+{
+    fifo.push (e.at (sampleOffset).toPre (moduleId));
+}
+} // namespace
+
+float blockGain (float dB)
+{
+    if (std::fabs (dB + 70.0f) <= 0.00004f)
+        return 0.0f;
+    return (float) std::pow (10.0, dB / 20.0);
+}
+
+float outputGain (float dB)
+{
+    return dB <= -70.0f ? 0.0f : (float) std::pow (10.0, dB / 20.0);
+}
+
+int engineFilterType (int step)
+{
+    switch (step)
+    {
+        case 0: return filtertype::LowPass;
+        case 1: return filtertype::BandPass;
+        case 2: return filtertype::HighPass;
+        default: return -1;
+    }
+}
+
+void pushParameterEvents (Target& target, int sampleOffset, int id, float plainValue)
+{
+    if (id < 0 || id >= numExposedParameters)
+        return;
+
+    const Mapping& m = mappingTable.rows[(std::size_t) id];
+    const int integer = (int) plainValue; // truncates toward zero
+    const bool onOff = integer != 0;
+    EventFifo& fifo = target.fifo;
+    auto& clocks = target.clocks;
+
+    switch (m.conversion)
+    {
+        case Conversion::ignored:
+            return;
+        case Conversion::floatValue:
+            push (fifo, Event (m.eventType).setFloatValue (plainValue), sampleOffset, m.moduleId);
+            break;
+        case Conversion::floatOnOff:
+            push (fifo, Event (m.eventType).setFloatValue (onOff ? 1.0f : 0.0f), sampleOffset, m.moduleId);
+            break;
+        case Conversion::integer:
+            push (fifo, Event (m.eventType).setIntegerValue (integer), sampleOffset, m.moduleId);
+            break;
+        case Conversion::integerOnOff:
+            push (fifo, Event (m.eventType).setIntegerValue (onOff ? 1 : 0), sampleOffset, m.moduleId);
+            break;
+        case Conversion::looperRandom:
+            push (fifo, Event (m.eventType).setIntegerValue (m.argument).setFloatValue (plainValue), sampleOffset, m.moduleId);
+            break;
+        case Conversion::blockGain:
+            push (fifo, Event (m.eventType).setFloatValue (blockGain (plainValue)), sampleOffset, m.moduleId);
+            break;
+        case Conversion::plainGain:
+            push (fifo, Event (m.eventType).setFloatValue ((float) std::pow (10.0, plainValue / 20.0)), sampleOffset, m.moduleId);
+            break;
+        case Conversion::outputGain:
+            push (fifo, Event (m.eventType).setFloatValue (outputGain (plainValue)), sampleOffset, m.moduleId);
+            break;
+        case Conversion::filterType:
+        {
+            const int type = engineFilterType (integer);
+            if (type >= 0)
+                push (fifo, event::setFilterType ((filtertype::Type) type), sampleOffset, m.moduleId);
+            break;
+        }
+        case Conversion::division:
+        case Conversion::stepCount:
+        {
+            auto& clock = clocks[(std::size_t) m.argument];
+            if (m.conversion == Conversion::division)
+                clock.divisionIndex = integer;
+            else
+                clock.stepCount = integer + 1;
+            const auto& modules = clockModules[m.argument];
+            pushBlockClock (fifo, sampleOffset, modules.step, modules.phasor, clock.stepCount, clock.divisionIndex);
+            break;
+        }
+        case Conversion::masterLink:
+            pushMasterLink (fifo, sampleOffset, integer > 0);
+            if (target.pattern != nullptr)
+                target.pattern->setWord (m.patternWord, integer > 0 ? 1 : 0);
+            return;
+        case Conversion::delayThru:
+        {
+            const auto& dly = blockModules[dlyBlock];
+            const int sourceChain = onOff ? preChain : noChain;
+            push (fifo, event::connect (sourceChain, onOff ? dly.adderLeft : 0, 0, 0), sampleOffset, dly.crossfadeLeft);
+            push (fifo, event::connect (sourceChain, onOff ? dly.adderRight : 0, 0, 0), sampleOffset, dly.crossfadeRight);
+            break;
+        }
+    }
+
+    if (target.pattern != nullptr && m.patternStore != PatternWord::none)
+        target.pattern->setWord (m.patternWord, m.patternStore == PatternWord::onOff ? (onOff ? 1 : 0) : integer);
+}
+
+const SmoothingCompatibilityRow SmoothingCompatibilityTable[numSmoothingRows] = {
+    { 34, 0.004f, 0.00005f, 0.25f, 0.00005f }, // Fltr1CutoffSmth
+    { 37, 0.004f, 0.00005f, 0.25f, 0.00005f }, // Fltr1ResSmth
+    { 46, 0.004f, 0.00005f, 0.25f, 0.00005f }, // Fltr2CutoffSmth
+    { 49, 0.004f, 0.00005f, 0.25f, 0.00005f }, // Fltr2ResSmth
+    { 57, 0.02f, 0.0001f, 0.25f, 0.0001f },    // DstrtDriveSmth
+    { 76, 0.004f, 0.00005f, 0.01f, 0.00005f }, // PanPosSmth
+    { 85, 0.01f, 0.0001f, 0.05f, 0.0001f },    // DlySendSmth
+};
+
+void applySmoothingCompatibility (ParameterConfiguration& parameters, int mode)
+{
+    constexpr int cubeRootScaling = 5;
+    for (const auto& row : SmoothingCompatibilityTable)
+    {
+        if (mode == 1)
+            parameters.setEngineScalingAndPush (row.parameterId, cubeRootScaling, row.a, row.b);
+        else
+            parameters.setEngineScalingAndPush (row.parameterId, cubeRootScaling, row.c, row.d);
+    }
+}
+} // namespace parameterevents

@@ -1,0 +1,65 @@
+#pragma once
+
+// How a change of an exposed parameter reaches the engine: the events it
+// pushes (type, module, converted value), the block clock it re-times and the
+// header word of the current pattern it writes. Also the smoothing
+// compatibility table that switches seven smoothing ranges.
+//
+// Threads: pushParameterEvents runs on whichever thread set the value (the
+// audio thread included); it builds events on the stack, takes no lock and
+// allocates nothing.
+
+#include "processor/EngineGraph.h"
+#include "processor/PluginProcess.h"
+
+#include <array>
+
+#include <cstdint>
+
+class EventFifo;
+class ParameterConfiguration;
+class RawPattern;
+
+namespace parameterevents
+{
+constexpr int numExposedParameters = 133;
+constexpr int currentPatternId = 93;
+constexpr int smoothingCompatibilityId = 157;
+
+// What a parameter change needs besides the value: the queue, the stored
+// block clock settings and the current pattern, whose header words take the
+// per-pattern settings (null: nothing is written).
+struct Target
+{
+    EventFifo& fifo;
+    std::array<PluginProcess::BlockClockSettings, PluginProcess::numClockSections>& clocks;
+    RawPattern* pattern;
+};
+
+// Pushes the events of one change at the sample offset, updates the block
+// clock settings and the current pattern's header word. CurrentPattern (93),
+// view and link parameters and ids outside 0-132 push nothing here.
+void pushParameterEvents (Target& target, int sampleOffset, int id, float plainValue);
+
+// Gain of a block volume in dB: silence at the bottom of the range.
+float blockGain (float dB);
+// Gain of the output volume in dB: silence at -70 dB and below.
+float outputGain (float dB);
+// Engine filter type for the filter type step (lowpass, bandpass, highpass); -1 for any other step.
+int engineFilterType (int step);
+
+// The cube-root engine ranges of the seven smoothing parameters: (a, b) while
+// the compatibility switch is 1, (c, d) otherwise.
+struct SmoothingCompatibilityRow
+{
+    int parameterId;
+    float a, b, c, d;
+};
+
+constexpr int numSmoothingRows = 7;
+extern const SmoothingCompatibilityRow SmoothingCompatibilityTable[numSmoothingRows];
+
+// Gives the seven parameters the ranges of the mode and pushes their current
+// values through them again.
+void applySmoothingCompatibility (ParameterConfiguration& parameters, int mode);
+} // namespace parameterevents

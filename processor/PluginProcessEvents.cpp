@@ -1,0 +1,31 @@
+// PluginProcess: parameter changes to engine events, and the internal
+// parameters that reach the engine as events (routing, smoothing switch).
+
+#include "processor/PluginProcess.h"
+
+#include "core/InternalParameter.h"
+#include "core/ParameterManager.h"
+#include "processor/ParameterEvents.h"
+#include "processor/ParameterTable.h"
+#include "processor/Patterns.h"
+#include "processor/RoutingState.h"
+
+void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
+{
+    if (id == parameterid::CurrentPattern)
+    {
+        currentPatternIndex = juce::jlimit (0, Patterns::numPatterns - 1, (int) plainValue);
+        return;
+    }
+    parameterevents::Target target { *eventFifo, blockClocks,
+                                     patterns != nullptr ? &patterns->getPattern (currentPatternIndex) : nullptr };
+    parameterevents::pushParameterEvents (target, sampleOffset, id, plainValue);
+}
+
+void PluginProcess::setInternalParameter (int id, const InternalParameter& value)
+{
+    if (id == parameterid::Routing)
+        applyRouting (static_cast<const RoutingState&> (value));
+    else if (id == parameterid::Cmpt131Smth)
+        parameterevents::applySmoothingCompatibility (*parameterManager, static_cast<const IntegerParameter&> (value).getValue());
+}
