@@ -201,3 +201,21 @@ TEST (Delay, FeedbackRun)
     EXPECT_FLOAT_EQ (out[100], 2e-8f); // the adder's guard delayed, plus the delay's own
 }
 } // namespace
+
+namespace
+{
+TEST (Echo, FeedbackRun)
+{
+    Graph g (40000.0f);
+    g.addWithFeedback (type::Echo, kUnit, 0, kPre, kHostIn0);
+    g.renderer.setModuleParameter (kPost, kUnit, ConfigParam { 0, 100 });
+    g.addConstant (kTime, 1.0f);
+    g.connect (kTime, kUnit, 1);
+    g.addConstant (kFeedback, 0.5f);
+    g.connect (kFeedback, kUnit, 2);
+    g.output (0, kUnit);
+    const auto out = renderImpulse (g, 130, 64);
+    ASSERT_TRUE (g.module (kUnit)->isZMode());
+    EXPECT_EQ (peaks (out, 1e-4f), (std::vector<std::pair<int, float>> { { 40, 1.0f }, { 80, 0.5f }, { 120, 0.25f } }));
+}
+} // namespace

@@ -212,3 +212,37 @@ TEST (PhasorTuned, RunsAtTheTunersFrequencyAndSyncs)
     EXPECT_GE (wraps, 4);
 }
 } // namespace
+
+namespace
+{
+// A tuned phasor whose pitch or sync input lies on a feedback cycle runs
+// sample by sample and gives what the same graph gives per block.
+TEST (PhasorTuned, FeedbackRunMatchesBlockRun)
+{
+    const std::vector<float> pitch (128, 5.0f / 64.0f);
+    std::vector<float> sync (128);
+    for (int k = 0; k < 128; ++k)
+        sync[(size_t) k] = (float) std::fmod (k * 0.03, 1.0);
+    for (int feedbackInput : { 0, 1 })
+    {
+        Graph block;
+        block.add (type::PhasorTuned, kUnit);
+        block.connect (kPre, kHostIn0, 0, kUnit, 0);
+        block.connect (kPre, kHostIn1, 0, kUnit, 1);
+        block.output (0, kUnit);
+
+        Graph z;
+        z.addWithFeedback (type::PhasorTuned, kUnit, feedbackInput, kPre, feedbackInput == 0 ? kHostIn0 : kHostIn1);
+        z.connect (kPre, feedbackInput == 0 ? kHostIn1 : kHostIn0, 0, kUnit, 1 - feedbackInput);
+        z.output (0, kUnit);
+        for (int round = 0; round < 2; ++round)
+        {
+            const auto expected = block.render (128, pitch, sync);
+            const auto out = z.render (128, pitch, sync);
+            ASSERT_TRUE (z.module (kUnit)->isZMode());
+            for (int k = 0; k < 128; ++k)
+                ASSERT_NEAR (out[(size_t) k], expected[(size_t) k], 1e-5f) << feedbackInput << " at " << k;
+        }
+    }
+}
+} // namespace

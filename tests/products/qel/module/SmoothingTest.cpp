@@ -74,6 +74,37 @@ TEST (InertiaV, RiseAndFallTimes)
     EXPECT_EQ (g.flags (kUnit), kNullFlags);
 }
 
+TEST (InertiaV, QuadraticModeAndResets)
+{
+    // Mode 1: a change of d takes slew time x d x d ms (10 x 0.25 = 2.5 ms, 120 samples).
+    auto g = inertiaGraph();
+    g.send (event::setInertiaMode (inertiamode::Quadratic).toPost (kUnit));
+    g.send (event::setSlewUpTime (10.0f).toPost (kUnit));
+    g.render (16);
+    g.sendValue (kUnit, 0.5f);
+    auto out = g.render (256);
+    EXPECT_NEAR (out[60], 0.25f, 1e-4f);
+    EXPECT_EQ (out[125], 0.5f);
+
+    // A reset jumps to the target with start at target, and leaves a glide
+    // running without it.
+    for (bool startAtTarget : { true, false })
+    {
+        auto h = inertiaGraph();
+        h.send (event::setSlewUpTime (100.0f).toPost (kUnit));
+        h.send (event::setStartAtTarget (startAtTarget).toPost (kUnit));
+        h.render (16);
+        h.sendValue (kUnit, 1.0f);
+        h.render (16);
+        h.renderer.reset();
+        out = h.render (16);
+        if (startAtTarget)
+            EXPECT_EQ (out, std::vector<float> (16, 1.0f));
+        else
+            EXPECT_NEAR (out[0], 16.0f / 4800.0f, 1e-6f);
+    }
+}
+
 TEST (InertiaV, ZeroSlewArrivesOneSampleAfterTheChange)
 {
     auto g = inertiaGraph();
