@@ -1,8 +1,12 @@
 // The effect rendered through its whole graph: a new program passes the input
-// at about 0 dB, the output crossfade selects the buses, and the master grid
-// switches a block on its steps.
+// at about 0 dB (also through the plug-in core and the effect process), the
+// output crossfade selects the buses, and the master grid switches a block on
+// its steps.
 
+#include "core/AppSettings.h"
+#include "core/PluginCore.h"
 #include "harness/EffectHarness.h"
+#include "processor/PluginProcess.h"
 #include "processor/CModule_ArrayLookup.h"
 #include "processor/MetaModule.h"
 #include "support/MessageLoop.h"
@@ -138,4 +142,47 @@ TEST (EffectRender, MasterGridSwitchesABlockOnItsSteps)
     for (int k = 2; k < 12; ++k)
         EXPECT_LT (rms (after.right, k * step + 1000, (k + 1) * step - 1000), 0.01 * rms (in.right, k * step + 1000, (k + 1) * step - 1000))
             << "step " << k;
+}
+
+namespace
+{
+// A host that plays from song position 0 at 120 BPM.
+class PlayingHost : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
+} // namespace
+
+TEST (EffectRender, PluginWithItsDefaultProgramPassesTheInput)
+{
+    AppSettings::getSettingsFileLocation().deleteFile();
+    PluginCore core ([] (PluginCore& c) {
+        auto p = std::make_unique<PluginProcess> (c);
+        auto* r = p->getRenderer();
+        return PluginCore::CreatedProcess { std::move (p), r };
+    });
+    PlayingHost host;
+    host.info.setBpm (120.0);
+    host.info.setIsPlaying (true);
+    core.setPlayHead (&host);
+    constexpr int block = 512;
+    core.prepareToPlay (kRate, block);
+
+    const auto in = sines ((int) kRate);
+    Signal out = in;
+    juce::MidiBuffer midi;
+    for (int start = 0; start + block <= (int) in.left.size(); start += block)
+    {
+        host.info.setPpqPosition (start * 2.0 / kRate);
+        float* channels[] = { out.left.data() + start, out.right.data() + start };
+        juce::AudioBuffer<float> buffer (channels, 2, block);
+        core.processBlock (buffer, midi);
+    }
+    const int from = (int) (0.1f * kRate), to = (int) kRate / block * block;
+    const float gain = (float) std::pow (10.0, -0.0049 / 20.0);
+    EXPECT_LT (maxDifference (out.left, in.left, gain, from, to), 1e-4);
+    EXPECT_LT (maxDifference (out.right, in.right, gain, from, to), 1e-4);
+    core.releaseResources();
 }

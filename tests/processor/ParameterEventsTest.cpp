@@ -1,13 +1,21 @@
 // Parameter changes to engine events: one table of (parameter id, plain
 // value) -> events and pattern word for every exposed id, the gains, the
-// filter type map, and the smoothing compatibility switch.
+// filter type map, the smoothing compatibility switch, and the effect
+// process's changes, routing and texts through the plug-in core.
 
+#include "core/AppSettings.h"
 #include "core/EventFifo.h"
 #include "core/ParameterManager.h"
+#include "core/PluginCore.h"
 #include "processor/ParameterEvents.h"
+#include "processor/ParameterTable.h"
+#include "processor/Patterns.h"
+#include "processor/PluginProcess.h"
 #include "processor/RawPattern.h"
+#include "processor/RoutingState.h"
 
 #include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -347,4 +355,94 @@ TEST (SmoothingCompatibility, SwitchesTheSevenRangesInTableOrder)
         applySmoothingCompatibility (config, mode);
         EXPECT_EQ (config.calls, expected) << "mode " << mode;
     }
+}
+
+namespace
+{
+class ProcessOnCore : public ::testing::Test
+{
+protected:
+    ProcessOnCore()
+    {
+        AppSettings::getSettingsFileLocation().deleteFile();
+        core = std::make_unique<PluginCore> ([] (PluginCore& c) {
+            auto p = std::make_unique<PluginProcess> (c);
+            auto* r = p->getRenderer();
+            return PluginCore::CreatedProcess { std::move (p), r };
+        });
+        process = dynamic_cast<PluginProcess*> (core->getPluginProcess());
+        drain();
+    }
+
+    std::vector<Event> drain()
+    {
+        std::vector<Event> events;
+        core->getEventFifo()->popAll (events);
+        return events;
+    }
+
+    std::unique_ptr<PluginCore> core;
+    PluginProcess* process = nullptr;
+};
+} // namespace
+
+TEST_F (ProcessOnCore, ChangesReachTheQueueAndTheCurrentPattern)
+{
+    ASSERT_NE (process, nullptr);
+    core->setParameterValue (0, 7, 0.0f); // LoopOn off at sample 7
+    auto events = drain();
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_EQ (events[0].getType(), 12);
+    EXPECT_EQ (events[0].getModuleId(), 12);
+    EXPECT_EQ (events[0].getDelta(), 7);
+    EXPECT_EQ (events[0].getFloatValue(), 0.0f);
+    EXPECT_EQ (process->getPatterns()->getPattern (0).getWord (0), 0);
+
+    core->setParameterValue (93, 0, 3.0f / 11.0f); // CurrentPattern: pattern 3
+    EXPECT_EQ (process->getCurrentPatternIndex(), 3);
+    core->setParameterValue (29, 0, 15.0f / 31.0f); // Fltr1Steps 16
+    EXPECT_EQ (process->getPatterns()->getPattern (3).getWord (23), 15);
+    EXPECT_EQ (process->getPatterns()->getPattern (0).getWord (23), 31);
+    EXPECT_EQ (process->getBlockClockSettings (PluginProcess::fltr1Clock).stepCount, 16);
+    EXPECT_EQ (process->getBlockClockSettings (PluginProcess::fltr1Clock).divisionIndex, 11);
+}
+
+TEST_F (ProcessOnCore, RoutingAndSmoothingSwitchReachTheEngine)
+{
+    RoutingState routing = RoutingState::createDefault();
+    routing.setFlow (0, { 7, 6, 0 });
+    routing.setFlow (1, { 6, 8, 1 });
+    routing.setNumFlows (2);
+    core->setInternalParameterValue (parameterid::Routing, routing);
+    auto events = drain();
+    ASSERT_EQ (events.size(), 72u);
+    EXPECT_EQ (events[0].getModuleId(), 99); // the input into the delay's adders first
+    EXPECT_EQ (eventreader::getConnectSourceModule (events[0]), 7);
+
+    core->setInternalParameterValue (parameterid::Cmpt131Smth, IntegerParameter (1));
+    events = drain();
+    const std::pair<int, float> lags[] = { { 26, 0.004f }, { 27, 0.004f }, { 41, 0.004f }, { 42, 0.004f },
+                                           { 68, 0.02f },  { 81, 0.004f }, { 96, 0.01f } };
+    ASSERT_EQ (events.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ (events[i].getType(), eventtype::SetLag);
+        EXPECT_EQ (events[i].getModuleId(), lags[i].first);
+        EXPECT_FLOAT_EQ (events[i].getFloatValue(), lags[i].second);
+    }
+    core->setInternalParameterValue (parameterid::Cmpt131Smth, IntegerParameter (0));
+    events = drain();
+    ASSERT_EQ (events.size(), 7u);
+    EXPECT_FLOAT_EQ (events[0].getFloatValue(), 0.25f);
+    EXPECT_FLOAT_EQ (events[5].getFloatValue(), 0.01f);
+}
+
+TEST_F (ProcessOnCore, SteppedParametersShowTheirTexts)
+{
+    EXPECT_EQ (static_cast<GetParameterValue&> (*core).getParameterText (1), "1/16");     // LoopDiv default
+    EXPECT_EQ (static_cast<GetParameterValue&> (*core).getParameterText (2), "32");       // LoopSteps default
+    EXPECT_EQ (static_cast<GetParameterValue&> (*core).getParameterText (97), "Looper");  // SelectedEffect default
+    EXPECT_EQ (static_cast<GetParameterValue&> (*core).getParameterText (82), "");        // DlySync default, step 2
+    EXPECT_EQ (static_cast<GetParameterValue&> (*core).getParameterText (131), "step 1"); // DlyStart
+    EXPECT_EQ (static_cast<GetParameterValue&> (*core).getParameterText (6), "0.00dB");   // LoopVol, formatted by the core
 }
