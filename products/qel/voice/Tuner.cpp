@@ -22,9 +22,11 @@ float octavesAbove440ToHz (float e)
     const double fd = f;
     const float p = (float) (((0.0794402361f * fd + 0.224494338f) * fd + 0.696065664f) * fd + 1.0);
 
-    std::int32_t bits;
+    // The exponent is added in unsigned arithmetic: far outside the range of
+    // normal results it wraps instead of overflowing a signed integer.
+    std::uint32_t bits;
     std::memcpy (&bits, &p, sizeof bits);
-    bits += (std::int32_t) ((std::uint32_t) k << 23);
+    bits += (std::uint32_t) k << 23;
     float scaled;
     std::memcpy (&scaled, &bits, sizeof scaled);
     return scaled * 440.0f;

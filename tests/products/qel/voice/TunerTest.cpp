@@ -33,3 +33,17 @@ TEST (Tuner, C5IsOneOctaveAboveStandardEverywhere)
     }
 }
 } // namespace
+
+// Pitches far outside the musical range need no particular result, but must
+// not overflow a signed integer (the sanitizer build halts on that).
+TEST (Tuner, ExtremePitchesStayDefined)
+{
+    const auto standard = TunerFactory::CreateTuner (0);
+    const auto c5 = TunerFactory::CreateTuner (1);
+    for (float pitch : { -1000.0f, -30.0f, -24.0f, 24.0f, 30.0f, 1000.0f })
+    {
+        (void) standard->getFreq (pitch);
+        (void) c5->getFreq (pitch);
+    }
+    SUCCEED();
+}
