@@ -16,13 +16,13 @@ void ParameterChangeForwarder::InternalParameterChangeFunctor::operator() (UsesP
 
 void ParameterChangeForwarder::registerListener (int id, UsesParameters* widget)
 {
-    entries.emplace_back (id, widget);
+    entries.push_back ({ id, widget, nextSerial++ });
 }
 
 void ParameterChangeForwarder::unregisterListener (UsesParameters* widget)
 {
     entries.erase (std::remove_if (entries.begin(), entries.end(),
-                                   [widget] (const Entry& e) { return e.second == widget; }),
+                                   [widget] (const Entry& e) { return e.widget == widget; }),
                    entries.end());
 }
 
@@ -38,19 +38,20 @@ void ParameterChangeForwarder::forwardInternalChange (int id, const InternalPara
 
 bool ParameterChangeForwarder::isRegistered (const Entry& entry) const
 {
-    return std::find (entries.begin(), entries.end(), entry) != entries.end();
+    return std::any_of (entries.begin(), entries.end(),
+                        [&entry] (const Entry& e) { return e.serial == entry.serial; });
 }
 
 void ParameterChangeForwarder::forward (int id, const ChangeFunctor& functor)
 {
     const auto snapshot = entries;
     for (const auto& entry : snapshot)
-        if (entry.first == id && isRegistered (entry))
-            functor (entry.second);
+        if (entry.id == id && isRegistered (entry))
+            functor (entry.widget);
 }
 
 void ParameterChangeForwarder::forEachListener (parameter::ListenerIteratorFunc& func)
 {
     for (size_t i = 0; i < entries.size(); ++i)
-        func (entries[i].first, entries[i].second);
+        func (entries[i].id, entries[i].widget);
 }

@@ -3,7 +3,7 @@
 // Hands each parameter change found by the poller to exactly the widgets
 // registered for that parameter id. Message thread only.
 
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 class InternalParameter;
@@ -65,12 +65,22 @@ public:
     void forEachListener (parameter::ListenerIteratorFunc& func);
 
 private:
-    using Entry = std::pair<int, UsesParameters*>;
+    // Every registration has its own serial number, so that a widget created
+    // during a pass at the address of one destroyed in it is not taken for the
+    // destroyed one.
+    struct Entry
+    {
+        int id;
+        UsesParameters* widget;
+        std::uint64_t serial;
+    };
 
     // Walks a copy of the entries; a pair is told only while it is still
-    // registered, so a widget removed during the pass is not called.
+    // registered, so a widget removed during the pass is not called, and one
+    // added during the pass is not called by it.
     void forward (int id, const ChangeFunctor& functor);
     bool isRegistered (const Entry& entry) const;
 
     std::vector<Entry> entries;
+    std::uint64_t nextSerial = 0;
 };

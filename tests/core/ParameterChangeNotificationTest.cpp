@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -120,6 +121,37 @@ TEST (ParameterChangeForwarder, WidgetDestroyedDuringForwardingIsNotCalled)
     calls.clear();
     forwarder.forwardExposedChange (5, 0.5f);
     EXPECT_EQ (calls, (std::vector<Call> { { &first, 5, 0.5f }, { &third, 5, 0.5f }, { added.get(), 5, 0.5f } }));
+}
+
+// A widget made during a pass in the storage of one destroyed in it (an
+// editor rebuilding a panel does that whenever the allocator reuses the
+// block) is a new widget: it is not told by that pass.
+TEST (ParameterChangeForwarder, WidgetMadeWhereADestroyedOneWasIsNotCalledByThatPass)
+{
+    std::vector<Call> calls;
+    ParameterChangeForwarder forwarder;
+    Widget first (calls);
+    std::optional<Widget> second;
+    second.emplace (calls);
+    first.connectParameters (&forwarder, ParameterIdList (5), nullptr, nullptr);
+    second->connectParameters (&forwarder, ParameterIdList (5), nullptr, nullptr);
+    const UsesParameters* const secondAddress = &*second;
+
+    first.onChange = [&]
+    {
+        second.reset();
+        second.emplace (calls);
+        second->connectParameters (&forwarder, ParameterIdList (5), nullptr, nullptr);
+    };
+
+    forwarder.forwardExposedChange (5, 0.75f);
+    ASSERT_EQ (&*second, secondAddress);
+    EXPECT_EQ (calls, (std::vector<Call> { { &first, 5, 0.75f } }));
+
+    first.onChange = nullptr;
+    calls.clear();
+    forwarder.forwardExposedChange (5, 0.5f);
+    EXPECT_EQ (calls, (std::vector<Call> { { &first, 5, 0.5f }, { &*second, 5, 0.5f } }));
 }
 
 TEST (ParameterHandlerTable, FirstHandlerStaysAndEmptyOnesThrow)
