@@ -38,14 +38,14 @@ constexpr int commandNewProgram = 1004;
 constexpr int commandMidiLearnOn = 1007;
 constexpr int commandMidiLearnOff = 1008;
 constexpr int commandCompare = 1023;
-
-const juce::AudioChannelSet stereo = juce::AudioChannelSet::stereo();
 } // namespace
 
 PluginCore::PluginCore (const ProcessFactory& makeProcess)
+    // Short bus names: the VST wrapper writes a pin's short label (bus name and
+    // channel) with one byte more than its 8-byte field.
     : PluginCoreHostParameters (BusesProperties()
-                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                    .withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                    .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
     build (makeProcess);
 }
