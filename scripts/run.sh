@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the optimised release and runs the engine
-# benchmark.
+# Installs what is needed, builds the optimised release, installs the VST
+# plug-in into ~/.vst and runs the engine benchmark.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VELMORA_ROOT/scripts/install-deps.sh"
@@ -8,6 +8,11 @@ bash "$VELMORA_ROOT/scripts/install-deps.sh"
 BUILD="$VELMORA_ROOT/build/release"
 cmake -S "$VELMORA_ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF
 cmake --build "$BUILD" -j "$JOBS"
+
+# VST hosts on Linux look for plug-ins in ~/.vst.
+mkdir -p "$HOME/.vst"
+cp "$BUILD/vst/Velmora.so" "$HOME/.vst/Velmora.so"
+echo "Installed $HOME/.vst/Velmora.so"
 
 for b in "$BUILD"/bench/bench_qel_*; do
   [ -x "$b" ] && "$b"

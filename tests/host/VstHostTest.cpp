@@ -10,6 +10,11 @@
 
 #include <cstdlib>
 
+#ifndef FST2VST
+ #define FST2VST 1
+#endif
+#include <pluginterfaces/vst2.x/aeffectx.h>
+
 namespace
 {
 struct Loaded
@@ -135,3 +140,129 @@ TEST (ProbeLoadTest, AFailedConstructionIsAFailedLoad)
     EXPECT_TRUE (loaded->types.isEmpty());
     EXPECT_EQ (loaded->instance, nullptr);
 }
+
+#ifdef VELMORA_VST_PATH
+namespace
+{
+class VelmoraTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        loaded = load (VELMORA_VST_PATH);
+        ASSERT_NE (loaded->instance, nullptr) << loaded->error;
+    }
+
+    juce::AudioPluginInstance& plugin() { return *loaded->instance; }
+    AEffect& effect() { return *static_cast<AEffect*> (plugin().getPlatformSpecificData()); }
+
+    juce::String dispatchText (int opcode, int index = 0)
+    {
+        char text[256] = {};
+        effect().dispatcher (&effect(), opcode, index, 0, text, 0.0f);
+        return juce::String::fromUTF8 (text);
+    }
+
+    std::unique_ptr<Loaded> loaded;
+};
+
+constexpr int currentPattern = 93;
+} // namespace
+
+TEST_F (VelmoraTest, ReportsItsIdentity)
+{
+    const auto& description = *loaded->types[0];
+    EXPECT_EQ (description.name, "Velmora");
+    EXPECT_EQ (description.manufacturerName, "Brenik");
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+    EXPECT_FALSE (description.isInstrument);
+
+    EXPECT_EQ (effect().uniqueID, CCONST ('Z', 'q', 'v', 't'));
+    EXPECT_EQ (effect().version, 141);
+    EXPECT_EQ (effect().dispatcher (&effect(), effGetVendorVersion, 0, 0, nullptr, 0.0f), 141);
+    EXPECT_EQ (dispatchText (effGetEffectName), "Velmora");
+    EXPECT_EQ (dispatchText (effGetProductString), "Velmora");
+    EXPECT_EQ (dispatchText (effGetVendorString), "Brenik");
+    EXPECT_EQ (effect().numInputs, 2);
+    EXPECT_EQ (effect().numOutputs, 2);
+    EXPECT_NE (effect().flags & effFlagsProgramChunks, 0);
+    EXPECT_EQ (effect().flags & effFlagsHasEditor, 0); // no editor yet
+    EXPECT_TRUE (plugin().acceptsMidi());
+    EXPECT_FALSE (plugin().producesMidi());
+    EXPECT_EQ (effect().numPrograms, 1);
+    EXPECT_LE (plugin().getProgramName (0).length(), 23);
+}
+
+TEST_F (VelmoraTest, ShowsItsParametersWithNamesAndHostTexts)
+{
+    const auto& parameters = plugin().getParameters();
+    ASSERT_EQ (parameters.size(), 133);
+
+    juce::StringArray names;
+    for (auto* parameter : parameters)
+    {
+        names.add (parameter->getName (64));
+        EXPECT_LE (parameter->getCurrentValueAsText().length(), 16) << parameter->getName (64);
+    }
+    names.removeDuplicates (false);
+    names.removeEmptyStrings();
+    EXPECT_EQ (names.size(), 133);
+
+    // Texts of continuous parameters, formatted by the core from the new
+    // program's values (the stepped ones take their texts from the process).
+    struct Case
+    {
+        int id;
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 6, "LoopVol", "0.00dB" },
+        { 8, "LoopTrigRnd", "0.00%" },
+        { 9, "LoopRptsScl", "100.00%" },
+        { 46, "Fltr2CutoffSmth", "0%" },
+        { 50, "Fltr2ResRand", "0%" },
+        { 95, "OutputCrossfade", "0.00%" },
+        { 96, "OutputVolume", "0.00dB" },
+    };
+    for (const auto& c : cases)
+    {
+        auto* parameter = parameters[c.id];
+        EXPECT_EQ (parameter->getName (64), juce::String (c.name)) << c.id;
+        EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (c.text)) << c.name;
+    }
+
+    const std::pair<int, const char*> steppedNames[] = {
+        { 0, "LoopOn" }, { 1, "LoopDiv" }, { 31, "Fltr1Type" }, { 82, "DlySync" }, { 93, "CurrentPattern" },
+        { 97, "SelectedEffect" }, { 118, "DlyFdkbLink" }, { 119, "MasterOn" }, { 132, "MasterStart" },
+    };
+    for (const auto& [id, name] : steppedNames)
+        EXPECT_EQ (parameters[id]->getName (64), juce::String (name)) << id;
+}
+
+TEST_F (VelmoraTest, RunsAudioAndSelectsThePatternByNote)
+{
+    plugin().prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < 512; ++s)
+                buffer.setSample (c, s, 0.25f * std::sin (0.05f * (float) (block * 512 + s)));
+        midi.clear();
+        if (block == 4)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 100); // D: pattern 2
+        plugin().processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < 512; ++s)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, s)));
+    }
+    EXPECT_GT (buffer.getMagnitude (0, 512), 0.0f);
+
+    auto* pattern = plugin().getParameters()[currentPattern];
+    EXPECT_NEAR (pattern->getValue(), 2.0f / 11.0f, 1e-6f);
+    plugin().releaseResources();
+}
+#endif
