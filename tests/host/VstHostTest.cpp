@@ -10,9 +10,6 @@
 
 #include <cstdlib>
 
-#ifndef FST2VST
- #define FST2VST 1
-#endif
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 namespace
@@ -154,7 +151,16 @@ protected:
     }
 
     juce::AudioPluginInstance& plugin() { return *loaded->instance; }
-    AEffect& effect() { return *static_cast<AEffect*> (plugin().getPlatformSpecificData()); }
+    AEffect& effect()
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            void visitVSTClient (const VSTClient& client) override { effect = client.getAEffectPtr(); }
+            AEffect* effect = nullptr;
+        } visitor;
+        plugin().getExtensions (visitor);
+        return *visitor.effect;
+    }
 
     juce::String dispatchText (int opcode, int index = 0)
     {
