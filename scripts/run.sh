@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the optimised release, installs the VST
-# plug-in into ~/.vst and runs the engine benchmark.
+# plug-in into ~/.vst and runs the engine benchmarks and the benchmark of the
+# whole effect graph.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VELMORA_ROOT/scripts/install-deps.sh"
@@ -17,3 +18,4 @@ echo "Installed $HOME/.vst/Velmora.so"
 for b in "$BUILD"/bench/bench_qel_*; do
   [ -x "$b" ] && "$b"
 done
+"$BUILD/bench/bench_processor_effect_render"

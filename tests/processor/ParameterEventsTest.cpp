@@ -445,4 +445,8 @@ TEST_F (ProcessOnCore, SteppedParametersShowTheirTexts)
     EXPECT_EQ (static_cast<GetParameterValue&> (*core).getParameterText (82), "");        // DlySync default, step 2
     EXPECT_EQ (static_cast<GetParameterValue&> (*core).getParameterText (131), "step 1"); // DlyStart
     EXPECT_EQ (static_cast<GetParameterValue&> (*core).getParameterText (6), "0.00dB");   // LoopVol, formatted by the core
+    // typed text is read back by comparison with the step texts
+    for (const char* typed : { "bandpass", "BandPass", "band" })
+        EXPECT_FLOAT_EQ (core->getValueForText (31, typed), 0.5f) << typed;
+    EXPECT_FLOAT_EQ (core->getValueForText (1, "1/64"), 1.0f);
 }
