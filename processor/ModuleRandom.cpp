@@ -37,8 +37,10 @@ uint32_t ModuleRandom::next32()
 
 float RandomDraws::uniform()
 {
-    // The top 24 bits: v x 2^-32 truncated to single precision, never 1.
-    return (float) (source->next32() >> 8) * (1.0f / 16777216.0f);
+    // v x 2^-32 in single precision (exact for every v below 2^24, so only
+    // v = 0 gives 0); the few v that round up to 1 give the largest float below 1.
+    const float r = (float) source->next32() * (1.0f / 4294967296.0f);
+    return r < 1.0f ? r : 0.99999994f;
 }
 
 int RandomDraws::below(int n)

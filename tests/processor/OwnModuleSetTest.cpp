@@ -73,6 +73,12 @@ TEST(RandomDraws, DrawsFollowTheirDefinitions)
     EXPECT_EQ(draws.uniform(), 0.5f);
     EXPECT_LT(draws.uniform(), 1.0f);
 
+    // Small values keep every bit: only 0 draws 0.
+    script.values32({ 1u, 0x00FFFFFFu, 0x000000FFu });
+    EXPECT_EQ(draws.uniform(), std::ldexp(1.0f, -32));
+    EXPECT_EQ(draws.uniform(), std::ldexp(16777215.0f, -32));
+    EXPECT_EQ(draws.uniform(), std::ldexp(255.0f, -32));
+
     // integer below n = (v x n) >> 32
     script.values32({ 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x55555556u });
     EXPECT_EQ(draws.below(2), 0);
@@ -107,6 +113,7 @@ TEST(RandomDraws, FlipDraw)
         { true, true, 0.3f, 0.31, true },
         { false, true, 0.0f, 0.0, true },   // cell off fires only on a draw of exactly 0
         { false, true, 0.0f, 0.1, false },
+        { false, true, 0.0f, std::ldexp(1.0, -32), false }, // the smallest draw above 0
         { true, false, 0.4f, 0.4, true },   // switch off: fires with probability amount
         { true, false, 0.4f, 0.41, false },
     };
