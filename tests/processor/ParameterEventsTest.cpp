@@ -407,6 +407,24 @@ TEST_F (ProcessOnCore, ChangesReachTheQueueAndTheCurrentPattern)
     EXPECT_EQ (process->getBlockClockSettings (PluginProcess::fltr1Clock).divisionIndex, 11);
 }
 
+TEST_F (ProcessOnCore, BlockClockAndMasterLinkEntriesPushTheirEvents)
+{
+    process->setBlockClock (9, 36, 35, 3, 4);
+    auto events = drain();
+    ASSERT_EQ (events.size(), 4u);
+    EXPECT_EQ (events[0].getModuleId(), 36);
+    EXPECT_EQ (events[2].getModuleId(), 35);
+    EXPECT_EQ (events[2].getIntegerValue(), 3);
+    EXPECT_EQ (events[3].getIntegerValue(), 3);
+    EXPECT_EQ (events[3].getDelta(), 9);
+
+    process->setMasterLink (4, true);
+    events = drain();
+    ASSERT_EQ (events.size(), 14u);
+    EXPECT_EQ (eventreader::getConnectSourceModule (events[13]), 122);
+    EXPECT_EQ (events[13].getDelta(), 4);
+}
+
 TEST_F (ProcessOnCore, RoutingAndSmoothingSwitchReachTheEngine)
 {
     RoutingState routing = RoutingState::createDefault();
