@@ -3,9 +3,9 @@
 // output crossfade selects the buses, and the master grid switches a block on
 // its steps.
 
-#include "core/AppSettings.h"
 #include "core/PluginCore.h"
 #include "harness/EffectHarness.h"
+#include "harness/EffectPlugin.h"
 #include "processor/PluginProcess.h"
 #include "processor/CModule_ArrayLookup.h"
 #include "processor/MetaModule.h"
@@ -157,12 +157,8 @@ public:
 
 TEST (EffectRender, PluginWithItsDefaultProgramPassesTheInput)
 {
-    AppSettings::getSettingsFileLocation().deleteFile();
-    PluginCore core ([] (PluginCore& c) {
-        auto p = std::make_unique<PluginProcess> (c);
-        auto* r = p->getRenderer();
-        return PluginCore::CreatedProcess { std::move (p), r };
-    });
+    const auto plugin = effecttest::makeEffectPlugin();
+    PluginCore& core = *plugin;
     PlayingHost host;
     host.info.setBpm (120.0);
     host.info.setIsPlaying (true);

@@ -3,10 +3,10 @@
 // filter type map, the smoothing compatibility switch, and the effect
 // process's changes, routing and texts through the plug-in core.
 
-#include "core/AppSettings.h"
 #include "core/EventFifo.h"
 #include "core/ParameterManager.h"
 #include "core/PluginCore.h"
+#include "harness/EffectPlugin.h"
 #include "processor/ParameterEvents.h"
 #include "processor/ParameterTable.h"
 #include "processor/Patterns.h"
@@ -364,12 +364,7 @@ class ProcessOnCore : public ::testing::Test
 protected:
     ProcessOnCore()
     {
-        AppSettings::getSettingsFileLocation().deleteFile();
-        core = std::make_unique<PluginCore> ([] (PluginCore& c) {
-            auto p = std::make_unique<PluginProcess> (c);
-            auto* r = p->getRenderer();
-            return PluginCore::CreatedProcess { std::move (p), r };
-        });
+        core = effecttest::makeEffectPlugin();
         process = dynamic_cast<PluginProcess*> (core->getPluginProcess());
         drain();
     }

@@ -6,6 +6,7 @@
 #include "core/InternalParameter.h"
 #include "core/ParameterManagerImpl.h"
 #include "core/PluginCore.h"
+#include "harness/EffectPlugin.h"
 #include "core/SectionRegistry.h"
 #include "processor/ClosedMetaBuffer.h"
 #include "processor/ParameterTable.h"
@@ -73,12 +74,7 @@ class PluginProcessTest : public ::testing::Test
 protected:
     PluginProcessTest()
     {
-        AppSettings::getSettingsFileLocation().deleteFile();
-        core = std::make_unique<PluginCore> ([] (PluginCore& c) {
-            auto p = std::make_unique<PluginProcess> (c);
-            auto* r = p->getRenderer();
-            return PluginCore::CreatedProcess { std::move (p), r };
-        });
+        core = effecttest::makeEffectPlugin();
         process = dynamic_cast<PluginProcess*> (core->getPluginProcess());
         drain();
     }
