@@ -15,6 +15,11 @@ bool runaway (float v)
 {
     return std::isnan (v) || std::fabs (v) > FLT_MAX;
 }
+
+float clampOrLow (float v, float low, float high)
+{
+    return v > low ? std::min (v, high) : low;
+}
 } // namespace
 
 UGDLFilter::UGDLFilter()
@@ -41,8 +46,9 @@ float UGDLFilter::getCoefficient (dlfilter::Coefficient c) const
 
 void UGDLFilter::CalculateCoefficients (float hz, float res)
 {
-    const float e = std::clamp (2.0f * hz / stream->getSampleRate(), 0.0f, 1.0f);
-    const float f = std::clamp (res, 0.00001f, 0.98f);
+    // NaN counts as the lower bound: the table indices must stay defined.
+    const float e = clampOrLow (2.0f * hz / stream->getSampleRate(), 0.0f, 1.0f);
+    const float f = clampOrLow (res, 0.00001f, 0.98f);
     if (std::fabs (e - lastCutoffRatio) <= variant::kChangeThreshold && std::fabs (f - lastResonance) <= variant::kChangeThreshold)
         return;
     lastCutoffRatio = e;
@@ -209,10 +215,11 @@ void UGDLFilter::processNonStatic (int n)
         {
             smoothedCutoff = *in1;
             CalculateCoefficients (tuner->getFreq (*in1), *in2);
+            // A static control stays on its only sample.
             if (k + controlInterval < n)
             {
-                in1 += controlInterval;
-                in2 += controlInterval;
+                in1 += stride1 * controlInterval;
+                in2 += stride2 * controlInterval;
             }
         }
         *out0++ = computeSample (*in0);

@@ -123,6 +123,41 @@ TEST (UGDLFilter, CoefficientsAndGainAtGridPoints)
     EXPECT_NEAR (top[3], 2.358f, 1e-4f);
 }
 
+TEST (UGDLFilter, NanControlsCountAsTheLowestCutoffAndResonance)
+{
+    auto coefficients = [] (float hz, float resonance) {
+        Rig rig (kDLFilter);
+        rig.render (1);
+        auto& filter = rig.unit<UGDLFilter>();
+        filter.CalculateCoefficients (hz, resonance);
+        return std::vector<float> { filter.getCoefficient (dlfilter::F1), filter.getCoefficient (dlfilter::Q1),
+                                    filter.getCoefficient (dlfilter::F2), filter.getCoefficient (dlfilter::Q2),
+                                    filter.getOutputGain() };
+    };
+    const float nan = std::nanf ("");
+    const auto lowest = coefficients (0.0f, 0.0f);
+    EXPECT_EQ (coefficients (nan, 0.0f), lowest);
+    EXPECT_EQ (coefficients (0.0f, nan), lowest);
+    EXPECT_EQ (coefficients (nan, nan), lowest);
+}
+
+// With one control static and the other varying slowly, the coefficients are
+// taken once per control interval; the static control must be read at its
+// only valid sample, not from stale samples further along its buffer.
+TEST (UGDLFilter, StaticCutoffBesideAVaryingResonanceIsReadAtItsFirstSample)
+{
+    Rig rig (kDLFilter);
+    rig.source (1, 0, [] (std::int64_t k) { return k % 2 == 0 ? 0.5f : -0.5f; });
+    const float early = pitchFor (200.0f), late = pitchFor (5000.0f);
+    auto& cutoff = rig.source (2, 1, [&] (std::int64_t k) { return k < 256 ? early : late; });
+    rig.source (3, 2, [] (std::int64_t) { return 0.3f; });
+    rig.record (0, 0);
+    rig.render (256); // the cutoff buffer now holds the early pitch throughout
+    cutoff.flags = Flags::Static;
+    rig.render (256);
+    EXPECT_EQ (rig.unit<UGDLFilter>().getSmoothedCutoff(), late);
+}
+
 TEST (UGDLFilter, LowPassAndHighPassSeparateLowFromHighTones)
 {
     const double rate = 48000.0;
