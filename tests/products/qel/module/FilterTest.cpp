@@ -78,6 +78,17 @@ TEST (DLFilterTables, HoldTheTunedRowsAndVarySmoothlyBetweenThem)
     }
 }
 
+// F1, Q1, F2, Q2 and the output gain of a fresh low-pass filter at hz and resonance.
+std::vector<float> coefficientsAt (float hz, float resonance)
+{
+    Rig rig (kDLFilter);
+    rig.render (1);
+    auto& filter = rig.unit<UGDLFilter>();
+    filter.CalculateCoefficients (hz, resonance);
+    return { filter.getCoefficient (dlfilter::F1), filter.getCoefficient (dlfilter::Q1), filter.getCoefficient (dlfilter::F2),
+             filter.getCoefficient (dlfilter::Q2), filter.getOutputGain() };
+}
+
 TEST (UGDLFilter, CoefficientsAndGainAtGridPoints)
 {
     struct Case
@@ -106,18 +117,9 @@ TEST (UGDLFilter, CoefficientsAndGainAtGridPoints)
     }
 
     // A resonance above 0.98 counts as 0.98; a cutoff at half the rate or above as ratio 1.
-    auto coefficients = [] (float hz, float resonance) {
-        Rig rig (kDLFilter);
-        rig.render (1);
-        auto& filter = rig.unit<UGDLFilter>();
-        filter.CalculateCoefficients (hz, resonance);
-        return std::vector<float> { filter.getCoefficient (dlfilter::F1), filter.getCoefficient (dlfilter::Q1),
-                                    filter.getCoefficient (dlfilter::F2), filter.getCoefficient (dlfilter::Q2),
-                                    filter.getOutputGain() };
-    };
-    EXPECT_EQ (coefficients (30000.0f, 1.5f), coefficients (24000.0f, 0.98f));
-    EXPECT_EQ (coefficients (2400.0f, 0.99f), coefficients (2400.0f, 0.98f));
-    const auto top = coefficients (24000.0f, 0.0f);
+    EXPECT_EQ (coefficientsAt (30000.0f, 1.5f), coefficientsAt (24000.0f, 0.98f));
+    EXPECT_EQ (coefficientsAt (2400.0f, 0.99f), coefficientsAt (2400.0f, 0.98f));
+    const auto top = coefficientsAt (24000.0f, 0.0f);
     EXPECT_NEAR (top[0], 1.495f, 1e-4f);
     EXPECT_NEAR (top[2], 0.4646f, 1e-4f);
     EXPECT_NEAR (top[3], 2.358f, 1e-4f);
@@ -125,20 +127,11 @@ TEST (UGDLFilter, CoefficientsAndGainAtGridPoints)
 
 TEST (UGDLFilter, NanControlsCountAsTheLowestCutoffAndResonance)
 {
-    auto coefficients = [] (float hz, float resonance) {
-        Rig rig (kDLFilter);
-        rig.render (1);
-        auto& filter = rig.unit<UGDLFilter>();
-        filter.CalculateCoefficients (hz, resonance);
-        return std::vector<float> { filter.getCoefficient (dlfilter::F1), filter.getCoefficient (dlfilter::Q1),
-                                    filter.getCoefficient (dlfilter::F2), filter.getCoefficient (dlfilter::Q2),
-                                    filter.getOutputGain() };
-    };
     const float nan = std::nanf ("");
-    const auto lowest = coefficients (0.0f, 0.0f);
-    EXPECT_EQ (coefficients (nan, 0.0f), lowest);
-    EXPECT_EQ (coefficients (0.0f, nan), lowest);
-    EXPECT_EQ (coefficients (nan, nan), lowest);
+    const auto lowest = coefficientsAt (0.0f, 0.0f);
+    EXPECT_EQ (coefficientsAt (nan, 0.0f), lowest);
+    EXPECT_EQ (coefficientsAt (0.0f, nan), lowest);
+    EXPECT_EQ (coefficientsAt (nan, nan), lowest);
 }
 
 // With one control static and the other varying slowly, the coefficients are
