@@ -239,8 +239,13 @@ float PluginCore::getHostParameterDefaultValue (int index) { return parameterMan
 
 const juce::String PluginCore::getProgramName (int)
 {
-    // The current preset's name once the preset library exists.
-    return juce::String().substring (0, programNameLength);
+    return getCurrentPresetName().substring (0, programNameLength);
+}
+
+juce::String PluginCore::getCurrentPresetName() const
+{
+    // The preset manager's current program name once the preset library exists.
+    return {};
 }
 
 //==============================================================================

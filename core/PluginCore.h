@@ -266,6 +266,7 @@ private:
     void resetProgramToDefaults();
     void loadStartupPreset();
     bool isPresetLoaderBusy() const { return false; }
+    juce::String getCurrentPresetName() const;
 
     void addResourcePacks();
     void pushEngineEvent (const Event& event);
