@@ -590,7 +590,9 @@ void PluginCore::updateTransport (int numSamples)
 {
     juce::AudioPlayHead::CurrentPositionInfo position;
     const bool hostAnswered = KivAudioPlayHead::readPosition (*getPlayHead(), position);
-    if (position.bpm < 1.0)
+    // A tempo below 1 counts as 120; so does one that is not a finite number,
+    // which would otherwise reach the engine's clocks and slice lengths.
+    if (! (position.bpm >= 1.0) || ! std::isfinite (position.bpm))
         position.bpm = 120.0;
 
     const auto& previous = playHead->getStoredPosition();

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace fakeprocess;
 
 namespace
@@ -376,6 +379,20 @@ TEST_F (PluginCoreTest, HandsTheHostTransportToTheEngine)
     render();
     EXPECT_EQ (engineTime().ppqPosition, 9.0);
     EXPECT_EQ (engineTime().tempo, 140.0f);
+}
+
+TEST_F (PluginCoreTest, TempoThatIsNotAFiniteNumberCountsAs120)
+{
+    ScriptedPlayHead host;
+    core->setPlayHead (&host);
+    prepare();
+
+    for (double bpm : { std::nan (""), std::numeric_limits<double>::infinity(), -5.0, 0.5 })
+    {
+        host.set (8.0, true, bpm);
+        render();
+        EXPECT_EQ (engineTime().tempo, 120.0f) << bpm;
+    }
 }
 
 TEST_F (PluginCoreTest, RunsItsOwnPositionWhileTheHostStandsStill)
