@@ -239,12 +239,25 @@ TEST_F (VelmoraTest, ShowsItsParametersWithNamesAndHostTexts)
         EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (c.text)) << c.name;
     }
 
-    const std::pair<int, const char*> steppedNames[] = {
-        { 0, "LoopOn" }, { 1, "LoopDiv" }, { 31, "Fltr1Type" }, { 82, "DlySync" }, { 93, "CurrentPattern" },
-        { 97, "SelectedEffect" }, { 118, "DlyFdkbLink" }, { 119, "MasterOn" }, { 132, "MasterStart" },
+    // Stepped parameters show the process's step texts; "DlySync" has no
+    // text for its default third step.
+    const Case stepped[] = {
+        { 0, "LoopOn", "on" },
+        { 1, "LoopDiv", "1/16" },
+        { 31, "Fltr1Type", "lowpass" },
+        { 82, "DlySync", "" },
+        { 93, "CurrentPattern", "C" },
+        { 97, "SelectedEffect", "Looper" },
+        { 118, "DlyFdkbLink", "on" },
+        { 119, "MasterOn", "off" },
+        { 132, "MasterStart", "step 1" },
     };
-    for (const auto& [id, name] : steppedNames)
-        EXPECT_EQ (parameters[id]->getName (64), juce::String (name)) << id;
+    for (const auto& c : stepped)
+    {
+        auto* parameter = parameters[c.id];
+        EXPECT_EQ (parameter->getName (64), juce::String (c.name)) << c.id;
+        EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (c.text)) << c.name;
+    }
 }
 
 TEST_F (VelmoraTest, RunsAudioAndSelectsThePatternByNote)
