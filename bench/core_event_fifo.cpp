@@ -2,7 +2,7 @@
 // worth of records followed by the audio thread's drain, within the ring and
 // past it (overflow list). Heap allocations per block are reported beside the
 // time; the ring path must allocate nothing.
-#include "core/EventFifo.h"
+#include "core/services/EventFifo.h"
 #include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>

@@ -2,11 +2,11 @@
 // ParameterManager::setValue, and MIDI controllers dispatched through the
 // mapping's published snapshot. Heap allocations per iteration are reported
 // beside the time; both paths must allocate nothing.
-#include "core/DirtyState.h"
-#include "core/InternalParameter.h"
-#include "core/MidiModMatrix.h"
-#include "core/ParameterManagerImpl.h"
-#include "core/SafeChangeBroadcaster.h"
+#include "core/services/DirtyState.h"
+#include "core/model/InternalParameter.h"
+#include "core/model/MidiModMatrix.h"
+#include "core/model/ParameterManagerImpl.h"
+#include "core/services/SafeChangeBroadcaster.h"
 #include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 // flag, then reads the index. Several posts within one period give one
 // delivery, of the last index posted.
 
-#include "core/ChangeDetector.h"
+#include "core/services/ChangeDetector.h"
 
 #include <atomic>
 

@@ -36,7 +36,7 @@ void CModule_ArrayLookup::handleEvent(const Event& e)
 {
     switch (e.getType())
     {
-        case 23: smoothingCoefficient = e.getFloatValue(); break; // lag: factor per sample
+        case eventtype::SetLag: smoothingCoefficient = e.getFloatValue(); break; // factor per sample
         case ownmodule::lookupOffsetEvent: offset = e.getFloatValue(); break;
         case ownmodule::lookupScaleEvent: scale = e.getFloatValue(); break;
         case ownmodule::randomAmountEvent: randomAmount = e.getFloatValue(); break;

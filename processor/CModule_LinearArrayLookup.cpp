@@ -100,7 +100,7 @@ void CModule_LinearArrayLookup::handleEvent(const Event& e)
 {
     switch (e.getType())
     {
-        case 23: glideTime = e.getFloatValue(); break; // lag: glide time in ms
+        case eventtype::SetLag: glideTime = e.getFloatValue(); break; // glide time in ms
         case ownmodule::delaySyncEvent: sync = e.getBoolValue(); break;
         case ownmodule::randomAmountEvent: randomAmount = e.getFloatValue(); break;
         default: break;

@@ -1,6 +1,6 @@
 #include "processor/CModule_Looper.h"
 
-#include "processor/FastExp2.h"
+#include "voice/FastExp2.h"
 #include "processor/StepValue.h"
 #include "voice/QelMemory.h"
 #include "voice/AudioStream.h"

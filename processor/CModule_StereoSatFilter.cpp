@@ -1,6 +1,6 @@
 #include "processor/CModule_StereoSatFilter.h"
 
-#include "processor/FastExp2.h"
+#include "voice/FastExp2.h"
 #include "processor/StepValue.h"
 #include "voice/AudioStream.h"
 #include "voice/Tuner.h"
@@ -123,7 +123,7 @@ void CModule_StereoSatFilter::process(int n)
 
 void CModule_StereoSatFilter::handleEvent(const Event& e)
 {
-    if (e.getType() != 15) // filter type
+    if (e.getType() != eventtype::SetFilterType)
         return;
     const int type = e.getIntegerValue();
     if (type < 0 || type > 2)

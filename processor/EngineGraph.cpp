@@ -1,6 +1,6 @@
 #include "processor/EngineGraph.h"
 
-#include "core/EventFifo.h"
+#include "core/services/EventFifo.h"
 #include "processor/CModule_ArrayLookup.h"
 #include "processor/CModule_GateEnvelope.h"
 #include "processor/CModule_LinearArrayLookup.h"
@@ -214,9 +214,9 @@ struct GraphBuilder
         wire (b.step, id::delayFeedbackLookup, 0);
         wire (id::delayFeedbackScale, id::delayFeedbackLookup, 1);
         adders (b);
-        delayLine (b.adderLeft, 101, 102, 103, 104);
-        delayLine (b.adderRight, 105, 106, 107, 108);
-        blockTail (b, 103, 0, 107, 0, false);
+        delayLine (b.adderLeft, id::delaySendLeft, id::delaySumLeft, id::delayLineLeft, id::delayFeedbackLeft);
+        delayLine (b.adderRight, id::delaySendRight, id::delaySumRight, id::delayLineRight, id::delayFeedbackRight);
+        blockTail (b, id::delayLineLeft, 0, id::delayLineRight, 0, false);
     }
 
     void delayLine (int adder, int send, int sum, int line, int feedback)
@@ -323,8 +323,9 @@ ModuleReferences buildEngineGraph (Renderer& renderer, EventFifo& fifo)
     pushPre (fifo, Event (lookupScaleEvent).setFloatValue (32.0f), id::driveLookup);
 
     // Every crossfade is steered by its control input alone.
-    for (int crossfade : { 16, 17, 31, 32, 46, 47, 59, 60, 72, 73, 85, 86, 109, 110 })
-        pushPre (fifo, event::setFloatValue (0.0f), crossfade);
+    for (Block block : { loopBlock, fltr1Block, fltr2Block, gateBlock, dstrtBlock, panBlock, dlyBlock })
+        for (int crossfade : { blockModules[block].crossfadeLeft, blockModules[block].crossfadeRight })
+            pushPre (fifo, event::setFloatValue (0.0f), crossfade);
     for (int crossfade : { id::busMixLeft, id::busMixRight, id::monoCrossfade })
         fifo.push (event::setFloatValue (0.0f).at (0).toPost (crossfade));
 
@@ -333,10 +334,13 @@ ModuleReferences buildEngineGraph (Renderer& renderer, EventFifo& fifo)
     pushPre (fifo, Event (lookupMinimumEvent).setFloatValue (0.0f), id::delayFeedbackLookup);
     pushPre (fifo, Event (lookupMaximumEvent).setFloatValue (0.99f), id::delayFeedbackLookup);
 
-    renderer.setModuleParameter (preChain, 103, ConfigParam { 0, 4000 });
-    renderer.setModuleParameter (preChain, 107, ConfigParam { 0, 4000 });
+    renderer.setModuleParameter (preChain, id::delayLineLeft, ConfigParam { 0, 4000 });
+    renderer.setModuleParameter (preChain, id::delayLineRight, ConfigParam { 0, 4000 });
 
-    for (int phasor : { 20, 35, 63, 9, 50, 76, 89, id::masterPhasor })
+    for (int phasor : { blockModules[fltr1Block].phasor, blockModules[fltr2Block].phasor,
+                        blockModules[dstrtBlock].phasor, blockModules[loopBlock].phasor,
+                        blockModules[gateBlock].phasor, blockModules[panBlock].phasor,
+                        blockModules[dlyBlock].phasor, id::masterPhasor })
         pushPre (fifo, event::setSyncMode (syncmode::ResyncEveryBlock), phasor);
 
     auto slew = [&fifo] (int moduleId, float ms) {

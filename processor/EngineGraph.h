@@ -74,6 +74,9 @@ constexpr int driveScale = 65, driveLookup = 68, drive = 71;
 constexpr int panPositionScale = 80, panLookup = 81;
 constexpr int delaySendScale = 93, delayTimeScale = 94, delayFeedbackScale = 95;
 constexpr int delaySendLookup = 96, delayTimeLookup = 97, delayFeedbackLookup = 98;
+// The delay's two lines: send multiplier, input adder, delay line, feedback multiplier.
+constexpr int delaySendLeft = 101, delaySumLeft = 102, delayLineLeft = 103, delayFeedbackLeft = 104;
+constexpr int delaySendRight = 105, delaySumRight = 106, delayLineRight = 107, delayFeedbackRight = 108;
 } // namespace moduleid
 
 // Block indexes as the routing, the master grid and the patterns use them.
@@ -130,7 +133,14 @@ struct ClockModules
 
 // Indexed by PluginProcess::ClockSection.
 inline constexpr ClockModules clockModules[numClockSections] = {
-    { 9, 10 }, { 20, 21 }, { 35, 36 }, { 50, 51 }, { 63, 64 }, { 76, 77 }, { 89, 90 }, { 113, 114 },
+    { blockModules[loopBlock].phasor, blockModules[loopBlock].step },
+    { blockModules[fltr1Block].phasor, blockModules[fltr1Block].step },
+    { blockModules[fltr2Block].phasor, blockModules[fltr2Block].step },
+    { blockModules[gateBlock].phasor, blockModules[gateBlock].step },
+    { blockModules[dstrtBlock].phasor, blockModules[dstrtBlock].step },
+    { blockModules[panBlock].phasor, blockModules[panBlock].step },
+    { blockModules[dlyBlock].phasor, blockModules[dlyBlock].step },
+    { moduleid::masterPhasor, moduleid::masterStep },
 };
 
 // One row of the division table: a step lasts numerator / denominator whole notes.

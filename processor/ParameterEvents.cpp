@@ -1,8 +1,9 @@
 #include "processor/ParameterEvents.h"
 
-#include "core/EventFifo.h"
-#include "core/ParameterManager.h"
+#include "core/services/EventFifo.h"
+#include "core/model/ParameterManager.h"
 #include "processor/OwnModuleTypes.h"
+#include "processor/ParameterTable.h"
 #include "processor/RawPattern.h"
 
 #include <array>
@@ -106,99 +107,100 @@ struct MappingTable
 constexpr MappingTable makeMappingTable()
 {
     namespace id = moduleid;
+    namespace p = parameterid;
     MappingTable t;
     const int looper = id::looper;
 
     // Loop
-    t.on (0, blockModules[loopBlock].on, 0);
-    t.clock (1, 2, 3, loopClock, 22, 12);
-    t.integer (4, loopFadeEvent, looper);
-    t.set (5, Conversion::integer, loopMixModeEvent, looper, 0, PatternWord::integer, 8);
-    t.set (6, Conversion::blockGain, eventtype::SetValue, blockModules[loopBlock].volume);
-    t.integer (7, loopTriggerOnEvent, looper);
-    t.looperRandom (8, 0);
-    t.value (9, loopRepeatsScaleEvent, looper);
-    t.looperRandom (10, 2);
-    t.value (11, loopLengthScaleEvent, looper);
-    t.looperRandom (12, 1);
-    t.value (13, loopOffsetScaleEvent, looper);
-    t.looperRandom (14, 3);
-    t.integer (15, loopReverseOnEvent, looper);
-    t.looperRandom (16, 4);
-    t.value (17, loopPitchScaleEvent, looper);
-    t.looperRandom (18, 5);
-    t.value (19, loopPitchDecayScaleEvent, looper);
-    t.looperRandom (20, 6);
-    t.integer (21, loopSyncOnEvent, looper);
-    t.looperRandom (22, 9);
-    t.value (23, loopLevelScaleEvent, looper);
-    t.looperRandom (24, 7);
-    t.value (25, loopLevelDecayScaleEvent, looper);
-    t.looperRandom (26, 8);
-    t.start (125, loopClock, 30);
+    t.on (p::LoopOn, blockModules[loopBlock].on, 0);
+    t.clock (p::LoopDiv, p::LoopSteps, p::LoopRndDir, loopClock, 22, 12);
+    t.integer (p::LoopFade, loopFadeEvent, looper);
+    t.set (p::LoopMixMode, Conversion::integer, loopMixModeEvent, looper, 0, PatternWord::integer, 8);
+    t.set (p::LoopVol, Conversion::blockGain, eventtype::SetValue, blockModules[loopBlock].volume);
+    t.integer (p::LoopTrigOn, loopTriggerOnEvent, looper);
+    t.looperRandom (p::LoopTrigRnd, 0);
+    t.value (p::LoopRptsScl, loopRepeatsScaleEvent, looper);
+    t.looperRandom (p::LoopRptsRnd, 2);
+    t.value (p::LoopLenScl, loopLengthScaleEvent, looper);
+    t.looperRandom (p::LoopLenRnd, 1);
+    t.value (p::LoopOffstScl, loopOffsetScaleEvent, looper);
+    t.looperRandom (p::LoopOffstRnd, 3);
+    t.integer (p::LoopRvrsOn, loopReverseOnEvent, looper);
+    t.looperRandom (p::LoopRvrsRnd, 4);
+    t.value (p::LoopPtchScl, loopPitchScaleEvent, looper);
+    t.looperRandom (p::LoopPtchRnd, 5);
+    t.value (p::LoopPtchDcyScl, loopPitchDecayScaleEvent, looper);
+    t.looperRandom (p::LoopPtchDcyRnd, 6);
+    t.integer (p::LoopSyncOn, loopSyncOnEvent, looper);
+    t.looperRandom (p::LoopSyncRnd, 9);
+    t.value (p::LoopLvlScl, loopLevelScaleEvent, looper);
+    t.looperRandom (p::LoopLvlRnd, 7);
+    t.value (p::LoopLvlDcyScl, loopLevelDecayScaleEvent, looper);
+    t.looperRandom (p::LoopLvlDcyRnd, 8);
+    t.start (p::LoopStart, loopClock, 30);
 
     // Filters
-    t.filterBlock (27, fltr1Clock, fltr1Block, 1, 23, 13, 9, id::fltr1CutoffScale, id::fltr1ResonanceScale,
-                   id::fltr1CutoffLookup, id::fltr1ResonanceLookup, id::fltr1Filter, 126, 31);
-    t.filterBlock (39, fltr2Clock, fltr2Block, 2, 24, 14, 10, id::fltr2CutoffScale, id::fltr2ResonanceScale,
-                   id::fltr2CutoffLookup, id::fltr2ResonanceLookup, id::fltr2Filter, 127, 32);
+    t.filterBlock (p::Fltr1On, fltr1Clock, fltr1Block, 1, 23, 13, 9, id::fltr1CutoffScale, id::fltr1ResonanceScale,
+                   id::fltr1CutoffLookup, id::fltr1ResonanceLookup, id::fltr1Filter, p::Fltr1Start, 31);
+    t.filterBlock (p::Fltr2On, fltr2Clock, fltr2Block, 2, 24, 14, 10, id::fltr2CutoffScale, id::fltr2ResonanceScale,
+                   id::fltr2CutoffLookup, id::fltr2ResonanceLookup, id::fltr2Filter, p::Fltr2Start, 32);
 
     // Distortion
-    t.on (51, blockModules[dstrtBlock].on, 3);
-    t.clock (52, 53, 54, dstrtClock, 25, 15);
-    t.set (55, Conversion::plainGain, eventtype::SetValue, blockModules[dstrtBlock].volume);
-    t.value (56, eventtype::SetValue, id::driveScale);
-    t.value (57, eventtype::SetLag, id::driveLookup);
-    t.value (58, randomAmountEvent, id::driveLookup);
-    t.set (124, Conversion::integer, driveModeEvent, id::drive, 0, PatternWord::onOff, 20);
-    t.start (128, dstrtClock, 33);
+    t.on (p::DstrtOn, blockModules[dstrtBlock].on, 3);
+    t.clock (p::DstrtDiv, p::DstrtSteps, p::DstrtRndDir, dstrtClock, 25, 15);
+    t.set (p::DstrtVol, Conversion::plainGain, eventtype::SetValue, blockModules[dstrtBlock].volume);
+    t.value (p::DstrtDriveScl, eventtype::SetValue, id::driveScale);
+    t.value (p::DstrtDriveSmth, eventtype::SetLag, id::driveLookup);
+    t.value (p::DstrtDriveRnd, randomAmountEvent, id::driveLookup);
+    t.set (p::DstrtMode, Conversion::integer, driveModeEvent, id::drive, 0, PatternWord::onOff, 20);
+    t.start (p::DstrtStart, dstrtClock, 33);
 
     // Gate
-    t.on (59, blockModules[gateBlock].on, 4);
-    t.clock (60, 61, 62, gateClock, 26, 16);
-    t.set (63, Conversion::blockGain, eventtype::SetValue, blockModules[gateBlock].volume);
-    t.integer (64, gateTriggerOnEvent, id::gateEnvelope);
-    t.value (65, gateTriggerRandomEvent, id::gateEnvelope);
-    t.value (66, gateDepthScaleEvent, id::gateEnvelope);
-    t.value (67, gateDepthRandomEvent, id::gateEnvelope);
-    t.value (68, gateSlewScaleEvent, id::gateEnvelope);
-    t.value (69, gateSlewRandomEvent, id::gateEnvelope);
-    t.start (129, gateClock, 34);
+    t.on (p::GateOn, blockModules[gateBlock].on, 4);
+    t.clock (p::GateDiv, p::GateSteps, p::GateRndDir, gateClock, 26, 16);
+    t.set (p::GateVol, Conversion::blockGain, eventtype::SetValue, blockModules[gateBlock].volume);
+    t.integer (p::GateTrigOn, gateTriggerOnEvent, id::gateEnvelope);
+    t.value (p::GateTrigRnd, gateTriggerRandomEvent, id::gateEnvelope);
+    t.value (p::GateDpthScl, gateDepthScaleEvent, id::gateEnvelope);
+    t.value (p::GateDpthRnd, gateDepthRandomEvent, id::gateEnvelope);
+    t.value (p::GateSlewScl, gateSlewScaleEvent, id::gateEnvelope);
+    t.value (p::GateSlewRnd, gateSlewRandomEvent, id::gateEnvelope);
+    t.start (p::GateStart, gateClock, 34);
 
     // Pan
-    t.on (70, blockModules[panBlock].on, 5);
-    t.clock (71, 72, 73, panClock, 27, 17);
-    t.set (74, Conversion::blockGain, eventtype::SetValue, blockModules[panBlock].volume);
-    t.value (75, eventtype::SetValue, id::panPositionScale);
-    t.value (76, eventtype::SetLag, id::panLookup);
-    t.value (77, randomAmountEvent, id::panLookup);
-    t.start (130, panClock, 35);
+    t.on (p::PanOn, blockModules[panBlock].on, 5);
+    t.clock (p::PanDiv, p::PanSteps, p::PanRndDir, panClock, 27, 17);
+    t.set (p::PanVol, Conversion::blockGain, eventtype::SetValue, blockModules[panBlock].volume);
+    t.value (p::PanPosScl, eventtype::SetValue, id::panPositionScale);
+    t.value (p::PanPosSmth, eventtype::SetLag, id::panLookup);
+    t.value (p::PanPosRnd, randomAmountEvent, id::panLookup);
+    t.start (p::PanStart, panClock, 35);
 
     // Delay
-    t.on (78, blockModules[dlyBlock].on, 6);
-    t.clock (79, 80, 81, dlyClock, 28, 18);
-    t.set (82, Conversion::integerOnOff, delaySyncEvent, id::delayTimeLookup, 0, PatternWord::onOff, 11);
-    t.set (83, Conversion::blockGain, eventtype::SetValue, blockModules[dlyBlock].volume);
-    t.value (84, eventtype::SetValue, id::delaySendScale);
-    t.value (85, eventtype::SetLag, id::delaySendLookup);
-    t.value (86, randomAmountEvent, id::delaySendLookup);
-    t.value (87, eventtype::SetValue, id::delayTimeScale);
-    t.value (88, eventtype::SetLag, id::delayTimeLookup);
-    t.value (89, randomAmountEvent, id::delayTimeLookup);
-    t.value (90, eventtype::SetValue, id::delayFeedbackScale);
-    t.value (91, eventtype::SetLag, id::delayFeedbackLookup);
-    t.value (92, randomAmountEvent, id::delayFeedbackLookup);
-    t.set (123, Conversion::delayThru, eventtype::Connect, 0);
-    t.start (131, dlyClock, 36);
+    t.on (p::DlyOn, blockModules[dlyBlock].on, 6);
+    t.clock (p::DlyDiv, p::DlySteps, p::DlyRndDir, dlyClock, 28, 18);
+    t.set (p::DlySync, Conversion::integerOnOff, delaySyncEvent, id::delayTimeLookup, 0, PatternWord::onOff, 11);
+    t.set (p::DlyVol, Conversion::blockGain, eventtype::SetValue, blockModules[dlyBlock].volume);
+    t.value (p::DlySendScl, eventtype::SetValue, id::delaySendScale);
+    t.value (p::DlySendSmth, eventtype::SetLag, id::delaySendLookup);
+    t.value (p::DlySendRnd, randomAmountEvent, id::delaySendLookup);
+    t.value (p::DlyTimeScl, eventtype::SetValue, id::delayTimeScale);
+    t.value (p::DlyTimeSmth, eventtype::SetLag, id::delayTimeLookup);
+    t.value (p::DlyTimeRnd, randomAmountEvent, id::delayTimeLookup);
+    t.value (p::DlyFdbk, eventtype::SetValue, id::delayFeedbackScale);
+    t.value (p::DlyFdbkSmth, eventtype::SetLag, id::delayFeedbackLookup);
+    t.value (p::DlyFdbkRnd, randomAmountEvent, id::delayFeedbackLookup);
+    t.set (p::DelayThru, Conversion::delayThru, eventtype::Connect, 0);
+    t.start (p::DlyStart, dlyClock, 36);
 
     // Output and master
-    t.value (95, eventtype::SetValue, id::busCrossfadePosition);
-    t.set (96, Conversion::outputGain, eventtype::SetValue, id::outputVolume);
-    t.set (119, Conversion::masterLink, 0, 0, 0, PatternWord::integer, 7);
-    t.set (120, Conversion::division, 0, 0, masterClock);
-    t.set (121, Conversion::stepCount, 0, 0, masterClock, PatternWord::integer, 29);
-    t.set (122, Conversion::integer, randomOrderEvent, id::masterStep, 0, PatternWord::onOff, 19);
-    t.start (132, masterClock, 37);
+    t.value (p::OutputCrossfade, eventtype::SetValue, id::busCrossfadePosition);
+    t.set (p::OutputVolume, Conversion::outputGain, eventtype::SetValue, id::outputVolume);
+    t.set (p::MasterOn, Conversion::masterLink, 0, 0, 0, PatternWord::integer, 7);
+    t.set (p::MasterDiv, Conversion::division, 0, 0, masterClock);
+    t.set (p::MasterSteps, Conversion::stepCount, 0, 0, masterClock, PatternWord::integer, 29);
+    t.set (p::MasterRndDir, Conversion::integer, randomOrderEvent, id::masterStep, 0, PatternWord::onOff, 19);
+    t.start (p::MasterStart, masterClock, 37);
     return t;
 }
 

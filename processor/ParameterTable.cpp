@@ -1,8 +1,8 @@
 #include "processor/ParameterTable.h"
 
-#include "core/InternalParameter.h"
-#include "core/ParameterManager.h"
-#include "core/ParameterScaling.h"
+#include "core/model/InternalParameter.h"
+#include "core/model/ParameterManager.h"
+#include "core/model/ParameterScaling.h"
 #include "processor/ClosedMetaBuffer.h"
 #include "processor/RawPattern.h"
 #include "processor/RoutingState.h"

@@ -1,6 +1,6 @@
 #include "processor/Patterns.h"
 
-#include "core/MemoryBlockText.h"
+#include "core/services/MemoryBlockText.h"
 
 namespace
 {

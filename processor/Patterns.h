@@ -7,7 +7,7 @@
 // No lock of its own: the pattern records are shared by the threads that set
 // parameters, select patterns and load or save programs.
 
-#include "core/SectionRegistry.h"
+#include "core/model/SectionRegistry.h"
 #include "processor/RawPattern.h"
 
 #include <array>

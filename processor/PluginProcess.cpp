@@ -1,39 +1,34 @@
 #include "processor/PluginProcess.h"
 
-#include "core/EventFifo.h"
-#include "core/IOChannelManager.h"
-#include "core/ParameterManager.h"
-#include "core/SectionRegistry.h"
+#include "core/services/EventFifo.h"
+#include "core/model/IOChannelManager.h"
+#include "core/model/ParameterManager.h"
+#include "core/model/SectionRegistry.h"
 #include "processor/ClosedMetaBuffer.h"
+#include "processor/EngineGraph.h"
 #include "processor/ParameterTable.h"
 #include "processor/Patterns.h"
 #include "voice/Renderer.h"
 
 namespace
 {
+namespace id = enginegraph::moduleid;
+using enginegraph::blockModules;
+using enginegraph::dlyBlock;
+
 // Pre-chain modules of the delay block whose outputs feed its feedback path:
-// the two delay lines, the two feedback multipliers, the two input adders and
-// the two send multipliers.
-constexpr int delayPathModules[] = { 103, 107, 99, 100, 104, 108, 101, 105 };
-
-// The routing node Input: pre-chain copies of the left and right host input.
-constexpr int inputCopyLeft = 7;
-constexpr int inputCopyRight = 8;
-constexpr int hostInputLeft = 3;
-constexpr int hostInputRight = 4;
-
-// Post-chain copies that feed the engine outputs, and what they read.
-constexpr int outputCopyLeft = 5;
-constexpr int outputCopyRight = 6;
-constexpr int finalLeft = 132;
-constexpr int finalRight = 133;
-constexpr int monoOutput = 124;
+// the two delay lines, the two block input adders, the two feedback
+// multipliers and the two send multipliers.
+constexpr int delayPathModules[] = { id::delayLineLeft,     id::delayLineRight,
+                                     blockModules[dlyBlock].adderLeft, blockModules[dlyBlock].adderRight,
+                                     id::delayFeedbackLeft, id::delayFeedbackRight,
+                                     id::delaySendLeft,     id::delaySendRight };
 
 Event connectFrom (int chain, int module) { return event::connect (chain, module, 0, 0); }
 Event unconnected() { return event::connect (eventchain::NoChain, 0, 0, 0); }
 } // namespace
 
-PluginProcess::PluginProcess (PluginCore& owner) : ProcessBase (&owner)
+PluginProcess::PluginProcess (const ProcessServices& services) : ProcessBase (services)
 {
     numInputChannels = 2;
     numOutputChannels = 2;
@@ -92,31 +87,31 @@ void PluginProcess::setChannelConfiguration (int numInputs, int numOutputs)
 
     if (numInputs == 0)
     {
-        pushToPre (inputCopyLeft, unconnected());
-        pushToPre (inputCopyRight, unconnected());
+        pushToPre (id::inputLeft, unconnected());
+        pushToPre (id::inputRight, unconnected());
     }
     else
     {
         // A single input feeds both sides.
-        pushToPre (inputCopyLeft, connectFrom (eventchain::Pre, hostInputLeft));
-        pushToPre (inputCopyRight, connectFrom (eventchain::Pre, numInputs == 1 ? hostInputLeft : hostInputRight));
+        pushToPre (id::inputLeft, connectFrom (eventchain::Pre, id::hostInputLeft));
+        pushToPre (id::inputRight, connectFrom (eventchain::Pre, numInputs == 1 ? id::hostInputLeft : id::hostInputRight));
     }
 
     if (numOutputs == 0)
     {
-        pushToPost (outputCopyLeft, unconnected());
-        pushToPost (outputCopyRight, unconnected());
+        pushToPost (id::outputLeftCopy, unconnected());
+        pushToPost (id::outputRightCopy, unconnected());
     }
     else if (numOutputs == 1)
     {
         // A single output carries the left side of the final stage.
-        pushToPost (outputCopyLeft, connectFrom (eventchain::Post, monoOutput));
-        pushToPost (outputCopyRight, unconnected());
+        pushToPost (id::outputLeftCopy, connectFrom (eventchain::Post, id::monoCrossfade));
+        pushToPost (id::outputRightCopy, unconnected());
     }
     else if (numOutputs == 2)
     {
-        pushToPost (outputCopyLeft, connectFrom (eventchain::Post, finalLeft));
-        pushToPost (outputCopyRight, connectFrom (eventchain::Post, finalRight));
+        pushToPost (id::outputLeftCopy, connectFrom (eventchain::Post, id::finalLeft));
+        pushToPost (id::outputRightCopy, connectFrom (eventchain::Post, id::finalRight));
     }
 }
 

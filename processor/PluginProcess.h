@@ -11,7 +11,7 @@
 // audio thread (note-ons and MIDI-learned controller changes in the block
 // callback). It has no lock and no thread of its own.
 
-#include "core/ProcessBase.h"
+#include "core/model/ProcessBase.h"
 #include "processor/AsyncPatternChangeDispatcher.h"
 
 #include <array>
@@ -53,7 +53,7 @@ public:
         std::int32_t stepCount = 1;
     };
 
-    explicit PluginProcess (PluginCore& core);
+    explicit PluginProcess (const ProcessServices& services);
     ~PluginProcess() override;
 
     // The engine this process owns; the core takes it once, right after construction.

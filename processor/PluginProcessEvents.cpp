@@ -3,8 +3,8 @@
 
 #include "processor/PluginProcess.h"
 
-#include "core/InternalParameter.h"
-#include "core/ParameterManager.h"
+#include "core/model/InternalParameter.h"
+#include "core/model/ParameterManager.h"
 #include "processor/ParameterEvents.h"
 #include "processor/ParameterTable.h"
 #include "processor/Patterns.h"

@@ -2,7 +2,7 @@
 
 #include "processor/PluginProcess.h"
 
-#include "core/EventFifo.h"
+#include "core/services/EventFifo.h"
 #include "processor/EngineGraph.h"
 
 void PluginProcess::buildGraph (float)

@@ -1,6 +1,6 @@
 #include "processor/RoutingEvents.h"
 
-#include "core/EventFifo.h"
+#include "core/services/EventFifo.h"
 #include "processor/EngineGraph.h"
 #include "processor/RoutingState.h"
 

@@ -8,7 +8,7 @@
 // Binary form (little-endian int32): x0, y0, ..., x6, y6, the flow count, then
 // source, destination and bus of each of the first count flows.
 
-#include "core/InternalParameter.h"
+#include "core/model/InternalParameter.h"
 
 #include <array>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // derived class gives the binary form. Indexes outside the array read as 0 and
 // are ignored when written.
 
-#include "core/InternalParameter.h"
+#include "core/model/InternalParameter.h"
 
 #include <array>
 

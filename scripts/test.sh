@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# Installs what is needed, checks that includes point down the layers, builds
+# the project's code with AddressSanitizer and UndefinedBehaviorSanitizer (JUCE
+# without them) and runs every test.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VELMORA_ROOT/scripts/install-deps.sh"
+bash "$VELMORA_ROOT/scripts/check-layers.sh"
 
 BUILD="$VELMORA_ROOT/build/test"
-cmake -S "$VELMORA_ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \
+cmake -S "$VELMORA_ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF \
       -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1"
 cmake --build "$BUILD" -j "$JOBS"
 

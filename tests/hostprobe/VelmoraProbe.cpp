@@ -6,7 +6,7 @@
 // With the environment variable VELMORA_PROBE_FAIL set, the core's
 // construction fails.
 
-#include "plugin/FakeProcess.h"
+#include "core/plugin/FakeProcess.h"
 
 #include <cstdlib>
 
@@ -44,8 +44,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     fakeprocess::Options options;
     options.failInDeclare = std::getenv ("VELMORA_PROBE_FAIL") != nullptr;
     auto log = std::make_shared<fakeprocess::Log>();
-    return createPluginCore ([log, options] (PluginCore& core) {
-        auto process = std::make_unique<ProbeProcess> (core, log, options);
+    return createPluginCore ([log, options] (const ProcessServices& services) {
+        auto process = std::make_unique<ProbeProcess> (services, log, options);
         auto* renderer = &process->getRenderer();
         return PluginCore::CreatedProcess { std::move (process), renderer };
     });

@@ -3,7 +3,7 @@
 // output crossfade selects the buses, and the master grid switches a block on
 // its steps.
 
-#include "core/PluginCore.h"
+#include "core/plugin/PluginCore.h"
 #include "harness/EffectHarness.h"
 #include "harness/EffectPlugin.h"
 #include "processor/PluginProcess.h"

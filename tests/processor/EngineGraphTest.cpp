@@ -1,7 +1,7 @@
 // The effect's engine graph against a transcription of its tables
 // (fixtures/engine_graph.txt), the block clocks and the master link.
 
-#include "core/EventFifo.h"
+#include "core/services/EventFifo.h"
 #include "processor/EngineGraph.h"
 #include "processor/OwnModules.h"
 #include "voice/Module.h"

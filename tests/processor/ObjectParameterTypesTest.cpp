@@ -1,4 +1,4 @@
-#include "core/MemoryBlockText.h"
+#include "core/services/MemoryBlockText.h"
 #include "processor/ClosedBoolBuffer.h"
 #include "processor/ClosedFloatBuffer.h"
 #include "processor/ClosedIntegerBuffer.h"

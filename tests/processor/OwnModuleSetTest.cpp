@@ -8,7 +8,6 @@
 #include "processor/CModule_Looper.h"
 #include "processor/CModule_StereoSatFilter.h"
 #include "processor/CModule_Step.h"
-#include "processor/FastExp2.h"
 #include "processor/MetaModule.h"
 #include "processor/ModuleRandom.h"
 #include "processor/OwnModuleTypes.h"
@@ -136,24 +135,6 @@ TEST(RandomDraws, OwnGeneratorsAreIndependent)
     for (int i = 0; i < 32; ++i)
         same += a.below(1 << 20) == b.below(1 << 20) ? 1 : 0;
     EXPECT_LT(same, 4);
-}
-
-TEST(FastExp2, MatchesPolynomialAndPowersOfTwo)
-{
-    const struct
-    {
-        float x, expected;
-    } cases[] = {
-        { 0.0f, 1.0f }, { 1.0f, 2.0f }, { -1.0f, 0.5f }, { 0.5f, 1.4142135f }, { -0.5f, 0.70710677f },
-        { 1.0f / 12.0f, 1.0594631f }, { 0.41666666f, 1.3348398f }, { 10.0f, 1024.0f },
-    };
-    for (const auto& c : cases)
-        EXPECT_NEAR(fastExp2(c.x), c.expected, c.expected * 2e-4f) << c.x;
-    // x - 0.5 = 2.5 rounds to the even 2, so f = 1 and the polynomial's value at 1 counts.
-    EXPECT_FLOAT_EQ(fastExp2(3.0f), 4.0f * (((0.079440236f + 0.22449434f) + 0.69606566f) + 1.0f));
-    EXPECT_EQ(fastExp2(-1000.0f), 0.0f);
-    EXPECT_TRUE(std::isinf(fastExp2(1000.0f)));
-    EXPECT_TRUE(std::isnan(fastExp2(NAN)));
 }
 
 TEST(SequenceTable, ReaderSeesNewestWholeTable)

@@ -3,9 +3,9 @@
 // filter type map, the smoothing compatibility switch, and the effect
 // process's changes, routing and texts through the plug-in core.
 
-#include "core/EventFifo.h"
-#include "core/ParameterManager.h"
-#include "core/PluginCore.h"
+#include "core/services/EventFifo.h"
+#include "core/model/ParameterManager.h"
+#include "core/plugin/PluginCore.h"
 #include "harness/EffectPlugin.h"
 #include "processor/ParameterEvents.h"
 #include "processor/ParameterTable.h"

@@ -1,5 +1,5 @@
-#include "core/MemoryBlockText.h"
-#include "core/SectionRegistry.h"
+#include "core/services/MemoryBlockText.h"
+#include "core/model/SectionRegistry.h"
 #include "processor/ClosedBoolBuffer.h"
 #include "processor/ClosedFloatBuffer.h"
 #include "processor/ClosedIntegerBuffer.h"

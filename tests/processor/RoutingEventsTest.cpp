@@ -1,6 +1,6 @@
 // Routing flows to engine connections, and the limits kept on stored routings.
 
-#include "core/EventFifo.h"
+#include "core/services/EventFifo.h"
 #include "processor/RoutingEvents.h"
 #include "processor/RoutingState.h"
 

@@ -1,4 +1,4 @@
-#include "core/BundleRegistry.h"
+#include "core/services/BundleRegistry.h"
 #include "resources/LinkedPacks.h"
 
 #include "PackWriter.h"

@@ -147,10 +147,6 @@ void AudioStream::setModuleParameter (int chainId, int moduleId, const ConfigPar
         m->setConfigParam (param);
 }
 
-void AudioStream::removeModulesFromChain (const std::vector<QelModule>&)
-{
-}
-
 bool AudioStream::setInputCount (int n)
 {
     inputPorts.assign (static_cast<std::size_t> (std::max (n, 0)), IOPort {});

@@ -37,13 +37,6 @@ public:
     virtual void onSubBlock (int startSample, int length) = 0;
 };
 
-// Placeholder of the removal call that the stream does not offer.
-struct QelModule
-{
-    int chainId;
-    int moduleId;
-};
-
 // The engine: the pre and post chains (and the dynamic chains of a voice
 // manager), the module factory, the output buffer pool, the tuner, the CPU
 // monitor, the host ports, the transport and the queue of pending events.
@@ -86,7 +79,6 @@ public:
     int addModuleToChain (int typeId, int chainId, int moduleId);
     void connectModules (int srcChain, int srcModule, int srcOutput, int dstChain, int dstModule, int dstInput);
     void setModuleParameter (int chainId, int moduleId, const ConfigParam& param);
-    void removeModulesFromChain (const std::vector<QelModule>& modules);
     bool setInputCount (int n);
     bool setOutputCount (int n);
     void setInputModuleID (int port, int moduleId, int output);

@@ -25,7 +25,6 @@ public:
         stream->connectModules (srcChain, srcModule, srcOutput, dstChain, dstModule, dstInput);
     }
     void setModuleParameter (int chainId, int moduleId, const ConfigParam& param) { stream->setModuleParameter (chainId, moduleId, param); }
-    void removeModulesFromChain (const std::vector<QelModule>& modules) { stream->removeModulesFromChain (modules); }
     void setModuleMemBufferUnique (int moduleId, int output) { stream->setModuleMemBufferUnique (moduleId, output); }
     void setMatchedChains (int chainId, int otherId) { stream->setMatchedChains (chainId, otherId); }
 

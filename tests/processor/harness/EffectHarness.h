@@ -9,10 +9,10 @@
 // Step tables are not handed over from the internal parameters here: tests
 // write them through the module references.
 
-#include "core/DirtyState.h"
-#include "core/EventFifo.h"
-#include "core/ParameterManagerImpl.h"
-#include "core/SafeChangeBroadcaster.h"
+#include "core/services/DirtyState.h"
+#include "core/services/EventFifo.h"
+#include "core/model/ParameterManagerImpl.h"
+#include "core/services/SafeChangeBroadcaster.h"
 #include "processor/EngineGraph.h"
 #include "processor/ParameterEvents.h"
 #include "processor/ParameterTable.h"

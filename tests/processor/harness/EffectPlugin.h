@@ -3,8 +3,8 @@
 // The plug-in core with the effect process, as a host creates it, starting
 // from no settings file.
 
-#include "core/AppSettings.h"
-#include "core/PluginCore.h"
+#include "core/services/AppSettings.h"
+#include "core/plugin/PluginCore.h"
 #include "processor/PluginProcess.h"
 
 #include <memory>
@@ -14,8 +14,8 @@ namespace effecttest
 inline std::unique_ptr<PluginCore> makeEffectPlugin()
 {
     AppSettings::getSettingsFileLocation().deleteFile();
-    return std::make_unique<PluginCore> ([] (PluginCore& c) {
-        auto p = std::make_unique<PluginProcess> (c);
+    return std::make_unique<PluginCore> ([] (const ProcessServices& s) {
+        auto p = std::make_unique<PluginProcess> (s);
         auto* r = p->getRenderer();
         return PluginCore::CreatedProcess { std::move (p), r };
     });

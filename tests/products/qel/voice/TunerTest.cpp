@@ -1,4 +1,5 @@
 #include "voice/Tuner.h"
+#include "voice/FastExp2.h"
 
 #include <gtest/gtest.h>
 
@@ -46,4 +47,27 @@ TEST (Tuner, ExtremePitchesStayDefined)
         (void) c5->getFreq (pitch);
     }
     SUCCEED();
+}
+
+TEST(FastExp2, MatchesPolynomialAndPowersOfTwo)
+{
+    const struct
+    {
+        float x, expected;
+    } cases[] = {
+        { 0.0f, 1.0f }, { 1.0f, 2.0f }, { -1.0f, 0.5f }, { 0.5f, 1.4142135f }, { -0.5f, 0.70710677f },
+        { 1.0f / 12.0f, 1.0594631f }, { 0.41666666f, 1.3348398f }, { 10.0f, 1024.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(fastExp2(c.x), c.expected, c.expected * 2e-4f) << c.x;
+    // x - 0.5 = 2.5 rounds to the even 2, so f = 1 and the polynomial's value at 1 counts.
+    EXPECT_FLOAT_EQ(fastExp2(3.0f), 4.0f * (((0.079440236f + 0.22449434f) + 0.69606566f) + 1.0f));
+    // Results outside the normal range: subnormal, largest powers, overflow.
+    EXPECT_FLOAT_EQ(fastExp2(-140.0f), std::ldexp(1.0f, -140));
+    EXPECT_FLOAT_EQ(fastExp2(-126.0f), std::ldexp(1.0f, -126));
+    EXPECT_FLOAT_EQ(fastExp2(127.0f), std::ldexp(1.0f, 127));
+    EXPECT_TRUE(std::isinf(fastExp2(128.5f)));
+    EXPECT_EQ(fastExp2(-1000.0f), 0.0f);
+    EXPECT_TRUE(std::isinf(fastExp2(1000.0f)));
+    EXPECT_TRUE(std::isnan(fastExp2(NAN)));
 }

@@ -1,6 +1,0 @@
-#include "core/SafeChangeBroadcaster.h"
-
-void SafeChangeBroadcaster::changed()
-{
-    listeners.notify();
-}

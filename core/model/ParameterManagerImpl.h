@@ -1,0 +1,119 @@
+#pragma once
+
+#include "core/model/ParameterManager.h"
+
+#include <atomic>
+#include <map>
+
+class ParameterManagerImpl : public ParameterManager
+{
+public:
+    ParameterManagerImpl (SafeChangeBroadcaster* parameterChangeBroadcaster, ParameterManagerCallback* core,
+                          DirtyState* dirtyState);
+    ~ParameterManagerImpl() override;
+
+    void enableLinkGroup (int group) override;
+    void disableLinkGroup (int group) override;
+    void setEngineScalingAndPush (int id, int type, float min, float max) override;
+
+    bool setCounts (int numExposed, int numInternal) override;
+    int getNumParameters() const override { return numExposed; }
+    int getNumInternalParameters() const override { return numInternal; }
+    bool isExposed (int id) const override { return id < numExposed; }
+    void setName (int id, const juce::String& name, int number = -1) override;
+    void setAltName (int id, const juce::String& name) override;
+    void setEngineScaling (int id, int type, float min, float max) override;
+    void setDisplayScaling (int id, int type, float min, float max, int decimals, const juce::String& units) override;
+    void setInternalPrototype (int id, const InternalParameter& prototype) override;
+    bool hasParameter (int id) const override { return id < numTotal; }
+    int isMetaParameter (int id) const override;
+    void setMetaParameter (int id, int flag) override;
+    void setDescription (int id, const juce::String& description) override;
+    void addLinkGroup (bool copyOnEnable, const std::vector<int>& members) override;
+    juce::String getName (int id) const override;
+    juce::String getAltName (int id) const override;
+    juce::String getValueText (int id) const override;
+    float getHostValue (int id) const override { return getValue (id); }
+    int getNumSteps (int id) const override;
+    float getValue (int id) const override;
+    float getHostDefaultValue (int id) const override { return getDefaultValue (id); }
+    const InternalParameter& getInternalDefault (int id) const override;
+    const InternalParameter& getInternalValue (int id) const override;
+    int getInternalVersion (int id) const override;
+    void serialiseInternal (int id, juce::MemoryBlock& block) const override;
+    std::unique_ptr<InternalParameter> createInternalFromBlock (int id, const juce::MemoryBlock& block) const override;
+    void setInternalValue (int id, const InternalParameter& value) override;
+    int findParameterByMembership (const Membership& membership) const override;
+    Membership getMembership (int id) const override;
+    float getDisplayMin (int id) const override;
+    float getDisplayMax (int id) const override;
+    float getDefaultPlainValue (int id) const override;
+    juce::String getUnits (int id) const override;
+    juce::String getScalingName (int id) const override;
+    float getPlainValue (int id) const override;
+    void setPlainValue (int sampleOffset, int id, float plainValue) override;
+    void setDefaultValue (int id, float normalised) override;
+    void setDefaultStep (int id, int step) override;
+    float getDefaultValue (int id) const override;
+    bool isAtDefault (int id) const override;
+    bool isInternalAtDefault (int id) const override;
+    float getValueForText (int id, const juce::String& text) const override;
+    void addMembership (int id, const Membership& membership) override;
+    void setValue (int sampleOffset, int id, float value) override;
+
+private:
+    // The value objects of one internal parameter. A replaced value object is
+    // kept until the next replacement, so that a reader on another thread
+    // that took its reference just before a change still reads a live object.
+    struct InternalValueSlot
+    {
+        std::unique_ptr<InternalParameter> defaultValue;
+        std::atomic<InternalParameter*> value { nullptr };
+        std::unique_ptr<InternalParameter> retired;
+        std::atomic<int> version { 1 };
+
+        ~InternalValueSlot();
+    };
+
+    struct Parameter
+    {
+        juce::String name, altName;
+        std::atomic<bool> linked { false }; // read by setValue on any thread
+        int linkGroup = 0;
+        int meta = 0;
+        std::atomic<bool> hasValue { false };
+        std::atomic<float> value { 0.0f };
+        int engineScaling = 0;
+        float engineMin = 0.0f, engineMax = 1.0f;
+        juce::String units;
+        int displayScaling = 0;
+        float displayMin = 0.0f, displayMax = 1.0f;
+        int decimals = 2;
+        float defaultValue = 0.0f;
+        std::unique_ptr<InternalValueSlot> internal;
+        juce::String description;
+    };
+
+    struct LinkGroup
+    {
+        bool copyOnEnable = false;
+        std::vector<int> members;
+    };
+
+    Parameter& record (int id) { return *parameters[(size_t) id]; }
+    const Parameter& record (int id) const { return *parameters[(size_t) id]; }
+    const Parameter* exposedRecord (int id) const;
+    Parameter* exposedRecord (int id);
+
+    void commit (int sampleOffset, int id);
+    void applyToGroup (int group, float value, int sampleOffset);
+    int matchStep (int id, const juce::String& text) const;
+
+    SafeChangeBroadcaster* broadcaster;
+    std::vector<std::unique_ptr<Parameter>> parameters;
+    int numExposed = 0, numInternal = 0, numTotal = 0;
+    std::vector<LinkGroup> linkGroups;
+    std::map<Membership, int> memberships;
+    ParameterManagerCallback* core;
+    DirtyState* dirtyState;
+};

@@ -1,0 +1,156 @@
+#pragma once
+
+// The small service interfaces through which the effect process, the preset
+// library and the editor reach the plug-in core. The core implements all of
+// them on one object; a holder of one interface may obtain another by a
+// dynamic_cast. Parameter ids: host-visible ids first, internal ids after
+// them; values are normalised (0..1) unless said otherwise.
+
+#include "core/model/Membership.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class InternalParameter;
+class UndoHistory;
+class UndoStep;
+class MidiModMatrix;
+class DirtyState;
+class AbstractAction;
+class ProcessBase;
+class Module;
+
+namespace filesystem
+{
+class FileSystem;
+}
+
+// Changes parameters. setParameterNotifyingHost tells the host afterwards;
+// setParameterValue sets a value at a sample offset of the next rendered block
+// without telling the host. The gesture calls bracket a continuous user edit.
+class ParameterChanger
+{
+public:
+    virtual ~ParameterChanger() = default;
+    virtual void setParameterNotifyingHost (int id, float value) = 0;
+    virtual void beginParameterChangeGesture (int id) = 0;
+    virtual void endParameterChangeGesture (int id) = 0;
+    virtual void setParameterValue (int id, int sampleOffset, float value) = 0;
+    virtual void setInternalParameterValue (int id, const InternalParameter& value) = 0;
+};
+
+// Reads parameters. The internal value and default references belong to the
+// parameter manager: clone them to keep them. getInternalVersion grows with
+// every change of that internal value.
+class GetParameterValue
+{
+public:
+    virtual ~GetParameterValue() = default;
+    virtual int getNumParameters() = 0;
+    virtual int getNumInternalParameters() = 0;
+    virtual juce::String getParameterName (int id) = 0;
+    virtual float getValueForText (int id, const juce::String& text) = 0;
+    virtual int findParameterByMembership (const Membership& membership) = 0;
+    virtual Membership getMembership (int id) = 0;
+    virtual float getParameterValue (int id) = 0;
+    virtual float getParameterDefaultValue (int id) = 0;
+    virtual juce::String getParameterText (int id) = 0;
+    virtual const InternalParameter& getInternalValue (int id) = 0;
+    virtual const InternalParameter& getInternalDefault (int id) = 0;
+    virtual int getInternalVersion (int id) = 0;
+    virtual int getParameterNumSteps (int id) = 0;
+    virtual juce::String getDiscreteValueText (int id, int step) = 0;
+    virtual juce::String getContinuousValueText (int id, float value) = 0;
+    virtual juce::String getFilteredDiscreteValueText (int id, int step) = 0;
+};
+
+// One link of the UI command chain: true when the command was handled; false
+// lets the caller offer it to the next handler.
+class UICommandHandler
+{
+public:
+    virtual ~UICommandHandler() = default;
+    virtual bool handleCommand (int command, int argument) = 0;
+};
+
+// The core's objects and engine figures that the effect process and the editor use.
+class ProcessCoreCallback
+{
+public:
+    virtual ~ProcessCoreCallback() = default;
+    virtual juce::String getEngineVersion() = 0;
+    virtual UndoHistory* getUndoHistory() = 0;
+    virtual filesystem::FileSystem* getFileSystem() = 0;
+    virtual juce::PropertySet* getSettings() = 0;
+    virtual float getCPUUsage() = 0;
+    virtual int getPlayingPolyphony() = 0;
+    virtual MidiModMatrix* getMidiModMatrix() = 0;
+    virtual DirtyState* getDirtyState() = 0;
+};
+
+// Performs an undoable action and records it; false when the action failed,
+// and then nothing is recorded.
+class ActionHandler
+{
+public:
+    virtual ~ActionHandler() = default;
+    virtual bool performAction (std::shared_ptr<AbstractAction> action, bool mergeable) = 0;
+};
+
+class IProcessBaseAccess
+{
+public:
+    virtual ~IProcessBaseAccess() = default;
+    virtual ProcessBase* getProcessBase() = 0;
+};
+
+class UndoHandler
+{
+public:
+    virtual ~UndoHandler() = default;
+    virtual void addUndoStep (const UndoStep& step, bool mergeable) = 0;
+    virtual bool canUndo() = 0;
+    virtual bool canRedo() = 0;
+    virtual void undo() = 0;
+    virtual void redo() = 0;
+};
+
+class ITransport
+{
+public:
+    virtual ~ITransport() = default;
+    virtual bool isTransportRunning() = 0;
+    virtual bool isHostPlaying() = 0;
+    virtual bool isInternalTransportOn() = 0;
+    virtual void setInternalTransport (bool on, bool rewind) = 0;
+    virtual bool isHostRecording() = 0;
+    virtual float getTempo() = 0;
+    virtual void setTempo (float bpm) = 0;
+};
+
+// Engine modules by chain and module id; null for an empty slot.
+class IGetModule
+{
+public:
+    virtual ~IGetModule() = default;
+    virtual Module* getModule (int chain, int moduleId) = 0;
+    virtual void* getModuleUIStateObject (int chain, int moduleId) = 0;
+};
+
+struct EditorSize
+{
+    int width = 0;
+    int height = 0;
+};
+
+// The editor's size, remembered for the instance's lifetime. getEditorSize
+// may only be called after hasEditorSize returned true.
+class UISizeConfiguration
+{
+public:
+    virtual ~UISizeConfiguration() = default;
+    virtual void setEditorSize (const EditorSize& size) = 0;
+    virtual bool hasEditorSize() = 0;
+    virtual EditorSize getEditorSize() = 0;
+};

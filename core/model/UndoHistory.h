@@ -1,0 +1,80 @@
+#pragma once
+
+// The document's undo history: a list of steps and the position up to which
+// they are applied. Mergeable steps of one parameter (or of a meldable action)
+// that follow each other within 500 ms fold into one step. Undo and redo set
+// ordinary parameters before meta parameters. Message thread only (or the
+// host's thread during a state restore): no lock, one thread at a time.
+
+#include "core/model/UndoStep.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class DirtyState;
+class ParameterChanger;
+class ParameterManager;
+
+class UndoHistory
+{
+public:
+    // Milliseconds of a monotonic 32-bit counter that may wrap.
+    using Clock = std::function<juce::uint32()>;
+
+    // The clock defaults to the toolkit's millisecond counter.
+    UndoHistory (DirtyState* dirtyState, ParameterChanger* changer, ParameterManager* manager, Clock clock = {});
+
+    void addUndoStep (const UndoStep& step, bool mergeable);
+    void undo();
+    void redo();
+    bool canUndo() const { return undoPossible; }
+    bool canRedo() const { return redoPossible; }
+
+    void clear();
+    // 0: the compare shows the saved program (position parked in the mark);
+    // 1: back to the edited program. No step is applied.
+    void moveForCompare (int mode);
+    void setMark() { mark = position; }
+    void truncateToMark();
+    void makeBackup();
+    void restoreBackup();
+
+    int getNumSteps() const { return (int) steps.size(); }
+    int getPosition() const { return position; }
+    const UndoStep& getStep (int index) const { return steps[(size_t) index]; }
+
+private:
+    struct StepList
+    {
+        std::vector<UndoStep> steps;
+        int position = 0;
+        int mark = 0;
+    };
+
+    static int parameterOf (const UndoStep& step);
+    bool tryMerge (const UndoStep& step, int stepParameter);
+    void apply (const UndoStep& step, bool forwards);
+    void updateFlags();
+
+    DirtyState* dirtyState;
+    ParameterChanger* changer;
+    ParameterManager* manager;
+    Clock clock;
+
+    bool undoPossible = false, redoPossible = false;
+    std::vector<UndoStep> steps;
+    int position = 0;
+    int mark = 0;
+    StepList backup;
+    int lastParameter = -1;
+    juce::uint32 lastTime = 0;
+
+    // The first change of the run the last step stands for, so that a merge
+    // into a step that an earlier merge emptied still restores the value from
+    // before the run.
+    std::optional<undostep::ExposedParameterChange> runStartExposed;
+    std::optional<undostep::InternalParameterChange> runStartInternal;
+};

@@ -1,0 +1,756 @@
+#include "core/plugin/PluginCore.h"
+
+#include "core/model/AbstractAction.h"
+#include "core/services/AppSettings.h"
+#include "core/services/DirtyState.h"
+#include "core/services/EventFifo.h"
+#include "core/services/FileSystem.h"
+#include "core/model/InternalParameter.h"
+#include "core/model/KivAudioPlayHead.h"
+#include "core/model/MidiModMatrix.h"
+#include "core/model/MidiModMatrixButler.h"
+#include "core/model/ParameterManagerImpl.h"
+#include "core/services/SafeChangeBroadcaster.h"
+#include "core/model/SectionRegistry.h"
+#include "core/services/TextLists.h"
+#include "core/model/UndoHistory.h"
+#include "core/model/UndoStep.h"
+#include "resources/LinkedPacks.h"
+#include "voice/Renderer.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace
+{
+constexpr int eventQueueCapacity = 4096;
+constexpr int heldNoteCapacity = 512;
+constexpr int hostTextLength = 16;
+constexpr int programNameLength = 23;
+constexpr int continuousHostSteps = 9999999;
+// Samples of silence (and of scratch output) for engine channels that the
+// host's buffer lacks, at least this many whatever the prepared block size.
+constexpr int minimumScratchSamples = 4096;
+
+constexpr int commandPreviousPreset = 1002;
+constexpr int commandNextPreset = 1003;
+constexpr int commandNewProgram = 1004;
+constexpr int commandMidiLearnOn = 1007;
+constexpr int commandMidiLearnOff = 1008;
+constexpr int commandCompare = 1023;
+} // namespace
+
+PluginCore::PluginCore (const ProcessFactory& makeProcess)
+    // Short bus names: the VST wrapper writes a pin's short label (bus name and
+    // channel) with one byte more than its 8-byte field.
+    : PluginCoreHostParameters (BusesProperties()
+                                    .withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                    .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+{
+    build (makeProcess);
+}
+
+PluginCore::~PluginCore()
+{
+    // The preset loader thread arrives with the preset library; it is stopped here first.
+    if (settings != nullptr)
+    {
+        midiModMatrix->saveTo (getExposedParameterNames (*parameterManager), settings.get());
+        process->saveSettings (settings.get());
+    }
+    // Members go in reverse order of declaration: the process (and its engine)
+    // before the event queue, the models and the settings, which are written
+    // when they have unsaved changes.
+}
+
+void PluginCore::build (const ProcessFactory& makeProcess)
+{
+    parameterChangeBroadcaster = std::make_unique<SafeChangeBroadcaster>();
+    settings = AppSettings::openSettingsFile();
+    fileSystem = filesystem::createFileSystem (AppSettings::getLibraryRoot (settings.get()));
+    dirtyState = std::make_unique<DirtyState>();
+
+    sectionRegistry = std::make_unique<SectionRegistry>();
+    parameterManager = createParameterManager (parameterChangeBroadcaster.get(), this, dirtyState.get());
+
+    midiModMatrix = std::make_unique<MidiModMatrix>();
+    midiLearn = std::make_unique<MidiModMatrixButler> (midiModMatrix.get());
+
+    undoHistory = std::make_unique<UndoHistory> (dirtyState.get(), this, parameterManager.get());
+    createPresetLibrary();
+
+    playHead = std::make_unique<KivAudioPlayHead>();
+    midiInActivity = std::make_unique<SafeChangeBroadcaster>();
+    midiOutActivity = std::make_unique<SafeChangeBroadcaster>();
+
+    eventFifo = std::make_unique<EventFifo> (eventQueueCapacity);
+    ProcessServices services;
+    services.processCoreCallback = this;
+    services.fileSystem = fileSystem.get();
+    services.bundleRegistry = &getBundleRegistry();
+    services.parameterChanger = this;
+    services.parameterManager = parameterManager.get();
+    services.parameterGetter = this;
+    services.undoHistory = undoHistory.get();
+    services.actionHandler = this;
+    services.playHead = playHead.get();
+    services.sectionRegistry = sectionRegistry.get();
+    services.midiModMatrix = midiModMatrix.get();
+    services.parameterChangeBroadcaster = parameterChangeBroadcaster.get();
+    services.eventFifo = eventFifo.get();
+    auto created = makeProcess (services);
+    process = std::move (created.process);
+    renderer = created.renderer;
+    if (process == nullptr || renderer == nullptr)
+        throw std::runtime_error ("No effect process");
+
+    midiModMatrix->setCallback ([this] (int parameter, int sampleOffset, float value) {
+        setParameterValue (parameter, sampleOffset, value);
+    });
+    blockEvents.reserve (eventQueueCapacity);
+
+    installLookAndFeel();
+    addResourcePacks();
+    installFonts();
+    installFactoryBank();
+
+    process->declareParameters (parameterManager.get());
+    midiModMatrix->replaceParameterMap (
+        MidiModMatrix::loadFrom (settings.get(), getExposedParameterNames (*parameterManager)));
+
+    definePartsets();
+    if (settings != nullptr)
+        process->loadSettings (settings.get());
+
+    process->declareChannels (inputs, outputs);
+    process->buildGraph ((float) getSampleRate());
+
+    engineInputCount = process->getNumInputChannels();
+    engineOutputCount = process->getNumOutputChannels();
+    inputPointers.assign ((size_t) engineInputCount, nullptr);
+    outputPointers.assign ((size_t) engineOutputCount, nullptr);
+
+    heldNotes.reserve (heldNoteCapacity);
+
+    newPreset();
+    loadStartupPreset();
+}
+
+//==============================================================================
+// Steps that later subsystems fill in.
+
+void PluginCore::createPresetLibrary()
+{
+    // The partset manager, the preset manager, the preset loader thread and the
+    // preset navigator arrive with the preset library.
+}
+
+void PluginCore::installLookAndFeel()
+{
+    // The toolkit's look-and-feel becomes the process-wide default here once it
+    // exists (and the text-entry flag of the toolkit layer is cleared).
+}
+
+void PluginCore::installFonts()
+{
+    // Not guarded: a missing pack or item fails the construction.
+    const FileLocator plain = bundleRegistry.getResource ("plugin/font.bin");
+    const FileLocator bold = bundleRegistry.getResource ("plugin/fontbold.bin");
+    // The look-and-feel takes the two typefaces once the toolkit exists.
+    juce::ignoreUnused (plain, bold);
+}
+
+void PluginCore::installFactoryBank()
+{
+    // The factory bank text "plugin/default.xml" goes to the default document,
+    // which arrives with the preset library.
+}
+
+void PluginCore::definePartsets()
+{
+    // The process defines its partsets with the partset manager, which arrives
+    // with the preset library.
+}
+
+void PluginCore::resetProgramToDefaults()
+{
+    // The preset manager's new-program state, until it exists: sections and
+    // parameters at their defaults, the document clean.
+    sectionRegistry->resetAll();
+    for (int id = 0; id < parameterManager->getNumParameters(); ++id)
+        parameterManager->setValue (0, id, parameterManager->getDefaultValue (id));
+    const int first = parameterManager->getNumParameters();
+    for (int id = first; id < first + parameterManager->getNumInternalParameters(); ++id)
+        parameterManager->setInternalValue (id, parameterManager->getInternalDefault (id));
+    dirtyState->setClean();
+}
+
+void PluginCore::loadStartupPreset()
+{
+    const juce::String locator = AppSettings::getDefaultPreset (settings.get());
+    if (locator.isNotEmpty() && containsIgnoringCase (AppSettings::getDeletedFactoryPresets (settings.get()), locator))
+        return;
+    // Loads the default preset once the preset library exists.
+    loadPreset (locator, true);
+}
+
+void PluginCore::addResourcePacks()
+{
+    try
+    {
+        const auto framework = linkedpacks::find ("framework.rbx");
+        frameworkPack.replaceAll (framework.data, framework.size);
+        bundleRegistry.addBundle ("framework", (std::uint32_t) frameworkPack.getSize(),
+                                  static_cast<const char*> (frameworkPack.getData()));
+
+        const auto plugin = linkedpacks::find ("plugin.rbx");
+        pluginPack.replaceAll (plugin.data, plugin.size);
+        bundleRegistry.addBundle ("plugin", (std::uint32_t) pluginPack.getSize(),
+                                  static_cast<const char*> (pluginPack.getData()));
+    }
+    catch (const std::runtime_error&)
+    {
+        // A pack that cannot be read is skipped without a message.
+    }
+}
+
+//==============================================================================
+// Identity and host parameter access.
+
+bool PluginCore::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto supported = [] (const juce::AudioChannelSet& set) {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
+    return supported (layouts.getMainInputChannelSet()) && supported (layouts.getMainOutputChannelSet());
+}
+
+const juce::String PluginCore::getInputChannelName (int index) const { return inputs.getChannelName (index); }
+const juce::String PluginCore::getOutputChannelName (int index) const { return outputs.getChannelName (index); }
+bool PluginCore::isInputChannelStereoPair (int index) const { return inputs.isStereoPair (index); }
+bool PluginCore::isOutputChannelStereoPair (int index) const { return outputs.isStereoPair (index); }
+
+float PluginCore::getParameter (int index) { return parameterManager->getHostValue (index); }
+
+void PluginCore::setParameter (int index, float value) { parameterManager->setValue (0, index, value); }
+
+bool PluginCore::isMetaParameter (int index) const { return parameterManager->isMetaParameter (index) == 1; }
+
+juce::String PluginCore::getHostParameterName (int index) { return parameterManager->getName (index); }
+
+juce::String PluginCore::getHostParameterText (int index)
+{
+    return parameterManager->getValueText (index).substring (0, hostTextLength);
+}
+
+int PluginCore::getHostParameterNumSteps (int index)
+{
+    const int steps = parameterManager->getNumSteps (index);
+    return steps <= 1 ? continuousHostSteps : steps;
+}
+
+float PluginCore::getHostParameterDefaultValue (int index) { return parameterManager->getHostDefaultValue (index); }
+
+const juce::String PluginCore::getProgramName (int)
+{
+    return getCurrentPresetName().substring (0, programNameLength);
+}
+
+juce::String PluginCore::getCurrentPresetName() const
+{
+    // The preset manager's current program name once the preset library exists.
+    return {};
+}
+
+//==============================================================================
+// ParameterChanger
+
+void PluginCore::setParameterNotifyingHost (int id, float value)
+{
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    juce::AudioProcessor::setParameterNotifyingHost (id, value);
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+void PluginCore::beginParameterChangeGesture (int id)
+{
+    if (id < 0 || id >= getNumParameters())
+        return;
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    juce::AudioProcessor::beginParameterChangeGesture (id);
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+void PluginCore::endParameterChangeGesture (int id)
+{
+    if (id < 0 || id >= getNumParameters())
+        return;
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    juce::AudioProcessor::endParameterChangeGesture (id);
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+void PluginCore::setParameterValue (int id, int sampleOffset, float value)
+{
+    parameterManager->setValue (sampleOffset, id, value);
+}
+
+void PluginCore::setInternalParameterValue (int id, const InternalParameter& value)
+{
+    parameterManager->setInternalValue (id, value);
+}
+
+//==============================================================================
+// GetParameterValue
+
+int PluginCore::getNumParameters() { return parameterManager->getNumParameters(); }
+int PluginCore::getNumInternalParameters() { return parameterManager->getNumInternalParameters(); }
+juce::String PluginCore::readParameterName (int id) { return parameterManager->getName (id); }
+
+float PluginCore::getValueForText (int id, const juce::String& text)
+{
+    float value = 0.0f;
+    if (process->parseParameterText (id, text.toLowerCase().trimStart(), value))
+        return value;
+    return parameterManager->getValueForText (id, text);
+}
+
+int PluginCore::findParameterByMembership (const Membership& membership)
+{
+    return parameterManager->findParameterByMembership (membership);
+}
+
+Membership PluginCore::getMembership (int id) { return parameterManager->getMembership (id); }
+float PluginCore::getParameterValue (int id) { return parameterManager->getValue (id); }
+float PluginCore::readParameterDefaultValue (int id) { return parameterManager->getDefaultValue (id); }
+
+juce::String PluginCore::readParameterText (int id)
+{
+    return process->filterParameterText (id, parameterManager->getValueText (id));
+}
+
+const InternalParameter& PluginCore::getInternalValue (int id) { return parameterManager->getInternalValue (id); }
+const InternalParameter& PluginCore::getInternalDefault (int id) { return parameterManager->getInternalDefault (id); }
+int PluginCore::getInternalVersion (int id) { return parameterManager->getInternalVersion (id); }
+int PluginCore::readParameterNumSteps (int id) { return parameterManager->getNumSteps (id); }
+juce::String PluginCore::getDiscreteValueText (int id, int step) { return process->getDiscreteValueText (id, step); }
+
+juce::String PluginCore::getContinuousValueText (int id, float value)
+{
+    return process->getContinuousValueText (id, value);
+}
+
+juce::String PluginCore::getFilteredDiscreteValueText (int id, int step)
+{
+    return process->filterParameterText (id, process->getDiscreteValueText (id, step));
+}
+
+//==============================================================================
+// Commands
+
+bool PluginCore::handleCommand (int command, int argument)
+{
+    switch (command)
+    {
+        case commandPreviousPreset:
+        case commandNextPreset:
+            // The neighbour comes from the preset navigator, which arrives with
+            // the preset library.
+            closeEditorPopups (false);
+            return true;
+        case commandNewProgram:
+            closeEditorPopups (false);
+            newPreset();
+            return true;
+        case commandMidiLearnOn:
+        case commandMidiLearnOff:
+            closeEditorPopups (true);
+            setMidiLearnMode (command == commandMidiLearnOn);
+            return true;
+        case commandCompare:
+            // A/B compare is the preset manager's.
+            closeEditorPopups (true);
+            return true;
+        default:
+            break;
+    }
+    // The editor is the last handler once it exists.
+    return process->handleCommand (command, argument);
+}
+
+void PluginCore::setMidiLearnMode (bool on)
+{
+    const bool changed = midiLearn->isLearning() != on;
+    midiLearn->setLearning (on);
+    // The open editor is asked to repaint itself once the editor exists.
+    juce::ignoreUnused (changed);
+}
+
+void PluginCore::closeEditorPopups (bool apply)
+{
+    // Closes the editor's browsers once the editor exists.
+    juce::ignoreUnused (apply);
+}
+
+MidiControlConfig* PluginCore::getMidiControlConfig() { return midiLearn.get(); }
+
+//==============================================================================
+// ProcessCoreCallback, actions, undo, modules, editor size
+
+juce::String PluginCore::getEngineVersion() { return juce::String (renderer->getVersionString()); }
+juce::PropertySet* PluginCore::getSettings() { return settings.get(); }
+float PluginCore::getCPUUsage() { return renderer->getCPUUsage(); }
+int PluginCore::getPlayingPolyphony() { return renderer->getPlayingPolyphony(); }
+
+bool PluginCore::performAction (std::shared_ptr<AbstractAction> action, bool mergeable)
+{
+    if (action == nullptr || ! action->perform())
+        return false;
+    if (! dirtyState->isDirty())
+        dirtyState->setDirty();
+    UndoStep step;
+    step.setAction (std::move (action));
+    undoHistory->addUndoStep (step, mergeable);
+    return true;
+}
+
+void PluginCore::addUndoStep (const UndoStep& step, bool mergeable) { undoHistory->addUndoStep (step, mergeable); }
+bool PluginCore::canUndo() { return undoHistory->canUndo(); }
+bool PluginCore::canRedo() { return undoHistory->canRedo(); }
+
+void PluginCore::undo()
+{
+    closeEditorPopups (false);
+    undoHistory->undo();
+}
+
+void PluginCore::redo()
+{
+    closeEditorPopups (false);
+    undoHistory->redo();
+}
+
+Module* PluginCore::getModule (int chain, int moduleId) { return renderer->getModule (chain, moduleId); }
+
+void* PluginCore::getModuleUIStateObject (int chain, int moduleId)
+{
+    return renderer->getModuleUIStateObject (chain, moduleId);
+}
+
+void PluginCore::setEditorSize (const EditorSize& size) { editorSize = std::make_unique<EditorSize> (size); }
+
+void PluginCore::setProcessParameter (int id, int sampleOffset, float plainValue)
+{
+    if (process != nullptr)
+        process->setParameter (sampleOffset, id, plainValue);
+}
+
+void PluginCore::setProcessInternalParameter (int id, const InternalParameter& value)
+{
+    if (process != nullptr)
+        process->setInternalParameter (id, value);
+}
+
+//==============================================================================
+// Programs
+
+void PluginCore::pushEngineEvent (const Event& event) { eventFifo->push (event); }
+
+void PluginCore::refreshAfterLoad()
+{
+    // The preset manager's change message joins here with the preset library.
+    process->handlePresetLoaded();
+    undoHistory->clear();
+    pushEngineEvent (event::forceChainsRebuild());
+}
+
+bool PluginCore::newPreset()
+{
+    suspendProcessing (true);
+    refreshAfterLoad();
+    resetProgramToDefaults();
+    pushEngineEvent (event::forceChainsRebuild());
+    undoHistory->clear();
+    suspendProcessing (false);
+    updateHostDisplay();
+    return true;
+}
+
+bool PluginCore::loadPreset (const juce::String& locator, bool applyMidiList)
+{
+    // Programs load through the preset manager, which arrives with the preset library.
+    juce::ignoreUnused (locator, applyMidiList);
+    return false;
+}
+
+bool PluginCore::loadPartset (int partsetId, const juce::String& locator)
+{
+    juce::ignoreUnused (partsetId, locator);
+    return false;
+}
+
+juce::String PluginCore::getPresetText (const juce::String& locator)
+{
+    juce::ignoreUnused (locator);
+    return {};
+}
+
+void PluginCore::savePresetFile (const juce::String& locator, juce::String& documentText, const juce::String& name,
+                                 const juce::String& author, const juce::String& tags, const juce::String& notes)
+{
+    juce::ignoreUnused (locator, documentText, name, author, tags, notes);
+    throw std::runtime_error ("Preset could not be saved because Velmora cannot write to the specified file.");
+}
+
+//==============================================================================
+// Block callback
+
+void PluginCore::prepareToPlay (double newSampleRate, int blockSize)
+{
+    sampleRate = (float) newSampleRate;
+    const int numInputs = getTotalNumInputChannels();
+    const int numOutputs = getTotalNumOutputChannels();
+
+    const juce::ScopedLock lock (getCallbackLock());
+    renderer->setSampleRate (sampleRate);
+    if (numInputs != hostInputCount || numOutputs != hostOutputCount)
+    {
+        hostInputCount = numInputs;
+        hostOutputCount = numOutputs;
+        process->setChannelConfiguration (numInputs, numOutputs);
+    }
+    for (int i = 0; i < engineInputCount; ++i)
+        renderer->setInputEnabled (i, i < hostInputCount);
+    for (int i = 0; i < engineOutputCount; ++i)
+        renderer->setOutputEnabled (i, i < hostOutputCount);
+
+    const auto scratchSize = (size_t) juce::jmax (blockSize, minimumScratchSamples);
+    if (silentInput.size() < scratchSize)
+    {
+        silentInput.assign (scratchSize, 0.0f);
+        scratchOutput.assign (scratchSize, 0.0f);
+    }
+
+    process->prepareToPlay (newSampleRate, blockSize);
+}
+
+void PluginCore::releaseResources()
+{
+    const juce::ScopedLock lock (getCallbackLock());
+    process->releaseResources();
+}
+
+void PluginCore::reset()
+{
+    const juce::ScopedLock lock (getCallbackLock());
+    process->reset();
+}
+
+void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    if (transportResetPending.load() == 1)
+    {
+        previousBlockLength = 0.0;
+        lastHostPpq = rewindPpq.load();
+        playHead->setPpqPosition (lastHostPpq);
+        transportResetPending.exchange (0);
+    }
+
+    if (! midi.isEmpty())
+        midiInActivity->trigger();
+
+    // Program changes reach the preset loader here once the preset library exists.
+
+    // Engine channels that the buffer lacks read silence and write to scratch,
+    // which must then be long enough for the block.
+    const bool buffersComplete = numChannels >= juce::jmin (engineInputCount, hostInputCount)
+                                 && numChannels >= juce::jmin (engineOutputCount, hostOutputCount);
+    const bool scratchFits = (size_t) numSamples <= silentInput.size();
+
+    if (isSuspended() || isPresetLoaderBusy() || ! (buffersComplete || scratchFits))
+    {
+        eventFifo->popAll (blockEvents);
+        return;
+    }
+
+    if (getPlayHead() != nullptr)
+        updateTransport (numSamples);
+
+    for (int i = 0; i < engineInputCount; ++i)
+        inputPointers[(size_t) i] = (i < hostInputCount && i < numChannels) ? buffer.getWritePointer (i)
+                                                                             : silentInput.data();
+    for (int i = 0; i < engineOutputCount; ++i)
+        outputPointers[(size_t) i] = (i < hostOutputCount && i < numChannels) ? buffer.getWritePointer (i)
+                                                                               : scratchOutput.data();
+
+    const bool accumulate = process->getAccumulateOutputs();
+    process->beginBlock (buffer, midi);
+    dispatchMidi (midi);
+
+    eventFifo->popAll (blockEvents);
+    renderer->processBuffer (inputPointers.data(), outputPointers.data(), numSamples, blockEvents, accumulate);
+    blockEvents.clear();
+
+    for (int i = engineOutputCount; i < hostOutputCount && i < numChannels; ++i)
+        buffer.clear (i, 0, numSamples);
+
+    process->endBlock (buffer, midi);
+}
+
+void PluginCore::updateTransport (int numSamples)
+{
+    juce::AudioPlayHead::CurrentPositionInfo position;
+    const bool hostAnswered = KivAudioPlayHead::readPosition (*getPlayHead(), position);
+    // A tempo below 1 counts as 120; so does one that is not a finite number,
+    // which would otherwise reach the engine's clocks and slice lengths.
+    if (! (position.bpm >= 1.0) || ! std::isfinite (position.bpm))
+        position.bpm = 120.0;
+
+    const auto& previous = playHead->getStoredPosition();
+    const bool standingStill = hostAnswered && position.isPlaying && previous.isPlaying
+                               && position.ppqPosition == lastHostPpq;
+    lastHostPpq = position.ppqPosition;
+
+    renderer->setTempo ((float) position.bpm);
+    renderer->setPlayStatus (position.isPlaying, position.isRecording);
+    renderer->setTimeSig (position.timeSigNumerator, position.timeSigDenominator);
+    if (position.isPlaying && position.isLooping)
+        renderer->setLoopStatus (true, position.ppqLoopStart, position.ppqLoopEnd);
+    else
+        renderer->setLoopStatus (false, 0.0, 0.0);
+
+    if (! position.isPlaying || standingStill)
+    {
+        const double wrap = ProcessBase::getPpqWrapLength();
+        double ppq = previous.ppqPosition + position.bpm / 60.0 * previousBlockLength / sampleRate;
+        if (ppq >= wrap)
+            ppq -= wrap * std::trunc (ppq / wrap);
+        position.ppqPosition = ppq;
+    }
+    renderer->setPPQPosition (position.ppqPosition);
+
+    previousBlockLength = numSamples;
+    if (hostAnswered)
+        playHead->setStoredPosition (position);
+}
+
+void PluginCore::dispatchMidi (const juce::MidiBuffer& midi)
+{
+    for (const auto metadata : midi)
+    {
+        const juce::uint8* data = metadata.data;
+        const int size = metadata.numBytes;
+        if (size < 2)
+            continue;
+        const int position = metadata.samplePosition;
+        const int type = data[0] & 0xf0;
+        const int channel = (data[0] & 0x0f) + 1;
+        const int first = data[1];
+        const int second = size >= 3 ? data[2] : 0;
+
+        if (type == 0xb0 && size >= 3)
+        {
+            if (first == 123)
+                process->handleAllNotesOff (position, channel);
+            else
+                dispatchController (position, first, channel, second);
+        }
+        else if (type == 0x90 && size >= 3 && second > 0)
+        {
+            process->handleNoteOn (position, first, (juce::uint8) second, channel);
+        }
+        else if ((type == 0x80 || type == 0x90) && size >= 3)
+        {
+            // Held notes are capped at the reserved capacity so that the audio
+            // thread never allocates; beyond it a note-off passes at once.
+            if (sustainDown && heldNotes.size() < heldNotes.capacity())
+                heldNotes.push_back ({ (juce::uint8) first, (juce::uint8) channel });
+            else
+                process->handleNoteOff (position, first, channel);
+        }
+        else if (type == 0xe0 && size >= 3)
+        {
+            const int value = first | (second << 7);
+            process->handleController (position, { MidiControllerId::pitchWheel, channel }, (value - 8192) / 8192.0f);
+        }
+        else if (type == 0xa0 && size >= 3)
+        {
+            process->handlePolyAftertouch (position, { MidiControllerId::polyAftertouch, channel }, first,
+                                           second / 127.0f);
+        }
+        else if (type == 0xd0)
+        {
+            process->handleController (position, { MidiControllerId::channelPressure, channel }, first / 127.0f);
+        }
+    }
+}
+
+void PluginCore::dispatchController (int position, int controller, int channel, int value)
+{
+    const float normalised = value / 127.0f;
+    if (controller == 64)
+    {
+        if (normalised >= 0.5f)
+            sustainDown = true;
+        else if (sustainDown)
+        {
+            sustainDown = false;
+            releaseHeldNotes (position);
+        }
+    }
+    const MidiModSource source { controller, MidiModSource::midiController };
+    midiLearn->captureSource (source);
+    midiModMatrix->dispatch (position, source, normalised);
+    process->handleController (position, { controller, channel }, normalised);
+}
+
+void PluginCore::releaseHeldNotes (int position)
+{
+    for (const auto& held : heldNotes)
+        process->handleNoteOff (position, held.note, held.channel);
+    heldNotes.clear();
+}
+
+//==============================================================================
+// ITransport
+
+bool PluginCore::isTransportRunning() { return playHead->getStoredPosition().isPlaying || internalTransportOn.load(); }
+bool PluginCore::isHostPlaying() { return playHead->getStoredPosition().isPlaying; }
+bool PluginCore::isHostRecording() { return playHead->getStoredPosition().isRecording; }
+float PluginCore::getTempo() { return (float) playHead->getStoredPosition().bpm; }
+
+void PluginCore::setInternalTransport (bool on, bool rewind)
+{
+    internalTransportOn.store (on);
+    if (on)
+    {
+        transportResetPending.exchange (1);
+        return;
+    }
+    auto* hostHead = getPlayHead();
+    if (rewind || hostHead == nullptr)
+    {
+        rewindPpq.store (0.0);
+        return;
+    }
+    juce::AudioPlayHead::CurrentPositionInfo position;
+    KivAudioPlayHead::readPosition (*hostHead, position);
+    rewindPpq.store (position.ppqPosition);
+}
+
+//==============================================================================
+
+juce::AudioProcessor* createPluginCore (const PluginCore::ProcessFactory& makeProcess)
+{
+    try
+    {
+        return new PluginCore (makeProcess);
+    }
+    catch (const std::exception&)
+    {
+        return nullptr;
+    }
+}

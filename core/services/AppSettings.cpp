@@ -1,0 +1,248 @@
+#include "core/services/AppSettings.h"
+
+#include "core/services/TextLists.h"
+
+namespace AppSettings
+{
+namespace
+{
+const char* const folderName = "Brenik";
+const char* const applicationName = "Velmora";
+
+const char* const keyWindowX = "windowX";
+const char* const keyWindowY = "windowY";
+const char* const keyLibraryRoot = "LibraryRoot";
+const char* const keyAuthor = "Author";
+const char* const keyDefaultPreset = "DefaultPreset";
+const char* const keyDeletedFactoryPresets = "DeletedFactoryPresets";
+const char* const keyDeletedFactoryPartsets = "DeletedFactoryPartsets";
+const char* const keyPresetCategories = "PresetCategories";
+const char* const keyAudioSetup = "AudioSetup";
+const char* const keyModalPresetBrowser = "ModalPresetBrowser";
+const char* const keyCarbonAUInterface = "CarbonAUInterface";
+const char* const keyVersion = "Version";
+
+juce::String getEnvironment (const char* name)
+{
+    return juce::SystemStats::getEnvironmentVariable (name, {});
+}
+
+juce::String getConfigurationFolder()
+{
+    const auto value = getEnvironment ("XDG_CONFIG_HOME");
+    return value.isNotEmpty() ? value : juce::String ("~/.config");
+}
+
+juce::PropertiesFile::Options makeOptions (const juce::String& folder)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = "xml";
+    options.folderName = folder;
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+juce::String getText (const juce::PropertySet* settings, const char* key)
+{
+    return settings != nullptr ? settings->getValue (key) : juce::String();
+}
+
+void setText (juce::PropertySet* settings, const char* key, const juce::String& value)
+{
+    if (settings != nullptr)
+        settings->setValue (key, value);
+}
+
+// Compares the first two "."-separated items of both versions as texts.
+bool isSameMajorAndMinor (const juce::String& a, const juce::String& b)
+{
+    const auto itemsA = juce::StringArray::fromTokens (a, ".", {});
+    const auto itemsB = juce::StringArray::fromTokens (b, ".", {});
+    return itemsA[0] == itemsB[0] && itemsA[1] == itemsB[1];
+}
+
+// Copies the keys of an older file into the settings; false when there is no such file.
+bool takeOverOlderFile (juce::PropertiesFile& settings, const juce::File& older)
+{
+    if (! older.existsAsFile())
+        return false;
+
+    auto options = makeOptions ({});
+    options.doNotSave = true;
+    juce::PropertiesFile olderSettings (older, options);
+    settings.addAllPropertiesFrom (olderSettings);
+    return true;
+}
+
+void applyVersionStamp (juce::PropertiesFile& settings)
+{
+    const auto stored = settings.getValue (keyVersion);
+    if (stored.isNotEmpty() && ! isSameMajorAndMinor (stored, currentVersion)
+        && getDefaultPreset (&settings).startsWith ("[Fact]"))
+        settings.setValue (keyDefaultPreset, juce::String());
+
+    settings.setValue (keyVersion, juce::String (currentVersion));
+}
+} // namespace
+
+juce::File getSettingsFileLocation()
+{
+    return makeOptions (getConfigurationFolder() + "/" + folderName).getDefaultFile();
+}
+
+juce::Array<juce::File> getOlderSettingsFileLocations()
+{
+    auto options = makeOptions (folderName);
+    juce::Array<juce::File> files { options.getDefaultFile() };
+    options.commonToAllUsers = true;
+    files.add (options.getDefaultFile());
+    return files;
+}
+
+std::unique_ptr<juce::PropertiesFile> openSettingsFile()
+{
+    return openSettingsFileAt (getSettingsFileLocation(), getOlderSettingsFileLocations());
+}
+
+std::unique_ptr<juce::PropertiesFile> openSettingsFileAt (const juce::File& file,
+                                                          const juce::Array<juce::File>& olderFiles)
+{
+    const bool existed = file.exists();
+    auto settings = std::make_unique<juce::PropertiesFile> (file, makeOptions (file.getParentDirectory().getFullPathName()));
+
+    juce::Array<juce::File> takenOver;
+    if (! existed)
+        for (const auto& older : olderFiles)
+            if (takeOverOlderFile (*settings, older))
+                takenOver.add (older);
+
+    applyVersionStamp (*settings);
+
+    // The older files go only once their keys are in the new file: when it cannot
+    // be written (full disk, no folder) they stay and are taken over next time.
+    if (! takenOver.isEmpty() && settings->save())
+        for (const auto& older : takenOver)
+            older.deleteFile(); // one that cannot be deleted stays where it is
+
+    return settings;
+}
+
+WindowPosition getWindowPosition (const juce::PropertySet* settings)
+{
+    if (settings == nullptr)
+        return {};
+    return { settings->getIntValue (keyWindowX, 0), settings->getIntValue (keyWindowY, 0) };
+}
+
+void setWindowPosition (juce::PropertySet* settings, WindowPosition position)
+{
+    if (settings == nullptr)
+        return;
+    settings->setValue (keyWindowX, position.x);
+    settings->setValue (keyWindowY, position.y);
+}
+
+bool hasWindowPosition (const juce::PropertySet* settings)
+{
+    return settings != nullptr && settings->containsKey (keyWindowX) && settings->containsKey (keyWindowY);
+}
+
+juce::String getLibraryRoot (const juce::PropertySet* settings)
+{
+    return getText (settings, keyLibraryRoot);
+}
+
+juce::String getAuthor (const juce::PropertySet* settings)
+{
+    return getText (settings, keyAuthor);
+}
+
+void setAuthor (juce::PropertySet* settings, const juce::String& author)
+{
+    setText (settings, keyAuthor, author);
+}
+
+juce::String getDefaultPreset (const juce::PropertySet* settings)
+{
+    if (settings == nullptr)
+        return {};
+    const auto stored = settings->getValue (keyDefaultPreset);
+    return stored.isNotEmpty() ? stored : juce::String (factoryDefaultPreset);
+}
+
+void setDefaultPreset (juce::PropertySet* settings, const juce::String& locator)
+{
+    setText (settings, keyDefaultPreset, locator);
+}
+
+juce::StringArray getDeletedFactoryPresets (const juce::PropertySet* settings)
+{
+    return splitCommaList (getText (settings, keyDeletedFactoryPresets));
+}
+
+void setDeletedFactoryPresets (juce::PropertySet* settings, const juce::StringArray& locators)
+{
+    setText (settings, keyDeletedFactoryPresets, joinCommaList (locators));
+}
+
+juce::StringArray getDeletedFactoryPartsets (const juce::PropertySet* settings, const juce::String& category)
+{
+    if (settings == nullptr)
+        return {};
+    auto names = textlists::splitAtCommas (settings->getValue (keyDeletedFactoryPartsets + category));
+    textlists::removeDuplicatesAndBlanks (names, false);
+    return names;
+}
+
+void setDeletedFactoryPartsets (juce::PropertySet* settings, const juce::String& category,
+                                const juce::StringArray& names)
+{
+    if (settings == nullptr)
+        return;
+    const auto key = keyDeletedFactoryPartsets + category;
+    if (names.isEmpty())
+        settings->removeValue (key);
+    else
+        settings->setValue (key, names.joinIntoString (","));
+}
+
+juce::StringArray getPresetCategories (const juce::PropertySet* settings)
+{
+    auto stored = getText (settings, keyPresetCategories);
+    return splitCategoryList (stored.isNotEmpty() ? stored : juce::String (defaultPresetCategories));
+}
+
+void setPresetCategories (juce::PropertySet* settings, const juce::StringArray& categories)
+{
+    setText (settings, keyPresetCategories, joinCategoryList (categories));
+}
+
+std::unique_ptr<juce::XmlElement> getAudioSetup (const juce::PropertySet* settings)
+{
+    if (settings == nullptr)
+        return {};
+    return settings->getXmlValue (keyAudioSetup);
+}
+
+void setAudioSetup (juce::PropertySet* settings, const juce::XmlElement* state)
+{
+    if (settings != nullptr)
+        settings->setValue (keyAudioSetup, state);
+}
+
+bool isModalPresetBrowser (const juce::PropertySet* settings)
+{
+    return settings != nullptr && settings->getBoolValue (keyModalPresetBrowser, false);
+}
+
+int getCarbonAUInterface (const juce::PropertySet* settings)
+{
+    return settings != nullptr ? settings->getIntValue (keyCarbonAUInterface, 1) : 1;
+}
+} // namespace AppSettings

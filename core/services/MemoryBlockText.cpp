@@ -1,0 +1,79 @@
+#include "core/services/MemoryBlockText.h"
+
+namespace
+{
+int sixBitValue (juce::juce_wchar c)
+{
+    if (c == '.') return 0;
+    if (c >= 'A' && c <= 'Z') return 1 + (int) (c - 'A');
+    if (c >= 'a' && c <= 'z') return 27 + (int) (c - 'a');
+    if (c >= '0' && c <= '9') return 53 + (int) (c - '0');
+    if (c == '+') return 63;
+    return -1;
+}
+
+// The count in front of the ".": blanks, an optional sign and decimal digits,
+// as the toolkit's integer conversion reads it. Returns -1 for a negative or
+// unreadable count and for one too large to be real.
+int64_t parseCount (juce::String::CharPointerType p, juce::String::CharPointerType end)
+{
+    while (p != end && juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+'))
+        negative = (p.getAndAdvance() == '-');
+
+    int64_t count = 0;
+    int digits = 0;
+    for (; p != end && juce::CharacterFunctions::isDigit (*p); ++p)
+    {
+        if (++digits > 15)
+            return -1;
+        count = count * 10 + (int64_t) (*p - '0');
+    }
+
+    if (digits == 0)
+        return negative ? -1 : 0;
+    return negative && count != 0 ? -1 : count;
+}
+} // namespace
+
+juce::String memoryBlockToText (const juce::MemoryBlock& block)
+{
+    // The toolkit writes exactly this form.
+    return block.toBase64Encoding();
+}
+
+bool memoryBlockFromText (const juce::String& text, juce::MemoryBlock& block)
+{
+    const int dot = text.indexOfChar ('.');
+    if (dot < 0)
+        return false;
+
+    auto start = text.getCharPointer();
+    const auto count = parseCount (start, start + dot);
+    if (count < 0)
+        return false;
+
+    std::vector<int> values;
+    for (auto p = start + (dot + 1); ! p.isEmpty(); ++p)
+        if (const int v = sixBitValue (*p); v >= 0)
+            values.push_back (v);
+
+    if (count * 8 > (int64_t) values.size() * 6)
+        return false;
+
+    juce::MemoryBlock result ((size_t) count, true);
+    size_t bit = 0;
+    for (const int v : values)
+    {
+        if (bit >= (size_t) count * 8)
+            break;
+        result.setBitRange (bit, 6, v);
+        bit += 6;
+    }
+
+    block.swapWith (result);
+    return true;
+}

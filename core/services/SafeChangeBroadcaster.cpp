@@ -1,0 +1,6 @@
+#include "core/services/SafeChangeBroadcaster.h"
+
+void SafeChangeBroadcaster::changed()
+{
+    listeners.notify();
+}

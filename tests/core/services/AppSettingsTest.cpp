@@ -1,0 +1,298 @@
+#include "core/services/AppSettings.h"
+
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::ScopedEnvironment;
+
+namespace
+{
+juce::File home()
+{
+    return juce::File ("~");
+}
+
+// A fresh folder below the test's temporary home.
+juce::File freshFolder (const juce::String& name)
+{
+    auto folder = home().getChildFile ("settings-tests").getChildFile (name);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    return folder;
+}
+
+void writeSettings (const juce::File& file, std::initializer_list<std::pair<const char*, const char*>> values)
+{
+    juce::XmlElement root ("PROPERTIES");
+    for (const auto& [key, value] : values)
+    {
+        auto* e = root.createNewChildElement ("VALUE");
+        e->setAttribute ("name", key);
+        e->setAttribute ("val", value);
+    }
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (root.writeTo (file));
+}
+} // namespace
+
+TEST (AppSettings, FileLocationFollowsXdgConfigHome)
+{
+    struct Case { std::optional<std::string> xdg; juce::String expected; };
+    const Case cases[] = {
+        { std::string ("/tmp/velmora-xdg"), "/tmp/velmora-xdg/Brenik/Velmora.xml" },
+        { std::string (""), home().getFullPathName() + "/.config/Brenik/Velmora.xml" },
+        { std::nullopt, home().getFullPathName() + "/.config/Brenik/Velmora.xml" },
+    };
+    for (const auto& c : cases)
+    {
+        ScopedEnvironment env ("XDG_CONFIG_HOME", c.xdg);
+        EXPECT_EQ (AppSettings::getSettingsFileLocation().getFullPathName(), c.expected);
+    }
+
+    const auto older = AppSettings::getOlderSettingsFileLocations();
+    ASSERT_EQ (older.size(), 2);
+    EXPECT_EQ (older[0].getFullPathName(), home().getFullPathName() + "/Brenik/Velmora.xml");
+    EXPECT_EQ (older[1].getFullPathName(), "/var/Brenik/Velmora.xml");
+}
+
+TEST (AppSettings, FirstStartWritesVersionAndReadsFactoryDefault)
+{
+    const auto file = AppSettings::getSettingsFileLocation();
+    ASSERT_TRUE (file.isAChildOf (home())) << "tests must not touch the real settings";
+    file.deleteFile();
+    {
+        auto settings = AppSettings::openSettingsFile();
+        ASSERT_NE (settings, nullptr);
+        EXPECT_EQ (settings->getFile(), file);
+        EXPECT_EQ (AppSettings::getDefaultPreset (settings.get()), "[Fact]/5");
+        EXPECT_EQ (settings->getValue ("Version"), "1.4.1");
+    }
+    ASSERT_TRUE (file.existsAsFile());
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
+    auto* version = xml->getChildByAttribute ("name", "Version");
+    ASSERT_NE (version, nullptr);
+    EXPECT_TRUE (version->hasTagName ("VALUE"));
+    EXPECT_EQ (version->getStringAttribute ("val"), "1.4.1");
+    file.deleteFile();
+}
+
+TEST (AppSettings, OlderFilesAreMergedOnceAndDeleted)
+{
+    const auto folder = freshFolder ("merge");
+    const auto file = folder.getChildFile ("new/Brenik/Velmora.xml");
+    const auto userFile = folder.getChildFile ("home/Brenik/Velmora.xml");
+    const auto systemFile = folder.getChildFile ("var/Brenik/Velmora.xml");
+    writeSettings (userFile, { { "Author", "first" }, { "LibraryRoot", "/lib" } });
+    writeSettings (systemFile, { { "Author", "second" }, { "ModalPresetBrowser", "1" } });
+
+    {
+        auto settings = AppSettings::openSettingsFileAt (file, { userFile, systemFile });
+        EXPECT_EQ (AppSettings::getAuthor (settings.get()), "second"); // the later file wins
+        EXPECT_EQ (AppSettings::getLibraryRoot (settings.get()), "/lib");
+        EXPECT_TRUE (AppSettings::isModalPresetBrowser (settings.get()));
+        EXPECT_FALSE (userFile.exists());
+        EXPECT_FALSE (systemFile.exists());
+    }
+    ASSERT_TRUE (file.existsAsFile());
+
+    // Once the new file exists, older files are neither read nor deleted.
+    writeSettings (userFile, { { "Author", "stale" } });
+    auto settings = AppSettings::openSettingsFileAt (file, { userFile });
+    EXPECT_EQ (AppSettings::getAuthor (settings.get()), "second");
+    EXPECT_TRUE (userFile.existsAsFile());
+}
+
+TEST (AppSettings, OlderFilesStayWhenTheNewFileCannotBeWritten)
+{
+    const auto folder = freshFolder ("merge-unwritable");
+    const auto userFile = folder.getChildFile ("home/Brenik/Velmora.xml");
+    writeSettings (userFile, { { "Author", "kept" } });
+    // A plain file where the new file's folder should be: the new file cannot be written.
+    const auto blocker = folder.getChildFile ("new");
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+    const auto file = blocker.getChildFile ("Brenik/Velmora.xml");
+
+    {
+        auto settings = AppSettings::openSettingsFileAt (file, { userFile });
+        EXPECT_EQ (AppSettings::getAuthor (settings.get()), "kept");
+    }
+    EXPECT_FALSE (file.exists());
+    ASSERT_TRUE (userFile.existsAsFile()) << "the only copy of the settings must not be deleted";
+
+    // Once the new place can be written, the older file is taken over and deleted.
+    ASSERT_TRUE (blocker.deleteFile());
+    {
+        auto settings = AppSettings::openSettingsFileAt (file, { userFile });
+        EXPECT_EQ (AppSettings::getAuthor (settings.get()), "kept");
+        EXPECT_FALSE (userFile.exists());
+    }
+    EXPECT_TRUE (file.existsAsFile());
+}
+
+TEST (AppSettings, OlderFileKeepsXmlValues)
+{
+    const auto folder = freshFolder ("merge-xml");
+    const auto older = folder.getChildFile ("old/Velmora.xml");
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Velmora";
+        juce::PropertiesFile writer (older, options);
+        juce::XmlElement state ("DEVICESETUP");
+        state.setAttribute ("deviceType", "ALSA");
+        writer.setValue ("AudioSetup", &state);
+        ASSERT_TRUE (writer.save());
+    }
+    auto settings = AppSettings::openSettingsFileAt (folder.getChildFile ("new/Velmora.xml"), { older });
+    auto state = AppSettings::getAudioSetup (settings.get());
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getStringAttribute ("deviceType"), "ALSA");
+}
+
+TEST (AppSettings, DamagedFileGivesEmptySettings)
+{
+    const auto folder = freshFolder ("damaged");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"Author\" val=\"x\"")); // cut off
+    auto settings = AppSettings::openSettingsFileAt (file, {});
+    EXPECT_EQ (AppSettings::getAuthor (settings.get()), "");
+    EXPECT_EQ (settings->getValue ("Version"), "1.4.1");
+}
+
+TEST (AppSettings, VersionStampClearsFactoryDefaultOnOtherMajorOrMinor)
+{
+    struct Case { const char* version; const char* defaultPreset; const char* expected; };
+    const Case cases[] = {
+        { "1.3.2", "[Fact]/12", "[Fact]/5" },
+        { "1.4.0", "[Fact]/12", "[Fact]/12" },
+        { "1.4", "[Fact]/12", "[Fact]/12" },
+        { "1.4.1.7", "[Fact]/12", "[Fact]/12" },
+        { "2.0", "[User]/My/Lead.xml", "[User]/My/Lead.xml" },
+        { "2.4.1", "[Fact]/12", "[Fact]/5" },
+        { "1", "[Fact]/12", "[Fact]/5" },
+        { "", "[Fact]/12", "[Fact]/12" },
+    };
+    const auto folder = freshFolder ("version");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("version ") + c.version);
+        const auto file = folder.getChildFile ("Velmora.xml");
+        file.deleteFile();
+        if (*c.version != 0)
+            writeSettings (file, { { "Version", c.version }, { "DefaultPreset", c.defaultPreset } });
+        else
+            writeSettings (file, { { "DefaultPreset", c.defaultPreset } });
+
+        auto settings = AppSettings::openSettingsFileAt (file, {});
+        EXPECT_EQ (AppSettings::getDefaultPreset (settings.get()), c.expected);
+        EXPECT_EQ (settings->getValue ("Version"), "1.4.1");
+    }
+}
+
+TEST (AppSettings, AbsentSettingsGiveDefaultsAndIgnoreWrites)
+{
+    juce::PropertySet* none = nullptr;
+    EXPECT_EQ (AppSettings::getDefaultPreset (none), "");
+    EXPECT_EQ (AppSettings::getPresetCategories (none).joinIntoString (","),
+               "Delay,Distortion,Filter,Gate,Generative,Looper,Pan,Random");
+    EXPECT_TRUE (AppSettings::getDeletedFactoryPresets (none).isEmpty());
+    EXPECT_TRUE (AppSettings::getDeletedFactoryPartsets (none, "Looper").isEmpty());
+    EXPECT_EQ (AppSettings::getWindowPosition (none), (AppSettings::WindowPosition { 0, 0 }));
+    EXPECT_FALSE (AppSettings::hasWindowPosition (none));
+    EXPECT_EQ (AppSettings::getAuthor (none), "");
+    EXPECT_EQ (AppSettings::getLibraryRoot (none), "");
+    EXPECT_EQ (AppSettings::getAudioSetup (none), nullptr);
+    EXPECT_FALSE (AppSettings::isModalPresetBrowser (none));
+    EXPECT_EQ (AppSettings::getCarbonAUInterface (none), 1);
+
+    juce::XmlElement state ("X");
+    AppSettings::setAuthor (none, "a");
+    AppSettings::setDefaultPreset (none, "[Fact]/1");
+    AppSettings::setDeletedFactoryPresets (none, { "a" });
+    AppSettings::setDeletedFactoryPartsets (none, "Looper", { "a" });
+    AppSettings::setPresetCategories (none, { "a" });
+    AppSettings::setWindowPosition (none, { 1, 2 });
+    AppSettings::setAudioSetup (none, &state);
+}
+
+TEST (AppSettings, KeysReadTheirDefaults)
+{
+    juce::PropertySet settings;
+    EXPECT_EQ (AppSettings::getDefaultPreset (&settings), "[Fact]/5");
+    EXPECT_EQ (AppSettings::getPresetCategories (&settings).size(), 8);
+    EXPECT_EQ (AppSettings::getCarbonAUInterface (&settings), 1);
+    EXPECT_FALSE (AppSettings::isModalPresetBrowser (&settings));
+    EXPECT_EQ (AppSettings::getAudioSetup (&settings), nullptr);
+
+    settings.setValue ("DefaultPreset", "");
+    EXPECT_EQ (AppSettings::getDefaultPreset (&settings), "[Fact]/5");
+    AppSettings::setDefaultPreset (&settings, "[User]/a.xml");
+    EXPECT_EQ (AppSettings::getDefaultPreset (&settings), "[User]/a.xml");
+}
+
+TEST (AppSettings, ListKeysParseAsStored)
+{
+    struct Case { const char* key; const char* stored; const char* read; };
+    const Case cases[] = {
+        { "PresetCategories", "", "Delay,Distortion,Filter,Gate,Generative,Looper,Pan,Random" },
+        { "PresetCategories", "b,C,a,b", "a,b,C" },
+        { "PresetCategories", "Pan,pan, ,", "Pan,pan" },
+        { "DeletedFactoryPresets", "[Fact]/3,,[fact]/3", "[Fact]/3" },
+        { "DeletedFactoryPresets", "", "" },
+        { "DeletedFactoryPartsetsLooper", "b,a,,b,A", "b,a,A" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::PropertySet settings;
+        settings.setValue (c.key, c.stored);
+        const auto key = juce::String (c.key);
+        const auto read = key == "PresetCategories"        ? AppSettings::getPresetCategories (&settings)
+                          : key == "DeletedFactoryPresets" ? AppSettings::getDeletedFactoryPresets (&settings)
+                                                           : AppSettings::getDeletedFactoryPartsets (&settings, "Looper");
+        EXPECT_EQ (read.joinIntoString (","), c.read) << c.key << " = " << c.stored;
+    }
+}
+
+TEST (AppSettings, ListWritersJoinWithCommas)
+{
+    juce::PropertySet settings;
+    AppSettings::setDeletedFactoryPresets (&settings, { "[Fact]/3", "[Fact]/7" });
+    EXPECT_EQ (settings.getValue ("DeletedFactoryPresets"), "[Fact]/3,[Fact]/7");
+    AppSettings::setPresetCategories (&settings, { "Pan", "Delay" });
+    EXPECT_EQ (settings.getValue ("PresetCategories"), "Pan,Delay");
+
+    AppSettings::setDeletedFactoryPartsets (&settings, "Looper", { "Slow", "Fast" });
+    EXPECT_EQ (settings.getValue ("DeletedFactoryPartsetsLooper"), "Slow,Fast");
+    AppSettings::setDeletedFactoryPartsets (&settings, "Looper", {});
+    EXPECT_FALSE (settings.containsKey ("DeletedFactoryPartsetsLooper"));
+}
+
+TEST (AppSettings, WindowPositionNeedsBothKeys)
+{
+    juce::PropertySet settings;
+    settings.setValue ("windowX", 10);
+    EXPECT_FALSE (AppSettings::hasWindowPosition (&settings));
+    EXPECT_EQ (AppSettings::getWindowPosition (&settings), (AppSettings::WindowPosition { 10, 0 }));
+
+    AppSettings::setWindowPosition (&settings, { -5, 300 });
+    EXPECT_TRUE (AppSettings::hasWindowPosition (&settings));
+    EXPECT_EQ (settings.getValue ("windowX"), "-5");
+    EXPECT_EQ (AppSettings::getWindowPosition (&settings), (AppSettings::WindowPosition { -5, 300 }));
+}
+
+TEST (AppSettings, AudioSetupIsStoredAsXml)
+{
+    juce::PropertySet settings;
+    juce::XmlElement state ("DEVICESETUP");
+    state.setAttribute ("audioOutputDeviceName", "default");
+    AppSettings::setAudioSetup (&settings, &state);
+    EXPECT_FALSE (settings.getValue ("AudioSetup").containsChar ('\n'));
+    auto read = AppSettings::getAudioSetup (&settings);
+    ASSERT_NE (read, nullptr);
+    EXPECT_TRUE (read->isEquivalentTo (&state, false));
+
+    settings.setValue ("AudioSetup", "not xml");
+    EXPECT_EQ (AppSettings::getAudioSetup (&settings), nullptr);
+}

@@ -1,0 +1,283 @@
+#include "core/services/EventFifo.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <thread>
+
+namespace
+{
+// A record that names its producer (data1) and its number within that producer (integer value).
+Event record (int producer, int sequence)
+{
+    return Event (10000).setData1 (producer).setIntegerValue (sequence);
+}
+
+std::vector<int> sequences (const std::vector<Event>& events)
+{
+    std::vector<int> result;
+    for (const auto& e : events)
+        result.push_back (e.getIntegerValue());
+    return result;
+}
+
+std::vector<int> range (int first, int end)
+{
+    std::vector<int> result;
+    for (int i = first; i < end; ++i)
+        result.push_back (i);
+    return result;
+}
+} // namespace
+
+TEST (EventFifo, RecordComesOutUnchanged)
+{
+    EventFifo fifo (4096);
+    const auto in = Event (15).toDynamicChainRange (2, 5, 7).at (-3).setFloatValue (0.25f).setIntegerValue (-9)
+                        .setData1 (1).setData2 (2).setData3 (3).setData4 (4).setVoiceId (11);
+    fifo.push (in);
+
+    std::vector<Event> out;
+    fifo.popAll (out);
+    ASSERT_EQ (out.size(), 1u);
+    const auto& e = out[0];
+    EXPECT_EQ (e.getType(), 15);
+    EXPECT_EQ (e.getDelta(), -3);
+    EXPECT_EQ (e.getChainId(), 0);
+    EXPECT_EQ (e.getModuleId(), 7);
+    EXPECT_EQ (e.getRangeLow(), 2);
+    EXPECT_EQ (e.getRangeHigh(), 5);
+    EXPECT_EQ (e.getVoiceId(), 11);
+    EXPECT_EQ (e.getFloatValue(), 0.25f);
+    EXPECT_EQ (e.getIntegerValue(), -9);
+    EXPECT_EQ (e.getData1() + e.getData2() * 10 + e.getData3() * 100 + e.getData4() * 1000, 4321);
+
+    fifo.popAll (out);
+    EXPECT_EQ (out.size(), 1u) << "an empty FIFO leaves the output as it was";
+}
+
+TEST (EventFifo, RingPathDoesNotAllocate)
+{
+    EventFifo fifo (64);
+    std::vector<Event> out;
+    out.reserve (64);
+    testsupport::AllocationScope allocations;
+    for (int round = 0; round < 10; ++round)
+    {
+        for (int i = 0; i < 64; ++i)
+            fifo.push (record (0, i));
+        fifo.popAll (out);
+        out.clear();
+    }
+    EXPECT_EQ (allocations.count(), 0u);
+}
+
+TEST (EventFifo, OverflowKeepsOrderUntilTheDrainTakesIt)
+{
+    constexpr int capacity = 8;
+    EventFifo fifo (capacity);
+    for (int i = 0; i < capacity; ++i)
+        fifo.push (record (0, i));
+    EXPECT_FALSE (fifo.isOverflowPending());
+
+    fifo.push (record (0, capacity));
+    EXPECT_TRUE (fifo.isOverflowPending());
+
+    std::vector<Event> out;
+    fifo.popAll (out);
+    EXPECT_EQ (sequences (out), range (0, capacity + 1));
+    EXPECT_FALSE (fifo.isOverflowPending());
+
+    // The ring is used again; the overflow list keeps its storage.
+    const auto grownCapacity = fifo.getOverflowCapacity();
+    fifo.push (record (0, 100));
+    EXPECT_FALSE (fifo.isOverflowPending());
+    out.clear();
+    fifo.popAll (out);
+    EXPECT_EQ (sequences (out), std::vector<int> { 100 });
+    EXPECT_EQ (fifo.getOverflowCapacity(), grownCapacity);
+}
+
+TEST (EventFifo, TenThousandPushesWithoutDrainComeOutInOrder)
+{
+    EventFifo fifo (4096);
+    for (int i = 0; i < 10000; ++i)
+        fifo.push (record (0, i));
+    EXPECT_TRUE (fifo.isOverflowPending());
+    EXPECT_GE (fifo.getOverflowCapacity(), 5904u);
+
+    std::vector<Event> out;
+    fifo.popAll (out);
+    EXPECT_EQ (sequences (out), range (0, 10000));
+
+    out.clear();
+    fifo.popAll (out);
+    EXPECT_TRUE (out.empty());
+}
+
+TEST (EventFifo, BatchesGoWhollyToRingOrOverflow)
+{
+    constexpr int capacity = 8;
+    EventFifo fifo (capacity);
+    std::vector<Event> out;
+
+    fifo.pushBatch (std::vector<Event> {});
+    fifo.popAll (out);
+    EXPECT_TRUE (out.empty());
+    EXPECT_FALSE (fifo.isOverflowPending());
+
+    // 5 fit; the next 5 do not fit in the 3 free slots, so all 5 overflow
+    // and so does every later record, batch or single, until the drain.
+    std::vector<Event> first, second;
+    for (int i = 0; i < 5; ++i)
+    {
+        first.push_back (record (0, i));
+        second.push_back (record (0, 5 + i));
+    }
+    fifo.pushBatch (first);
+    EXPECT_FALSE (fifo.isOverflowPending());
+    fifo.pushBatch (second);
+    EXPECT_TRUE (fifo.isOverflowPending());
+    fifo.pushBatch (std::array<Event, 1> { record (0, 10) });
+    fifo.push (record (0, 11));
+
+    fifo.popAll (out);
+    EXPECT_EQ (sequences (out), range (0, 12));
+
+    // A batch larger than the whole ring always overflows.
+    std::vector<Event> huge;
+    for (int i = 0; i < capacity + 1; ++i)
+        huge.push_back (record (0, i));
+    fifo.pushBatch (huge);
+    EXPECT_TRUE (fifo.isOverflowPending());
+    out.clear();
+    fifo.popAll (out);
+    EXPECT_EQ (sequences (out), range (0, capacity + 1));
+}
+
+// Positions are 64-bit: the ring keeps working past 2^31 and 2^32 records.
+TEST (LockFreeFifoIndex, PositionsPastThirtyTwoBits)
+{
+    for (const LockFreeFifoIndex::Position start :
+         { LockFreeFifoIndex::Position (std::numeric_limits<std::int32_t>::max()) - 2,
+           LockFreeFifoIndex::Position (std::numeric_limits<std::uint32_t>::max()) - 2 })
+    {
+        LockFreeFifoIndex index;
+        index.reset (4, start);
+        EXPECT_TRUE (index.isEmpty());
+        for (int round = 0; round < 3; ++round)
+        {
+            const auto first = index.reserve (4);
+            ASSERT_EQ (first, start + round * 4);
+            EXPECT_EQ (index.reserve (1), -1) << "full";
+            index.commit (first, 4);
+            EXPECT_EQ (index.getNumReady(), 4);
+            for (int i = 0; i < 4; ++i)
+            {
+                EXPECT_FALSE (index.isEmpty());
+                index.advanceRead();
+            }
+            EXPECT_TRUE (index.isEmpty());
+        }
+    }
+
+    EventFifo fifo (3);
+    std::vector<Event> out;
+    for (int i = 0; i < 10; ++i)
+    {
+        fifo.push (record (0, i));
+        fifo.popAll (out);
+    }
+    EXPECT_EQ (sequences (out), range (0, 10));
+}
+
+// Four producers and one consumer that drains at random intervals, so that
+// the ring overflows (again and again for the small ring). Every producer's records arrive
+// complete and in its own order; batches arrive whole.
+TEST (EventFifo, FourProducersOneConsumerKeepEachProducersOrder)
+{
+    for (const std::uint32_t capacity : { 64u, 4096u })
+    {
+        SCOPED_TRACE (capacity);
+        constexpr int producers = 4;
+        constexpr int perProducer = 20000;
+        constexpr int batchProducer = 3; // pushes batches of batchSize
+        constexpr int batchSize = 5;
+        EventFifo fifo (capacity);
+        std::atomic<int> running { producers };
+
+        std::vector<std::thread> threads;
+        for (int p = 0; p < producers; ++p)
+            threads.emplace_back ([&, p] {
+                if (p == batchProducer)
+                {
+                    std::array<Event, batchSize> batch;
+                    for (int i = 0; i < perProducer; i += batchSize)
+                    {
+                        for (int k = 0; k < batchSize; ++k)
+                            batch[(size_t) k] = record (p, i + k);
+                        fifo.pushBatch (batch);
+                    }
+                }
+                else
+                {
+                    for (int i = 0; i < perProducer; ++i)
+                        fifo.push (record (p, i));
+                }
+                running.fetch_sub (1);
+            });
+
+        std::array<int, producers> next {};
+        int received = 0;
+        bool ordered = true;
+        bool batchesWhole = true;
+        bool sawOverflow = false;
+        std::vector<Event> out;
+        std::mt19937 random (1234);
+        // The first drain waits until the ring has overflowed (80000 records
+        // are pushed, far more than the ring holds).
+        while (! fifo.isOverflowPending() && running.load() > 0)
+            std::this_thread::yield();
+        for (;;)
+        {
+            const bool done = running.load() == 0;
+            sawOverflow = sawOverflow || fifo.isOverflowPending();
+            out.clear();
+            fifo.popAll (out);
+            for (size_t i = 0; i < out.size(); ++i)
+            {
+                const int p = out[i].getData1();
+                ASSERT_TRUE (p >= 0 && p < producers);
+                ordered = ordered && out[i].getIntegerValue() == next[(size_t) p];
+                next[(size_t) p] = out[i].getIntegerValue() + 1;
+                if (p == batchProducer && out[i].getIntegerValue() % batchSize == 0)
+                    for (int k = 1; k < batchSize; ++k)
+                        batchesWhole = batchesWhole && i + (size_t) k < out.size()
+                                       && out[i + (size_t) k].getData1() == p;
+            }
+            received += (int) out.size();
+            if (done && out.empty())
+                break;
+            std::this_thread::sleep_for (std::chrono::microseconds (random() % 2000));
+        }
+        for (auto& t : threads)
+            t.join();
+        out.clear();
+        fifo.popAll (out);
+
+        EXPECT_TRUE (ordered);
+        EXPECT_TRUE (batchesWhole);
+        EXPECT_TRUE (out.empty());
+        EXPECT_EQ (received, producers * perProducer);
+        for (int p = 0; p < producers; ++p)
+            EXPECT_EQ (next[(size_t) p], perProducer) << "producer " << p;
+        EXPECT_TRUE (sawOverflow);
+    }
+}
