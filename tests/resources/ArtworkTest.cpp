@@ -369,3 +369,31 @@ TEST (Artwork, LightTextsHaveDarkGround)
             }
     }
 }
+
+// Flows start and end at fixed points of the end nodes and tiles: a light port ring
+// must stand around each of them.
+TEST (Artwork, PortMarksSurroundTheFlowEnds)
+{
+    struct Case
+    {
+        std::string address;
+        int x, y;
+    };
+    std::vector<Case> cases { { "plugin/rb_in.png", 61, 14 }, { "plugin/rb_out.png", 5, 14 }, { "plugin/rb_out.png", 5, 37 } };
+    std::vector<std::string> tiles { "block_off_sel", "block_off_nosel" };
+    for (const char* colour : { "b", "i", "r", "o", "y", "g", "v" })
+        for (const char* state : { "sel", "nosel" })
+            tiles.push_back (std::string ("block_on_") + state + "_" + colour);
+    for (const auto& tile : tiles)
+        for (int x : { 4, 60 })
+            cases.push_back ({ "plugin/" + tile + ".png", x, 15 });
+
+    for (const auto& c : cases)
+    {
+        const auto image = picture (c.address);
+        // Pixels whose centres lie 1.5 to 2.6 px from the point.
+        for (const auto& [dx, dy] : { std::pair { 1, 0 }, { -3, 0 }, { 0, 1 }, { -1, -3 } })
+            EXPECT_GT (image.getPixelAt (c.x + dx, c.y + dy).getPerceivedBrightness(), 0.7f)
+                << c.address << " around (" << c.x << ", " << c.y << ")";
+    }
+}

@@ -55,7 +55,7 @@ void mainBackground (Canvas& c);
 void sequencerScreen (Canvas& c);
 void patternBase (Canvas& c);
 void blockPanel (Canvas& c, const BlockPanel& panel);
-void rowPanel (Canvas& c, const char* title);
+void rowPanel (Canvas& c, const char* title, juce::Colour mark);
 enum class KeyState { on, off, down };
 void patternKey (Canvas& c, int note, KeyState state);
 void partsetOpen (Canvas& c, bool over);

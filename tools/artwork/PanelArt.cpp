@@ -60,8 +60,9 @@ void mainBackground (Canvas& c)
     fillPixels (c.g, 0, 0, c.width, statusTop, colour::background);
 
     // Captions of the two top-panel switches (29 x 19 at (220, 29) and (321, 29)).
-    drawText (c, "routing", { 254.0f, 29.0f, 62.0f, 19.0f }, 12.0f, false, colour::text);
-    drawText (c, "patterns", { 355.0f, 29.0f, 70.0f, 19.0f }, 12.0f, false, colour::text);
+    // The top panels start at y 45.
+    drawText (c, "routing", { 254.0f, 29.0f, 62.0f, 16.0f }, 12.0f, false, colour::text);
+    drawText (c, "patterns", { 355.0f, 29.0f, 70.0f, 16.0f }, 12.0f, false, colour::text);
 
     // A plate behind the crossfade and volume knobs (48 x 78 at (650, 49) and (705, 49)).
     drawPanel (c.g, { 642.0f, 40.0f, 120.0f, 92.0f }, 4.0f, colour::surface, colour::border);
@@ -99,10 +100,10 @@ void blockPanel (Canvas& c, const BlockPanel& panel)
         titleBand (c, 298, 18, panel.lowerTitle, panel.colour);
 }
 
-void rowPanel (Canvas& c, const char* title)
+void rowPanel (Canvas& c, const char* title, juce::Colour mark)
 {
     panelBody (c.g, rowPanelTop, false);
-    titleBand (c, 0, 16, title, colour::gridBeat);
+    titleBand (c, 0, 16, title, mark);
 }
 
 void patternKey (Canvas& c, int note, KeyState state)

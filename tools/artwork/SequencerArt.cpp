@@ -73,8 +73,6 @@ void positionMarker (Canvas& c)
         if (seq::isBeat (k))
         {
             fillPixels (c.g, k * seq::pitch, 0, 1, seq::markerHeight, colour::gridBeat);
-            if (k < seq::steps)
-                fillPixels (c.g, k * seq::pitch + 1, 3, 1, 1, colour::grid);
         }
         else
         {
