@@ -72,22 +72,17 @@ constexpr int barFrames = 120;
 constexpr int barFrameWidth = 17;                  // cells start at 14 k: gap at frame columns 2-13
 constexpr int barCentreRow = (barTop + barBottom) / 2; // 61: the zero of centred bars
 
-// On/off rows: 21 high, lines in rows 0-1 and 19-20; cells start at 14 k - 1.
+// On/off rows: 21 high, lines in rows 0-1 and 19-20; cells (19 x 21) start at 14 k - 1.
 constexpr int boolHeight = 21;
-constexpr int boolCellWidth = 19;
 constexpr int boolCellOffset = -1;
 
-// Master grid: 7 rows 13 apart, lines in rows 13 r and 13 r + 1; cells 20 x 15 at (14 c - 1, 13 r).
+// Master grid (94 high): 7 rows 13 apart, lines in rows 13 r and 13 r + 1; cells 20 x 15 at
+// (14 c - 1, 13 r).
 constexpr int masterRows = 7;
 constexpr int masterPitch = 13;
-constexpr int masterHeight = 94;
-constexpr int metaCellWidth = 20;
-constexpr int metaCellHeight = 15;
 
-// Play-position strip (7 high, cut from the 8-high head) and the head, drawn at 14 s - 1.
+// Play-position strip, 7 high, and its 19 x 8 head drawn at 14 s - 1 (its last row is cut off).
 constexpr int markerHeight = 7;
-constexpr int headWidth = 19;
-constexpr int headHeight = 8;
 constexpr int headOffset = -1;
 
 constexpr bool isBeat (int boundary) { return boundary % 4 == 0; }

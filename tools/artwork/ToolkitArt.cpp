@@ -294,8 +294,12 @@ void aboutPicture (Canvas& c)
     // y 100 down on which the About box writes its white text (from x 9, baseline 124).
     fillPixels (c.g, 0, 0, c.width, 100, colour::surface);
     fillPixels (c.g, 0, 100, c.width, c.height - 100, colour::screen);
-    drawText (c, "velmora", { 20.0f, 10.0f, 360.0f, 60.0f }, 52.0f, true, colour::text);
-    drawText (c, "stereo multi-effect", { 24.0f, 66.0f, 360.0f, 18.0f }, 15.0f, false, colour::dimText);
+    drawText (c, "velmora", { 20.0f, 10.0f, 250.0f, 60.0f }, 52.0f, true, colour::text);
+    drawText (c, "stereo multi-effect", { 24.0f, 66.0f, 250.0f, 18.0f }, 15.0f, false, colour::dimText);
+    // A row of step bars in the block colours, as the sequencer shows them.
+    const int heights[] { 34, 52, 22, 60, 40, 28, 48 };
+    for (int i = 0; i < 7; ++i)
+        fillPixels (c.g, 282 + i * 14, 82 - heights[i], 12, heights[i], colour::blocks[std::size_t (i)]);
     const int stripe = 400 / 7;
     for (int i = 0; i < 7; ++i)
         fillPixels (c.g, i * stripe, 96, i == 6 ? c.width - 6 * stripe : stripe, 4, colour::blocks[std::size_t (i)]);
