@@ -13,6 +13,8 @@ PACKAGES=(
   libpng-dev zlib1g-dev
   # source of the embedded fonts
   fonts-liberation
+  # virtual display for the tests labelled gui
+  xvfb xauth
 )
 
 missing=()

@@ -1,0 +1,17 @@
+#pragma once
+
+// The toolkit's tree view: white behind the items; it does not take the
+// keyboard focus itself (its items' viewport does). Message thread only.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class KivTreeView : public juce::TreeView, public juce::FocusChangeListener
+{
+public:
+    KivTreeView();
+
+    void paint (juce::Graphics& g) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    void globalFocusChanged (juce::Component*) override {}
+};
