@@ -10,10 +10,17 @@
 
 namespace testsupport
 {
+// Reports X protocol errors instead of ending the process (in the driver library).
+void installXErrorHandler();
+
 class GuiEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { juce::initialiseJuce_GUI(); }
+    void SetUp() override
+    {
+        installXErrorHandler();
+        juce::initialiseJuce_GUI();
+    }
     void TearDown() override { juce::shutdownJuce_GUI(); }
 };
 
