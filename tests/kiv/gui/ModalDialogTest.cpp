@@ -113,6 +113,20 @@ TEST_F (ModalDialogs, TheWindowHasNoTaskbarEntryStaysOnTopAndOwnsItsContent)
     EXPECT_TRUE (runUntil ([&] { return window == nullptr; }));
 }
 
+TEST_F (ModalDialogs, TheDialogIsCentredOverTheActiveWindow)
+{
+    juce::DocumentWindow editor ("Editor", juce::Colour (0xffd8d8d8), 0);
+    editor.setBounds (200, 150, 792, 565);
+    editor.setVisible (true);
+    editor.toFront (true);
+    ASSERT_TRUE (runUntil ([&] { return editor.isActiveWindow(); }));
+
+    launchNameDialog ("", nullptr);
+    const auto offset = window->getScreenBounds().getCentre() - editor.getScreenBounds().getCentre();
+    EXPECT_LE (std::abs (offset.x), 1);
+    EXPECT_LE (std::abs (offset.y), 1);
+}
+
 TEST_F (ModalDialogs, OkAcceptsTheTypedNameTrimmed)
 {
     launchNameDialog ("old", nullptr);

@@ -1,6 +1,7 @@
 #include "core/BundleRegistry.h"
 #include "kiv/ImageTable.h"
 #include "kiv/SVGManager.h"
+#include "kiv/ToolkitImages.h"
 
 #include "PackWriter.h"
 #include "support/MessageLoop.h"
@@ -101,5 +102,32 @@ TEST_F (SVGManagerTest, MissingItemsFailWithTheRegistrysError)
     EXPECT_EQ (errorOf ([&] { delete svgs.getSVG ("icon.svg"); }),
                errorOf ([&] { registry.getResource ("icon.svg"); }));
     EXPECT_NE (errorOf ([&] { registry.getResource ("icon.svg"); }), "(no error)");
+}
+} // namespace
+
+namespace
+{
+TEST (ToolkitImages, AddImageStoresDecodedImagesAndSkipsEverythingElseSilently)
+{
+    const std::string pack = packwriter::writePack ({
+        { "midi_in_on.png", pngBytes (filled (6, juce::Colours::green)) },
+        { "cpu_font.png", "damaged" },
+    });
+    BundleRegistry packs;
+    packs.addBundle ("framework", (std::uint32_t) pack.size(), pack.data());
+    ImageTable images;
+    images.setImage (filled (2, juce::Colours::red), 10018);
+
+    toolkitimages::loadImages (images, packs);
+    EXPECT_EQ (images.getImage (10003).getWidth(), 6);
+    // Undecodable data stores nothing (the earlier image stays); a missing
+    // item or pack leaves the id unset.
+    EXPECT_EQ (images.getImage (10018).getWidth(), 2);
+    EXPECT_FALSE (images.getImage (10004).isValid());
+    EXPECT_FALSE (images.getImage (10000).isValid());
+    EXPECT_FALSE (images.getImage (10017).isValid());
+
+    toolkitimages::addImage (images, packs, 5, "midi_in_on.png");
+    EXPECT_FALSE (images.getImage (5).isValid()) << "a path without pack name";
 }
 } // namespace
