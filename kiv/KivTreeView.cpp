@@ -5,6 +5,11 @@ KivTreeView::KivTreeView() : juce::TreeView (juce::String())
     setWantsKeyboardFocus (false);
 }
 
+KivTreeView::~KivTreeView()
+{
+    deleteRootItem();
+}
+
 void KivTreeView::paint (juce::Graphics& g)
 {
     juce::TreeView::paint (g);

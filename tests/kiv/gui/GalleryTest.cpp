@@ -100,8 +100,6 @@ public:
         setSize (640, 420);
     }
 
-    ~Gallery() override { tree.deleteRootItem(); }
-
     void paint (juce::Graphics& g) override
     {
         g.fillAll (juce::Colour (0xffd8d8d8));
