@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs a command on a private virtual X display. Xvfb picks a free display
-# number itself (-displayfd), so that tests started in parallel never share
-# or fight over one. The server ends with the command.
+# Runs a command on a private virtual X display that ends with it. The display
+# number is drawn from 100-999 and drawn again when another server holds it,
+# so that tests started in parallel never share a display. Low numbers are
+# left alone: JUCE connects to ":0.0" when DISPLAY is unset, and a process that
+# is not ours must never find (and then lose) one of these servers there.
 set -euo pipefail
 
 dir="$(mktemp -d)"
@@ -12,21 +14,32 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/server.log" &
-server=$!
-
-for _ in $(seq 1 200); do
-  if [ -s "$dir/display" ]; then break; fi
-  if ! kill -0 "$server" 2>/dev/null; then
-    echo "run-with-display: Xvfb did not start:" >&2
-    cat "$dir/server.log" >&2
-    exit 1
+display=""
+for _ in $(seq 1 50); do
+  candidate=$(( 100 + RANDOM % 900 ))
+  : >"$dir/ready"
+  # -displayfd: the server writes the number there once it accepts clients.
+  Xvfb ":$candidate" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    3>"$dir/ready" 2>"$dir/server.log" &
+  server=$!
+  for _ in $(seq 1 400); do
+    if [ -s "$dir/ready" ] || ! kill -0 "$server" 2>/dev/null; then break; fi
+    sleep 0.025
+  done
+  if [ -s "$dir/ready" ]; then
+    display="$candidate"
+    break
   fi
-  sleep 0.05
+  # Taken (or too slow): this server is gone or goes now; try another number.
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  server=""
 done
-if [ ! -s "$dir/display" ]; then
-  echo "run-with-display: Xvfb did not report a display" >&2
+
+if [ -z "$display" ]; then
+  echo "run-with-display: no virtual display could be started:" >&2
+  cat "$dir/server.log" >&2
   exit 1
 fi
 
-DISPLAY=":$(head -n1 "$dir/display")" "$@"
+DISPLAY=":$display" "$@"
