@@ -15,6 +15,8 @@ PACKAGES=(
   fonts-liberation
   # every locale, so that tests run in a locale with a decimal comma
   locales-all
+  # virtual display for the tests labelled gui
+  xvfb xauth
 )
 
 missing=()
