@@ -13,6 +13,8 @@ PACKAGES=(
   libpng-dev zlib1g-dev
   # source of the embedded fonts
   fonts-liberation
+  # every locale, so that tests run in a locale with a decimal comma
+  locales-all
 )
 
 missing=()
