@@ -2,11 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-// The product name that documents carry in their "Application" attribute.
-inline constexpr const char* applicationName = "Velmora";
-
-// True when the text names this product, ignoring case. Any thread.
+// True when the text (a document's "Application" attribute) names this
+// product, ignoring case. Any thread.
 inline bool isApplicationName (const juce::String& text)
 {
-    return text.equalsIgnoreCase (applicationName);
+    return text.equalsIgnoreCase ("Velmora");
 }
