@@ -11,7 +11,8 @@ namespace documentnumber
 {
 // The float widened to double, written as C's "%.20g" with "." as the
 // decimal point: 0.5 -> "0.5", 1 -> "1", 1e-7f -> "1.0000000116860974231e-07".
-// Reading the text back with parse gives the same float bit for bit.
+// Reading the text back with parse gives the same float bit for bit (not for
+// NaN and infinities, written "nan" and "inf", which parse refuses).
 juce::String format (float value);
 
 // As format, for a double (written as it is, not narrowed).

@@ -304,7 +304,8 @@ struct Place
 
     [[noreturn]] void fail (const juce::String& message) const
     {
-        throw SourceError ((source + ":" + juce::String (line) + ": " + message).toStdString());
+        const auto where = line > 0 ? source + ":" + juce::String (line) : source;
+        throw SourceError ((where + ": " + message).toStdString());
     }
 };
 

@@ -148,7 +148,7 @@ std::unique_ptr<juce::XmlElement> version4Program (int version, std::initializer
     parameters->setAttribute ("Routing", routingText);
     parameters->setAttribute ("SelectedEffect", "0.5");
     if (version >= 6)
-        parameters->setAttribute ("Cmpt131Smth", "4......");
+        parameters->setAttribute ("Cmpt131Smth", "4.......");
     auto* holder = program.get();
     if (version == 7)
         holder = program->createNewChildElement ("Patterns");
@@ -185,8 +185,8 @@ TEST (PresetUpgrade, EveryOlderVersionReachesEightWithItsPatterns)
         { "-1", true, "4.A.....", "0.57142859697341918945" },
         { "4", false, "4.A.....", "0.5" },
         { "5", false, "4.A.....", "0.5" },
-        { "6", false, "4......", "0.5" },
-        { "7", false, "4......", "0.5" },
+        { "6", false, "4.......", "0.5" },
+        { "7", false, "4.......", "0.5" },
     };
     for (const auto& c : cases)
     {
