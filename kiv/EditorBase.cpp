@@ -10,10 +10,15 @@
 #include "kiv/HeaderComponent.h"
 #include "kiv/ImagePanel.h"
 #include "kiv/ImageTable.h"
+#include "kiv/KivButtonBase.h"
+#include "kiv/KivRadioButton.h"
 #include "kiv/KivRotary.h"
+#include "kiv/Meters.h"
+#include "kiv/MetroBox.h"
 #include "kiv/MetroTextLabel.h"
 #include "kiv/PartsetButtons.h"
 #include "kiv/ProgramNameComponent.h"
+#include "kiv/ScaledImagePanel.h"
 #include "kiv/SVGManager.h"
 #include "kiv/ToolkitImages.h"
 #include "kiv/UndoRedoButton.h"
@@ -75,15 +80,23 @@ juce::AudioProcessor* requireProcessor (juce::AudioProcessor* processor)
 
 void registerToolkitClasses (WidgetClassRegistry& classes)
 {
+    registerWidgetClass (classes, buttonClass, &createWidgetInstance<KivButton>);
     registerWidgetClass (classes, commandButtonClass, &createWidgetInstance<CommandButton>);
     registerWidgetClass (classes, blockColourClass, &createWidgetInstance<BlockColourWidget>);
     registerWidgetClass (classes, bigLabelClass, &createWidgetInstance<BigLabel>);
     registerWidgetClass (classes, rotaryClass, &createWidgetInstance<KivRotary>);
+    registerWidgetClass (classes, polyMeterClass, &createWidgetInstance<PolyMeterWidget>);
+    registerWidgetClass (classes, cpuMeterClass, &createWidgetInstance<CPUMeterWidget>);
     registerWidgetClass (classes, partsetOpenClass, &createWidgetInstance<PartsetOpen>);
     registerWidgetClass (classes, partsetSaveClass, &createWidgetInstance<PartsetSave>);
     registerWidgetClass (classes, undoRedoClass, &createWidgetInstance<UndoRedoButton>);
+    registerWidgetClass (classes, radioButtonClass, &createWidgetInstance<KivRadioButton>);
     registerWidgetClass (classes, textLabelClass, &createWidgetInstance<MetroTextLabel>);
+    registerWidgetClass (classes, metroBoxClass, &createWidgetInstance<MetroBox>);
+    registerWidgetClass (classes, metroRadioClass, &createWidgetInstance<MetroRadioButton>);
     registerWidgetClass (classes, imagePanelClass, &createWidgetInstance<ImagePanel>);
+    registerWidgetClass (classes, scaledImagePanelClass, &createWidgetInstance<ScaledImagePanel>);
+    registerWidgetClass (classes, svgButtonClass, &createWidgetInstance<SVGButton>);
 }
 } // namespace
 

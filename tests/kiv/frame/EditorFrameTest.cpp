@@ -6,9 +6,14 @@
 #include "kiv/CommandButton.h"
 #include "kiv/HeaderComponent.h"
 #include "kiv/ImagePanel.h"
+#include "kiv/KivRotary.h"
+#include "kiv/MetroBox.h"
 #include "kiv/MetroTextLabel.h"
 #include "kiv/ProgramNameComponent.h"
 #include "kiv/UndoRedoButton.h"
+#include "core/model/UndoHistory.h"
+
+#include <map>
 
 using namespace frametest;
 
@@ -256,4 +261,37 @@ TEST_F (FrameTest, IsTheCoresOpenEditorUntilItCloses)
     editor.reset();
     EXPECT_EQ (core->getActiveEditor(), nullptr);
     EXPECT_FALSE (core->handleCommand (4242, 7));
+}
+
+TEST_F (FrameTest, ClosingTheEditorMidEditClosesEveryHostGesture)
+{
+    auto& e = open();
+    show();
+    auto* dragged = dynamic_cast<KivRotary*> (e.createWidget (EditorBase::mainPanelId, 1, 20001, { fakeprocess::gainId }, 100, 100, 0, 0));
+    auto* typed = dynamic_cast<KivRotary*> (e.createWidget (EditorBase::mainPanelId, 1, 20002, { fakeprocess::levelId }, 200, 100, 0, 0));
+    auto* box = dynamic_cast<MetroBox*> (e.createWidget (EditorBase::mainPanelId, 16, 20003, { fakeprocess::modeId }, 300, 100, 0, 0));
+    ASSERT_TRUE (dragged != nullptr && typed != nullptr && box != nullptr);
+
+    GuiDriver::mouseDown (*dragged, { 24, 40 });
+    GuiDriver::moveMouse (*dragged, { 24, 30 });
+    GuiDriver::mouseUp (*e.getRootWidget(), { 0, 0 });
+    // The release above ended the drag: a new press stays open.
+    GuiDriver::mouseDown (*dragged, { 24, 40 });
+    GuiDriver::click (*typed, { 24, 70 });
+    ASSERT_TRUE (typed->isValueEditorOpen());
+    box->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 80.0f, 8.0f }, {}, 1.0f, 0.0f,
+                                      0.0f, 0.0f, 0.0f, box, box, juce::Time(), { 80.0f, 8.0f }, juce::Time(), 1, false));
+    ASSERT_TRUE (box->isMenuOpen());
+    const int stepsBefore = core->getUndoHistory()->getNumSteps();
+
+    editor.reset();
+    runFor (50);
+
+    std::map<juce::String, int> open;
+    for (const auto& entry : gestures.log)
+        open[entry.fromFirstOccurrenceOf (" ", false, false)] += entry.startsWith ("begin") ? 1 : -1;
+    for (const auto& [id, count] : open)
+        EXPECT_EQ (count, 0) << "parameter " << id;
+    EXPECT_EQ (open.size(), 3u);
+    EXPECT_EQ (core->getUndoHistory()->getNumSteps(), stepsBefore);
 }

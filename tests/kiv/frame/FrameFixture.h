@@ -106,6 +106,32 @@ public:
     std::vector<std::pair<int, int>> sent;
 };
 
+// The core's parameter changer, with a log of the host gestures.
+class GestureRecorder : public ParameterChanger
+{
+public:
+    explicit GestureRecorder (ParameterChanger* next) : core (next) {}
+    void setParameterNotifyingHost (int id, float value) override { core->setParameterNotifyingHost (id, value); }
+    void beginParameterChangeGesture (int id) override
+    {
+        log.add ("begin " + juce::String (id));
+        core->beginParameterChangeGesture (id);
+    }
+    void endParameterChangeGesture (int id) override
+    {
+        log.add ("end " + juce::String (id));
+        core->endParameterChangeGesture (id);
+    }
+    void setParameterValue (int id, int offset, float value) override { core->setParameterValue (id, offset, value); }
+    void setInternalParameterValue (int id, const InternalParameter& value) override
+    {
+        core->setInternalParameterValue (id, value);
+    }
+
+    ParameterChanger* core;
+    juce::StringArray log;
+};
+
 // The derived editor of the tests: records every hook the frame calls.
 class TestEditor : public EditorBase
 {
@@ -179,10 +205,12 @@ protected:
         AppSettings::getSettingsFileLocation().deleteFile();
         core = std::make_unique<PluginCore> (fakeprocess::factory (log));
         commands.core = core.get();
+        gestures.core = core.get();
         core->setEditorFactory ([this] (const EditorContext& coreContext) {
             auto c = coreContext;
             c.presetLibrary = library;
             c.commandHandler = &commands;
+            c.parameterChanger = &gestures;
             return new TestEditor (c);
         });
     }
@@ -221,6 +249,7 @@ protected:
     std::unique_ptr<PluginCore> core;
     std::shared_ptr<FakePresetLibrary> library = std::make_shared<FakePresetLibrary>();
     CommandRecorder commands { nullptr };
+    GestureRecorder gestures { nullptr };
     std::unique_ptr<TestEditor> editor;
     std::unique_ptr<juce::Component> window;
 };
