@@ -1,9 +1,12 @@
 #include "kiv/EditorBase.h"
 
 #include "core/model/MappingConfigWatcher.h"
+#include "core/model/MidiModMatrixButler.h"
 #include "core/model/ParameterChangeForwarder.h"
 #include "core/services/DirtyState.h"
 #include "core/services/SafeChangeBroadcaster.h"
+#include "core/services/BundleRegistry.h"
+#include "kiv/AboutDialogComponent.h"
 #include "kiv/BlockColourWidget.h"
 #include "kiv/CommandButton.h"
 #include "kiv/GuiEventProcessor.h"
@@ -11,6 +14,7 @@
 #include "kiv/ImagePanel.h"
 #include "kiv/ImageTable.h"
 #include "kiv/KivButtonBase.h"
+#include "kiv/KivModalDialogWindow.h"
 #include "kiv/KivRadioButton.h"
 #include "kiv/KivRotary.h"
 #include "kiv/Meters.h"
@@ -215,6 +219,8 @@ EditorBase::~EditorBase()
         sizeConfiguration->setEditorSize (sizeSaved ? EditorSize { savedWidth, savedHeight }
                                                     : EditorSize { getWidth(), getHeight() });
 
+    closeAllModalDialogs();
+
     juce::PopupMenu::dismissAllActiveMenus();
     stopTimer();
 
@@ -312,6 +318,10 @@ void EditorBase::buildHeader()
 
 void EditorBase::buttonClicked (juce::Button* button)
 {
+    if (button == optionsButton.get())
+        showOptionsMenu();
+    else if (button == midiButton.get())
+        showMidiMenu();
     if (commandHandler == nullptr)
         return;
     if (button == newButton.get())
@@ -480,12 +490,194 @@ void EditorBase::loadImages()
 
 bool EditorBase::handleCommand (int command, int argument)
 {
+    switch (command)
+    {
+        case commandAbout:
+            if (! canOpenPopup())
+                break;
+            closePopup (0, false);
+            showAbout();
+            return true;
+        case commandUserManual:
+            openUserManual();
+            return true;
+        case commandWebsite:
+            openMakerWebsite();
+            return true;
+        case commandLoadPreset:
+        {
+            if (! canOpenPopup())
+                break;
+            // Given again, the command closes the browser with what was chosen.
+            const bool wasOpen = presetManagerComponent != nullptr;
+            closePopup (0, true);
+            if (! wasOpen)
+                openPresetManager (0);
+            return true;
+        }
+        case commandSavePreset:
+        case commandMidiProgramList:
+            if (! canOpenPopup())
+                break;
+            closePopup (0, true);
+            openPresetManager (command == commandSavePreset ? 1 : 2);
+            return true;
+        case commandOpenPartsets:
+        {
+            const bool wasOpen = partsetBrowser != nullptr;
+            closePopup (0, true);
+            if (! wasOpen && canOpenPopup())
+                openPartsetBrowser (argument);
+            return true;
+        }
+        case commandSavePartset:
+            closePopup (0, true);
+            if (canOpenPopup())
+                showSavePartsetDialog (argument);
+            return true;
+        default:
+            break;
+    }
     return handleUnknownCommand (command, argument);
 }
 
-bool EditorBase::keyPressed (const juce::KeyPress&)
+namespace
 {
+// Exactly these modifiers among Shift, Ctrl and Alt.
+bool hasModifiers (const juce::ModifierKeys& mods, bool shift, bool ctrl, bool alt)
+{
+    return mods.isShiftDown() == shift && mods.isCtrlDown() == ctrl && mods.isAltDown() == alt;
+}
+
+bool isLetter (const juce::KeyPress& key, char lowerCase)
+{
+    const int code = key.getKeyCode();
+    return code == lowerCase || code == juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) lowerCase);
+}
+} // namespace
+
+bool EditorBase::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (isLetter (key, 's') && hasModifiers (mods, false, true, false))
+    {
+        if (commandHandler != nullptr)
+            commandHandler->handleCommand (commandSavePreset, 0);
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && hasModifiers (mods, false, false, false))
+    {
+        closePopup (0, false);
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::returnKey && hasModifiers (mods, false, false, false))
+    {
+        closePopup (0, true);
+        return true;
+    }
+    if (isLetter (key, 'z') && hasModifiers (mods, false, true, false))
+    {
+        if (undoHandler != nullptr)
+            undoHandler->undo();
+        return true;
+    }
+    if ((isLetter (key, 'y') && hasModifiers (mods, false, true, false))
+        || (isLetter (key, 'z') && hasModifiers (mods, true, true, false)))
+    {
+        if (undoHandler != nullptr)
+            undoHandler->redo();
+        return true;
+    }
     return false;
+}
+
+//==============================================================================
+// Menus
+
+juce::PopupMenu EditorBase::createMidiMenu (bool learning)
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Start MIDI Learn", ! learning, false);
+    menu.addItem (2, "Stop MIDI Learn", learning, false);
+    menu.addItem (3, "Edit MIDI Program Change List...\n", true, false);
+    return menu;
+}
+
+void EditorBase::showMidiMenu()
+{
+    if (coreCallback == nullptr)
+        return;
+    const bool learning = midiControlConfig != nullptr && midiControlConfig->isLearning();
+    createMidiMenu (learning).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (midiButton.get()),
+                                             juce::ModalCallbackFunction::forComponent (&EditorBase::midiMenuResult,
+                                                                                         this));
+}
+
+void EditorBase::midiMenuResult (int result, EditorBase* editor)
+{
+    if (editor == nullptr || editor->commandHandler == nullptr)
+        return;
+    switch (result)
+    {
+        case 1: editor->commandHandler->handleCommand (commandStartMidiLearn, 0); break;
+        case 2: editor->commandHandler->handleCommand (commandStopMidiLearn, 0); break;
+        case 3: editor->commandHandler->handleCommand (commandMidiProgramList, 0); break;
+        default: break;
+    }
+}
+
+juce::PopupMenu EditorBase::createOptionsMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSeparator();
+    menu.addItem (3, "Visit Brenik Website...");
+    menu.addSeparator();
+    menu.addItem (2, "About...");
+    return menu;
+}
+
+void EditorBase::showOptionsMenu()
+{
+    if (coreCallback == nullptr)
+        return;
+    auto menu = createOptionsMenu();
+    addOptionsMenuItems (menu);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (optionsButton.get()),
+                        juce::ModalCallbackFunction::forComponent (&EditorBase::optionsMenuResult, this));
+}
+
+void EditorBase::optionsMenuResult (int result, EditorBase* editor)
+{
+    if (editor == nullptr || editor->commandHandler == nullptr)
+        return;
+    switch (result)
+    {
+        case 1: editor->commandHandler->handleCommand (commandAudioSettings, 0); break;
+        case 2: editor->commandHandler->handleCommand (commandAbout, 0); break;
+        case 3: editor->commandHandler->handleCommand (commandWebsite, 0); break;
+        case 6: editor->resetSize(); break;
+        // The derived editor's items, and 0 for a dismissed menu.
+        default: editor->commandHandler->handleCommand (result, 0); break;
+    }
+}
+
+void EditorBase::openUserManual()
+{
+    for (const char* path : { "/Library/Documentation/Brenik/Velmora Manual.pdf",
+                              "/Library/Documentation/Velmora Manual.pdf" })
+    {
+        const juce::File manual (path);
+        if (manual.existsAsFile())
+        {
+            manual.startAsProcess();
+            return;
+        }
+    }
+}
+
+void EditorBase::openMakerWebsite()
+{
+    juce::URL (makerWebsite).launchInDefaultBrowser();
 }
 
 //==============================================================================
@@ -497,6 +689,50 @@ bool EditorBase::canOpenPopup()
 }
 
 void EditorBase::closePopup (int, bool) {}
+
+bool EditorBase::openPresetManager (int)
+{
+    return false;
+}
+
+bool EditorBase::openPartsetBrowser (int)
+{
+    return false;
+}
+
+void EditorBase::closePresetManager (PresetManagerPopup*, bool) {}
+void EditorBase::closePartsetBrowser (PartsetBrowserPopup*, bool) {}
+
+void EditorBase::showSavePartsetDialog (int) {}
+
+void EditorBase::showAbout()
+{
+    juce::Image picture;
+    if (bundleRegistry != nullptr)
+    {
+        try
+        {
+            picture = bundleRegistry->loadImage ("plugin/about_332x252.png");
+        }
+        catch (const std::runtime_error&)
+        {
+        }
+    }
+    const juce::String engineVersion = coreCallback != nullptr ? coreCallback->getEngineVersion() : juce::String();
+    launchedWindows.add (KivModalDialogWindow::launchAsync (
+        "About Velmora", new AboutDialogComponent (engineVersion, picture), this, {}, juce::Colour (0xffc0c0c0),
+        true, false, false, KivModalDialogWindow::closeButton));
+}
+
+void EditorBase::closeAllModalDialogs()
+{
+    // Only this editor's windows: other instances' dialogs stay. Deleting a
+    // window ends its modal state without its callback, so nothing reaches
+    // this editor while it goes.
+    for (auto& window : launchedWindows)
+        delete window.getComponent();
+    launchedWindows.clear();
+}
 
 //==============================================================================
 // Painting and size

@@ -177,6 +177,36 @@ public:
     void updateProgramName();
 
     //==========================================================================
+    // Menus and commands.
+    void showMidiMenu();
+    static juce::PopupMenu createMidiMenu (bool learning);
+    // A result of the MIDI menu; nothing when the editor is gone.
+    static void midiMenuResult (int result, EditorBase* editor);
+    void showOptionsMenu();
+    juce::PopupMenu createOptionsMenu();
+    // A result of the Options menu; nothing when the editor is gone.
+    static void optionsMenuResult (int result, EditorBase* editor);
+    void openUserManual();
+    void openMakerWebsite();
+
+    // The maker's home page that command 1022 opens.
+    static constexpr const char* makerWebsite = "https://www.brenik.example/velmora";
+
+    //==========================================================================
+    // Pop-ups.
+    bool openPresetManager (int mode);
+    void closePresetManager (PresetManagerPopup* component, bool apply);
+    bool openPartsetBrowser (int partsetId);
+    void closePartsetBrowser (PartsetBrowserPopup* browser, bool apply);
+    PresetManagerPopup* getPresetManagerComponent() const { return presetManagerComponent.get(); }
+    PartsetBrowserPopup* getPartsetBrowser() const { return partsetBrowser.get(); }
+    void showSavePartsetDialog (int partsetId);
+    void showAbout();
+    // Closes the modal windows this editor launched, at once and without
+    // running their callbacks.
+    void closeAllModalDialogs();
+
+    //==========================================================================
     // Size.
     void applyDefaultSize();
     void resetSize();
@@ -243,6 +273,18 @@ private:
     std::unique_ptr<ParameterChangePoller> parameterPoller;
     std::unique_ptr<MappingConfigWatcher> mappingWatcher;
 
+    // The program state saved when a pop-up opens, put back when it is cancelled.
+    struct PresetBackup
+    {
+        int mode = 0;
+        juce::String programText, savedProgramText, compareText, locator;
+    };
+    PresetBackup presetBackup;
+    bool backupDirty = false;
+    juce::String browserFolder;
+    std::unique_ptr<PresetManagerPopup> presetManagerComponent;
+    std::unique_ptr<PartsetBrowserPopup> partsetBrowser;
+
     bool sizeSaved = false;
     int savedWidth = 0, savedHeight = 0;
     ComponentRatioConstrainer constrainer;
@@ -269,6 +311,8 @@ private:
     int parameterListenerId = -1, midiInListenerId = -1, midiOutListenerId = -1, dirtyListenerId = -1;
 
     PopupFactories popupFactories;
+    // Modal windows this editor launched (gone ones are skipped).
+    juce::Array<juce::Component::SafePointer<juce::Component>> launchedWindows;
 
     JUCE_DECLARE_NON_COPYABLE (EditorBase)
 };

@@ -132,6 +132,29 @@ public:
     juce::StringArray log;
 };
 
+// The core's undo service, counting the calls of the editor.
+class UndoRecorder : public UndoHandler
+{
+public:
+    explicit UndoRecorder (UndoHandler* next) : core (next) {}
+    void addUndoStep (const UndoStep& step, bool mergeable) override { core->addUndoStep (step, mergeable); }
+    bool canUndo() override { return core->canUndo(); }
+    bool canRedo() override { return core->canRedo(); }
+    void undo() override
+    {
+        ++undos;
+        core->undo();
+    }
+    void redo() override
+    {
+        ++redos;
+        core->redo();
+    }
+
+    UndoHandler* core;
+    int undos = 0, redos = 0;
+};
+
 // The derived editor of the tests: records every hook the frame calls.
 class TestEditor : public EditorBase
 {
@@ -206,11 +229,13 @@ protected:
         core = std::make_unique<PluginCore> (fakeprocess::factory (log));
         commands.core = core.get();
         gestures.core = core.get();
+        undoCalls.core = core.get();
         core->setEditorFactory ([this] (const EditorContext& coreContext) {
             auto c = coreContext;
             c.presetLibrary = library;
             c.commandHandler = &commands;
             c.parameterChanger = &gestures;
+            c.undoHandler = &undoCalls;
             return new TestEditor (c);
         });
     }
@@ -219,6 +244,13 @@ protected:
     {
         window.reset();
         editor.reset();
+        juce::PopupMenu::dismissAllActiveMenus();
+        // Nothing a test opened may stay modal for the next one.
+        for (int guard = 0; guard < 10 && juce::Component::getCurrentlyModalComponent() != nullptr; ++guard)
+        {
+            juce::Component::getCurrentlyModalComponent()->exitModalState (0);
+            runFor (20);
+        }
         runFor (20);
     }
 
@@ -250,6 +282,7 @@ protected:
     std::shared_ptr<FakePresetLibrary> library = std::make_shared<FakePresetLibrary>();
     CommandRecorder commands { nullptr };
     GestureRecorder gestures { nullptr };
+    UndoRecorder undoCalls { nullptr };
     std::unique_ptr<TestEditor> editor;
     std::unique_ptr<juce::Component> window;
 };
