@@ -136,9 +136,11 @@ TEST_F (PluginCoreTest, ReportsItsIdentityToTheHost)
 
 TEST_F (PluginCoreTest, BuildsInOrderAndStartsANewProgram)
 {
+    // A new program, then the factory default preset.
     const juce::StringArray expected { "declareParameters", "loadSettings", "declareChannels", "buildGraph",
-                                       "handlePresetLoaded" };
+                                       "handlePresetLoaded", "handlePresetLoaded" };
     EXPECT_EQ (log->calls, expected);
+    EXPECT_EQ (core->getPresetManager()->getAttributes().getLocator(), "[Fact]/5");
     EXPECT_EQ (log->buildRate, 0.0f);
     // The new program hands every exposed default to the process.
     ASSERT_EQ (log->parameters.size(), 3u);
