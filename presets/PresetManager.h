@@ -49,6 +49,7 @@ struct MidiProgramLink
     juce::String url; // a preset locator
 
     bool operator== (const MidiProgramLink& other) const { return name == other.name && url == other.url; }
+    bool operator!= (const MidiProgramLink& other) const { return ! operator== (other); }
 };
 
 inline constexpr int numMidiPrograms = 128;
