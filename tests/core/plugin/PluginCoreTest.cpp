@@ -11,6 +11,7 @@
 #include "kiv/KivLookAndFeel.h"
 #include "presets/DefaultDocument.h"
 #include "presets/PresetLocator.h"
+#include "presets/PresetManager.h"
 #include "presets/PresetNavigator.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
