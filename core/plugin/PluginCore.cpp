@@ -15,6 +15,7 @@
 #include "core/services/TextLists.h"
 #include "core/model/UndoHistory.h"
 #include "core/model/UndoStep.h"
+#include "presets/PartsetManager.h"
 #include "resources/LinkedPacks.h"
 #include "voice/Renderer.h"
 
@@ -141,8 +142,9 @@ void PluginCore::build (const ProcessFactory& makeProcess)
 
 void PluginCore::createPresetLibrary()
 {
-    // The partset manager, the preset manager, the preset loader thread and the
-    // preset navigator arrive with the preset library.
+    partsetManager = std::make_unique<PartsetManager> (settings.get(), fileSystem.get());
+    // The preset manager, the preset loader thread and the preset navigator
+    // arrive with the preset library.
 }
 
 void PluginCore::installLookAndFeel()
@@ -168,8 +170,7 @@ void PluginCore::installFactoryBank()
 
 void PluginCore::definePartsets()
 {
-    // The process defines its partsets with the partset manager, which arrives
-    // with the preset library.
+    process->definePartsets (partsetManager.get());
 }
 
 void PluginCore::resetProgramToDefaults()
