@@ -3,7 +3,8 @@
 # rule: a folder (the longest matching folder applies to a file), then the
 # folders its files may include besides their own. Includes are resolved as the
 # build resolves them: from the source root, "voice/" and "module/" from
-# products/qel; a name without a folder is in the file's own folder.
+# products/qel; a path that exists below the file's own folder is taken from
+# there; a name without a folder is in the file's own folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +30,8 @@ editor|$EDITOR
 core/plugin|$ALL
 vst|$ALL
 standalone|$ALL
-tools|core/services
+tools|core/services tools/artwork
+tools/artwork|core/services tools
 resources|core/services
 "
 
@@ -38,8 +40,10 @@ for d in products core processor presets kiv editor standalone vst tools resourc
   [ -d "$d" ] && dirs+=("$d")
 done
 
+folders="$(find "${dirs[@]}" -type d | tr '\n' ' ')"
+
 grep -rHE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${dirs[@]}" |
-awk -v rules="$RULES" '
+awk -v rules="$RULES" -v folders="$folders" '
 BEGIN {
   n = split(rules, lines, "\n")
   for (i = 1; i <= n; i++) {
@@ -47,15 +51,18 @@ BEGIN {
     split(lines[i], parts, "|")
     allow[parts[1]] = " " parts[2] " "
   }
+  m = split(folders, list, " ")
+  for (i = 1; i <= m; i++) known[list[i]] = 1
 }
 function dirname(p) { sub(/\/[^\/]*$/, "", p); return p }
 {
   file = $0; sub(/:.*/, "", file)
   inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
   if (inc !~ /\//) next
-  if (inc ~ /^(voice|module)\//) inc = "products/qel/" inc
-  target = dirname(inc)
   own = dirname(file)
+  if (inc ~ /^(voice|module)\//) inc = "products/qel/" inc
+  else if ((own "/" dirname(inc)) in known) inc = own "/" inc
+  target = dirname(inc)
   best = ""
   for (folder in allow)
     if (index(file, folder "/") == 1 && length(folder) > length(best)) best = folder

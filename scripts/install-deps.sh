@@ -13,6 +13,10 @@ PACKAGES=(
   libpng-dev zlib1g-dev
   # source of the embedded fonts
   fonts-liberation
+  # every locale, so that tests run in a locale with a decimal comma
+  locales-all
+  # virtual display for the tests labelled gui
+  xvfb xauth
 )
 
 missing=()

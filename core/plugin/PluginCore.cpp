@@ -15,6 +15,7 @@
 #include "core/services/TextLists.h"
 #include "core/model/UndoHistory.h"
 #include "core/model/UndoStep.h"
+#include "kiv/KivLookAndFeel.h"
 #include "presets/PartsetManager.h"
 #include "resources/LinkedPacks.h"
 #include "voice/Renderer.h"
@@ -149,8 +150,9 @@ void PluginCore::createPresetLibrary()
 
 void PluginCore::installLookAndFeel()
 {
-    // The toolkit's look-and-feel becomes the process-wide default here once it
-    // exists (and the text-entry flag of the toolkit layer is cleared).
+    // One look-and-feel for the process: the first core makes it, later ones
+    // reuse it; the toolkit deletes it at shutdown.
+    AutoDeletedLookAndFeel::install();
 }
 
 void PluginCore::installFonts()
@@ -158,8 +160,9 @@ void PluginCore::installFonts()
     // Not guarded: a missing pack or item fails the construction.
     const FileLocator plain = bundleRegistry.getResource ("plugin/font.bin");
     const FileLocator bold = bundleRegistry.getResource ("plugin/fontbold.bin");
-    // The look-and-feel takes the two typefaces once the toolkit exists.
-    juce::ignoreUnused (plain, bold);
+    auto& lookAndFeel = AutoDeletedLookAndFeel::install();
+    lookAndFeel.addTypeface (juce::Font::plain, (int) plain.size, plain.data);
+    lookAndFeel.addTypeface (juce::Font::bold, (int) bold.size, bold.data);
 }
 
 void PluginCore::installFactoryBank()

@@ -77,3 +77,25 @@ bool memoryBlockFromText (const juce::String& text, juce::MemoryBlock& block)
     block.swapWith (result);
     return true;
 }
+
+bool memoryBlockPrefixFromText (const juce::String& text, size_t numBytes, juce::MemoryBlock& block)
+{
+    const int dot = text.indexOfChar ('.');
+    if (dot < 0)
+        return false;
+
+    const auto count = text.substring (0, dot).trim();
+    if (count.isEmpty() || ! count.containsOnly ("0123456789"))
+        return false;
+    // Fifteen digits or more announce more than any layout holds.
+    if (count.length() < 15 && (size_t) count.getLargeIntValue() < numBytes)
+        return false;
+
+    // Announced again with exactly numBytes and padded with zero characters,
+    // so that only numBytes bytes are allocated and a text that ends early
+    // reads as zeros after its last character.
+    const auto characters = (int) ((numBytes * 8 + 5) / 6);
+    const auto normalised = juce::String ((juce::int64) numBytes) + "." + text.substring (dot + 1)
+                            + juce::String::repeatedString (".", characters);
+    return memoryBlockFromText (normalised, block);
+}

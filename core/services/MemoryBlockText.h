@@ -15,3 +15,12 @@ juce::String memoryBlockToText (const juce::MemoryBlock& block);
 // that follow carry: such a text (from a damaged preset or host chunk) must
 // neither allocate its claimed size nor be read as data.
 bool memoryBlockFromText (const juce::String& text, juce::MemoryBlock& block);
+
+// Reads the first numBytes bytes of a text made by memoryBlockToText into
+// block, which afterwards holds exactly numBytes bytes. The count the text
+// announces decides no allocation: bytes for which the text has no characters
+// read as 0, and bytes beyond numBytes are ignored. Returns false, leaving
+// block untouched, when the text has no ".", when its count is not a decimal
+// number or when it announces fewer than numBytes bytes (such a text is not
+// data of that layout).
+bool memoryBlockPrefixFromText (const juce::String& text, size_t numBytes, juce::MemoryBlock& block);

@@ -8,6 +8,7 @@
 #include "core/model/MidiModMatrixButler.h"
 #include "core/model/ParameterManagerImpl.h"
 #include "core/model/UndoHistory.h"
+#include "kiv/KivLookAndFeel.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 
@@ -250,6 +251,19 @@ TEST (PluginCoreShutdownTest, WritesMidiMappingsBeforeTheProcessSavesItsSettings
     // The next instance maps the controller again.
     PluginCore again (factory (log));
     EXPECT_EQ (again.getMidiModMatrix()->sourceOfParameter (gainId).number, 7);
+}
+
+TEST (PluginCoreLookAndFeelTest, OneLookAndFeelPerProcessWithThePackFontsReusedByASecondCore)
+{
+    auto log = std::make_shared<Log>();
+    PluginCore first (factory (log));
+    auto* lookAndFeel = dynamic_cast<KivLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    ASSERT_NE (lookAndFeel, nullptr);
+    EXPECT_NE (lookAndFeel->getRegisteredTypeface ("Arial", juce::Font::plain), nullptr);
+    EXPECT_NE (lookAndFeel->getRegisteredTypeface ("Arial", juce::Font::bold), nullptr);
+
+    PluginCore second (factory (log));
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), lookAndFeel);
 }
 
 //==============================================================================

@@ -1,0 +1,70 @@
+#include "kiv/AlertBoxes.h"
+
+#include <memory>
+
+namespace
+{
+// Delivers an alert's result to its callback, which it owns. A weak reference
+// alone cannot tell "no component given" from "component deleted since", so
+// whether one was given is kept as well.
+class AlertResultDelivery : public juce::ModalComponentManager::Callback
+{
+public:
+    AlertResultDelivery (PopupAlertDialogCallback* callbackToOwn, juce::Component* component)
+        : callback (callbackToOwn), hadComponent (component != nullptr), associatedComponent (component)
+    {
+    }
+
+    void modalStateFinished (int result) override
+    {
+        if (callback == nullptr)
+            return;
+        if (hadComponent && associatedComponent == nullptr)
+            return;
+        callback->alertClosed (result);
+    }
+
+private:
+    std::unique_ptr<PopupAlertDialogCallback> callback;
+    bool hadComponent;
+    juce::Component::SafePointer<juce::Component> associatedComponent;
+};
+
+juce::MessageBoxIconType iconOf (int iconType)
+{
+    switch (iconType)
+    {
+        case 1: return juce::MessageBoxIconType::QuestionIcon;
+        case 2: return juce::MessageBoxIconType::WarningIcon;
+        case 3: return juce::MessageBoxIconType::InfoIcon;
+        default: return juce::MessageBoxIconType::NoIcon;
+    }
+}
+
+void showTwoButtonAlert (int iconType, const juce::String& message, const juce::String& first,
+                         const juce::String& second, PopupAlertDialogCallback* callback,
+                         juce::Component* associatedComponent)
+{
+    juce::AlertWindow::showOkCancelBox (iconOf (iconType), alertTitle, message, first, second, associatedComponent,
+                                        new AlertResultDelivery (callback, associatedComponent));
+}
+} // namespace
+
+void showMessageAlert (int iconType, const juce::String& message, PopupAlertDialogCallback* callback,
+                       juce::Component* associatedComponent)
+{
+    juce::AlertWindow::showMessageBoxAsync (iconOf (iconType), alertTitle, message, "OK", associatedComponent,
+                                            new AlertResultDelivery (callback, associatedComponent));
+}
+
+void showOkCancelAlert (int iconType, const juce::String& message, PopupAlertDialogCallback* callback,
+                        juce::Component* associatedComponent)
+{
+    showTwoButtonAlert (iconType, message, "OK", "Cancel", callback, associatedComponent);
+}
+
+void showYesNoAlert (int iconType, const juce::String& message, PopupAlertDialogCallback* callback,
+                     juce::Component* associatedComponent)
+{
+    showTwoButtonAlert (iconType, message, "Yes", "No", callback, associatedComponent);
+}

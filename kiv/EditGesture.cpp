@@ -1,0 +1,88 @@
+#include "kiv/EditGesture.h"
+
+#include "core/model/MidiModMatrixButler.h"
+#include "core/model/ServiceInterfaces.h"
+#include "core/model/UsesParameters.h"
+#include "kiv/Widget.h"
+#include "kiv/WidgetMixins.h"
+
+bool EditGesture::isModifierPress (const juce::ModifierKeys& modifiers)
+{
+    return modifiers.isCtrlDown() || modifiers.isAltDown();
+}
+
+EditGesture::EditGesture (Widget& widgetToEdit) : widget (widgetToEdit) {}
+
+void EditGesture::watchParameters()
+{
+    if (auto* parameters = dynamic_cast<UsesParameters*> (&widget))
+    {
+        if (parameters->getPrimaryId() >= 0)
+            undoStep.addExposedParameter (parameters->getPrimaryId());
+        for (const int id : parameters->getSecondaryIds())
+            undoStep.addExposedParameter (id);
+    }
+}
+
+EditGesture::Press EditGesture::begin (const juce::ModifierKeys& modifiers)
+{
+    auto* parameters = dynamic_cast<UsesParameters*> (&widget);
+    if (parameters == nullptr || parameters->getPrimaryId() < 0)
+        return press = Press::none;
+    const int id = parameters->getPrimaryId();
+
+    MidiControlConfig* midi = widget.getMidiControlConfig();
+    if (midi != nullptr && midi->isLearning() && dynamic_cast<ExposedWidget*> (&widget) != nullptr)
+    {
+        midi->learnParameter (id);
+        return press = Press::learn;
+    }
+
+    GetParameterValue* getter = parameters->getParameterGetter();
+    ParameterChanger* changer = parameters->getParameterChanger();
+    if (getter == nullptr || changer == nullptr)
+        return press = Press::none;
+
+    undoStep.addExposedParameter (id);
+    lastValue = getter->getParameterValue (id);
+    undoStep.setExposedValue (id, lastValue);
+    widget.editStarted();
+    undoStep.commit();
+    changer->beginParameterChangeGesture (id);
+
+    if (isModifierPress (modifiers))
+    {
+        press = Press::reset;
+        setValue (getter->getParameterDefaultValue (id));
+        return press;
+    }
+    return press = Press::edit;
+}
+
+void EditGesture::setValue (float normalisedValue)
+{
+    if (! isEditing())
+        return;
+    auto& parameters = dynamic_cast<UsesParameters&> (widget);
+    lastValue = normalisedValue;
+    parameters.getParameterChanger()->setParameterNotifyingHost (parameters.getPrimaryId(), normalisedValue);
+}
+
+void EditGesture::end()
+{
+    const Press ended = press;
+    press = Press::none;
+    if (ended != Press::edit && ended != Press::reset)
+        return;
+
+    auto& parameters = dynamic_cast<UsesParameters&> (widget);
+    const int id = parameters.getPrimaryId();
+    parameters.getParameterChanger()->endParameterChangeGesture (id);
+
+    undoStep.setExposedValue (id, lastValue);
+    widget.editFinished();
+    if (auto* undo = dynamic_cast<CanUndo*> (&widget))
+        if (undo->getUndoHandler() != nullptr)
+            undo->getUndoHandler()->addUndoStep (undoStep.createUndoStep(), false);
+    widget.repaint();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// The edit protocol of the widgets that edit an exposed parameter:
+//  1. while MIDI learn is on, a press only picks the parameter to learn (value
+//     widgets only), and its release does nothing;
+//  2. a press with Ctrl or Alt held (not Shift) resets the value to its default;
+//  3. otherwise the present value is the undo reference (editStarted, commit);
+//  4. the edit's values go to the host inside its begin/end change gesture;
+//  5. the release stores the final value, calls editFinished and hands one
+//     (not mergeable) undo step to the undo handler;
+//  6. the widget repaints.
+// The widget must derive from UsesParameters (the primary id is edited) and
+// from CanUndo. Message thread only.
+
+#include "core/model/UndoStepCreator.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class Widget;
+
+class EditGesture
+{
+public:
+    enum class Press
+    {
+        none,
+        learn,
+        reset,
+        edit
+    };
+
+    // Ctrl or Alt held; Shift does not count.
+    static bool isModifierPress (const juce::ModifierKeys& modifiers);
+
+    explicit EditGesture (Widget& widget);
+
+    // Starts watching the widget's parameters for undo (in postInitialise).
+    void watchParameters();
+    // A press; what it does depends on learn mode and the modifiers.
+    Press begin (const juce::ModifierKeys& modifiers);
+    // A value produced by the edit; ignored outside an edit or reset.
+    void setValue (float normalisedValue);
+    // The release: ends the edit (nothing after a learn press).
+    void end();
+
+    Press getPress() const { return press; }
+    bool isEditing() const { return press == Press::edit || press == Press::reset; }
+
+private:
+    Widget& widget;
+    UndoStepCreator undoStep;
+    Press press = Press::none;
+    float lastValue = 0.0f;
+};
