@@ -16,6 +16,7 @@
 #include "core/model/UndoHistory.h"
 #include "core/model/UndoStep.h"
 #include "kiv/KivLookAndFeel.h"
+#include "presets/PartsetDocuments.h"
 #include "presets/PartsetManager.h"
 #include "resources/LinkedPacks.h"
 #include "voice/Renderer.h"
@@ -489,8 +490,19 @@ bool PluginCore::loadPreset (const juce::String& locator, bool applyMidiList)
 
 bool PluginCore::loadPartset (int partsetId, const juce::String& locator)
 {
-    juce::ignoreUnused (partsetId, locator);
-    return false;
+    try
+    {
+        const auto descriptor = partsetManager->getDescriptor (partsetId);
+        const auto factoryText = partsetManager->getFactoryPartsetsText (descriptor.getName());
+        // The preset manager takes this over once it exists.
+        PartsetDocuments documents (*parameterManager, *this, *undoHistory, *fileSystem);
+        return documents.loadPartsetByLocator (descriptor, locator, factoryText);
+    }
+    catch (const std::runtime_error&)
+    {
+        // A partset id without kind.
+        return false;
+    }
 }
 
 juce::String PluginCore::getPresetText (const juce::String& locator)

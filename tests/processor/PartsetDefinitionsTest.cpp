@@ -1,15 +1,21 @@
 #include "core/model/InternalParameter.h"
 #include "core/model/ParameterManagerImpl.h"
+#include "core/model/UndoHistory.h"
 #include "core/plugin/PluginCore.h"
 #include "core/services/BundleRegistry.h"
+#include "core/services/FileSystem.h"
 #include "harness/EffectPlugin.h"
 #include "PackWriter.h"
+#include "presets/PartsetDocuments.h"
 #include "presets/PartsetManager.h"
+#include "presets/ProgramDocument.h"
+#include "processor/ClosedFloatBuffer.h"
 #include "processor/PluginProcess.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,13 +122,37 @@ protected:
         plugin = effecttest::makeEffectPlugin();
         partsets = plugin->getPartsetManager();
         parameters = plugin->getParameterManager();
+        documents = std::make_unique<PartsetDocuments> (*parameters, *plugin, *plugin->getUndoHistory(),
+                                                        *plugin->getFileSystem());
+    }
+
+    juce::StringArray keyNames (int partsetId) const
+    {
+        juce::StringArray names;
+        for (const auto& key : partsets->getDescriptor (partsetId).getParameters())
+            names.add (key.name);
+        return names;
     }
 
     std::unique_ptr<PluginCore> plugin;
     PartsetManager* partsets = nullptr;
     ParameterManagerImpl* parameters = nullptr;
+    std::unique_ptr<PartsetDocuments> documents;
 };
 
+// A value of a Partset document's "Parameters" as the parameter holds it: the
+// float's bits, or the binary form's text, which the system writes in one
+// way only (so a factory row of the wrong length or type, or a routing with
+// flows the state drops, differs from what the parameter writes back).
+juce::String valueOf (const ParameterManagerImpl& parameters, int id, const juce::String& text)
+{
+    if (! parameters.isExposed (id))
+        return text;
+    const float value = documentnumber::parse (text, -1.0f);
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return juce::String::toHexString ((juce::int64) bits);
+}
 } // namespace
 
 TEST_F (PartsetDefinitionsTest, KindsAndKeysAreThoseOfTheTables)
@@ -148,6 +178,124 @@ TEST_F (PartsetDefinitionsTest, KindsAndKeysAreThoseOfTheTables)
             EXPECT_EQ (parameters->isMetaParameter (keys[k].id) != 0, contains (kind.secondPass, keys[k].name))
                 << keys[k].name;
         }
+    }
+}
+
+TEST_F (PartsetDefinitionsTest, EveryFactoryPartsetLoadsWithAValueForEveryKey)
+{
+    for (const auto& kind : kinds())
+    {
+        const auto factoryText = partsets->getFactoryPartsetsText (kind.category);
+        const auto keys = partsets->getDescriptor (kind.id).getParameters();
+        int withoutMode = 0;
+        for (int n = 1; n <= kind.factoryCount; ++n)
+        {
+            const auto partset = juce::parseXML (getChildProgramText (factoryText, n));
+            ASSERT_NE (partset, nullptr) << kind.title << " " << n;
+            const auto name = partset->getStringAttribute ("Name");
+            SCOPED_TRACE (juce::String (kind.title) + ": " + name);
+            const int version = getVersionAttribute (*partset);
+            EXPECT_TRUE (version >= 3 && version <= 5);
+            EXPECT_TRUE (name.isNotEmpty());
+            EXPECT_EQ (partset->getStringAttribute ("Application"), "Velmora");
+
+            // Every key of the kind and nothing else; only the oldest
+            // distortion partsets, from before the bitcrusher, lack "Mode".
+            const auto* values = partset->getChildByName ("Parameters");
+            ASSERT_NE (values, nullptr);
+            juce::StringArray expected;
+            for (const auto& key : keys)
+                if (! (kind.id == 3 && version == 3 && key.name == "Mode"))
+                    expected.add (key.name);
+            juce::StringArray present;
+            for (int a = 0; a < values->getNumAttributes(); ++a)
+                present.add (values->getAttributeName (a));
+            EXPECT_EQ (present, expected);
+            if (kind.id == 3)
+            {
+                withoutMode += values->hasAttribute ("Mode") ? 0 : 1;
+                EXPECT_EQ (values->hasAttribute ("Mode"), version == 5);
+            }
+
+            // It loads as one undo step, and the parameters then hold exactly its values.
+            const int stepsBefore = plugin->getUndoHistory()->getNumSteps();
+            ASSERT_TRUE (plugin->loadPartset (kind.id, "[FPrt]/" + juce::String (n)));
+            EXPECT_LE (plugin->getUndoHistory()->getNumSteps(), stepsBefore + 1);
+            const auto written = juce::parseXML (documents->createPartsetXml (partsets->getDescriptor (kind.id), name));
+            const auto* writtenValues = written->getChildByName ("Parameters");
+            for (const auto& key : keys)
+            {
+                if (values->hasAttribute (key.name))
+                {
+                    EXPECT_EQ (valueOf (*parameters, key.id, values->getStringAttribute (key.name)),
+                               valueOf (*parameters, key.id, writtenValues->getStringAttribute (key.name)))
+                        << key.name;
+                }
+            }
+        }
+        EXPECT_FALSE (plugin->loadPartset (kind.id, "[FPrt]/" + juce::String (kind.factoryCount + 1))) << kind.title;
+        if (kind.id == 3)
+        {
+            EXPECT_EQ (withoutMode, 5);
+        }
+    }
+    EXPECT_FALSE (plugin->loadPartset (8, "[FPrt]/1"));
+}
+
+TEST_F (PartsetDefinitionsTest, VersionThreeDistortionPartsetSetsTheDefaultMode)
+{
+    const int mode = 124;
+    ASSERT_EQ (parameters->getName (mode), "DstrtMode");
+    plugin->setParameterValue (mode, 0, 1.0f);
+    ASSERT_EQ (parameters->getValue (mode), 1.0f);
+
+    const auto factoryText = partsets->getFactoryPartsetsText ("Distortion");
+    int n = 1;
+    while (getVersionAttribute (*juce::parseXML (getChildProgramText (factoryText, n))) != 3)
+        ++n;
+    ASSERT_TRUE (plugin->loadPartset (3, "[FPrt]/" + juce::String (n)));
+    EXPECT_EQ (parameters->getValue (mode), parameters->getDefaultValue (mode));
+}
+
+TEST_F (PartsetDefinitionsTest, FilterKindsShareOneCategoryAndLoadEachOthersPartsets)
+{
+    EXPECT_EQ (partsets->getDescriptor (1).getName(), partsets->getDescriptor (2).getName());
+    EXPECT_TRUE (partsets->getFactoryPartsetsText ("Filter").startsWith ("<Partsets>"));
+    EXPECT_TRUE (filesystem::fileFromPath (plugin->getFileSystem()->dataFolder ("Partsets"))
+                     .getChildFile ("Filter")
+                     .isDirectory());
+
+    // Filter 1 set away from its defaults, then its partset loaded into filter 2.
+    const auto filter1 = partsets->getDescriptor (1).getParameters();
+    const auto filter2 = partsets->getDescriptor (2).getParameters();
+    for (const auto& key : filter1)
+    {
+        if (parameters->isExposed (key.id))
+        {
+            plugin->setParameterValue (key.id, 0, 0.3f);
+        }
+        else
+        {
+            ClosedFloatBuffer row;
+            for (int step = 0; step < 32; ++step)
+                row.setValue (step, (float) (step + key.id) / 200.0f);
+            plugin->setInternalParameterValue (key.id, row);
+        }
+    }
+    const auto xml = documents->createPartsetXml (partsets->getDescriptor (1), "Shared");
+    ASSERT_TRUE (documents->applyPartsetXml (*juce::parseXML (xml), partsets->getDescriptor (2)));
+
+    const std::vector<int> filter2Ids { 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 146, 147, 108, 109 };
+    ASSERT_EQ (filter2.size(), filter2Ids.size());
+    for (size_t k = 0; k < filter2.size(); ++k)
+    {
+        ASSERT_EQ (filter2[k].id, filter2Ids[k]);
+        if (parameters->isExposed (filter2[k].id))
+            EXPECT_EQ (parameters->getValue (filter2[k].id), 0.3f) << filter2[k].name;
+        else
+            EXPECT_TRUE (parameters->getInternalValue (filter2[k].id)
+                             .isEqual (parameters->getInternalValue (filter1[k].id)))
+                << filter2[k].name;
     }
 }
 
