@@ -17,7 +17,7 @@ bool CModule_StereoSatFilter::notifyStartBlockProcess()
 {
     updateInputSteps();
     for (Channel* c : { &left, &right })
-        finitestate::clearIfNotFinite (c->highpass, c->lowpass, c->bandpass, c->s1, c->s2, c->F, c->H);
+        finitestate::clearIfNotFinite(c->highpass, c->lowpass, c->bandpass, c->s1, c->s2, c->F, c->H);
     left.tuner = right.tuner = stream->getTuner();
     return true;
 }
