@@ -16,6 +16,7 @@
 #include "core/model/UndoHistory.h"
 #include "core/model/UndoStep.h"
 #include "kiv/KivLookAndFeel.h"
+#include "presets/DefaultDocument.h"
 #include "presets/PartsetDocuments.h"
 #include "presets/PartsetManager.h"
 #include "resources/LinkedPacks.h"
@@ -75,6 +76,7 @@ void PluginCore::build (const ProcessFactory& makeProcess)
 
     sectionRegistry = std::make_unique<SectionRegistry>();
     parameterManager = createParameterManager (parameterChangeBroadcaster.get(), this, dirtyState.get());
+    defaultDocument = std::make_unique<DefaultDocument>();
 
     midiModMatrix = std::make_unique<MidiModMatrix>();
     midiLearn = std::make_unique<MidiModMatrixButler> (midiModMatrix.get());
@@ -168,8 +170,8 @@ void PluginCore::installFonts()
 
 void PluginCore::installFactoryBank()
 {
-    // The factory bank text "plugin/default.xml" goes to the default document,
-    // which arrives with the preset library.
+    // Not guarded, like the fonts: the item is part of the linked pack.
+    defaultDocument->setText (bundleRegistry.loadText ("plugin/default.xml"));
 }
 
 void PluginCore::definePartsets()

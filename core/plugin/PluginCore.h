@@ -180,7 +180,7 @@ public:
     juce::String getEngineVersion() override;
     UndoHistory* getUndoHistory() override { return undoHistory.get(); }
     filesystem::FileSystem* getFileSystem() override { return fileSystem.get(); }
-    DefaultDocument* getDefaultDocument() override { return nullptr; }
+    DefaultDocument* getDefaultDocument() override { return defaultDocument.get(); }
     juce::PropertySet* getSettings() override;
     float getCPUUsage() override;
     int getPlayingPolyphony() override;
@@ -292,6 +292,7 @@ private:
     std::unique_ptr<DirtyState> dirtyState;
     std::unique_ptr<SectionRegistry> sectionRegistry;
     std::unique_ptr<ParameterManagerImpl> parameterManager;
+    std::unique_ptr<DefaultDocument> defaultDocument;
     IOChannelManager inputs, outputs;
     int engineInputCount = 0, engineOutputCount = 0;
     std::vector<float*> inputPointers, outputPointers;

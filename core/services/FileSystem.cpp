@@ -86,9 +86,11 @@ juce::String FileSystemImpl::resolveLocatorPath (const juce::String& locator) co
         return {};
 
     // Locators come from presets, program-change lists and host state written
-    // elsewhere: never let one name a file outside the data folder.
+    // elsewhere: never let one name a file outside the data folder. The bare
+    // tag "[User]" names the "Presets" folder itself (the library's root).
     const auto payload = locator.substring (tagLength);
-    if (! isSafePayload (payload))
+    const bool libraryRoot = payload.isEmpty() && locator == "[User]";
+    if (! libraryRoot && ! isSafePayload (payload))
         return {};
 
     const auto folder = dataFolder (subFolder);

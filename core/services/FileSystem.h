@@ -30,9 +30,10 @@ public:
     // True when something exists at the path and it is a folder.
     virtual bool isFolder (const juce::String& path) const = 0;
 
-    // The path of the file a user locator names; the empty text for other
-    // tags, for a payload that could leave the data folder, or when the data
-    // folder is not available.
+    // The path of the file a user locator names ("[User]" alone: the
+    // "Presets" folder itself); the empty text for other tags, for a payload
+    // that could leave the data folder, or when the data folder is not
+    // available.
     virtual juce::String resolveLocatorPath (const juce::String& locator) const = 0;
 
     // For a locator ending in ".xml": the resolved path without that ending;

@@ -24,6 +24,12 @@ juce::StringArray splitAtCommas (const juce::String& text)
     }
 }
 
+void sortIgnoringCase (juce::StringArray& list)
+{
+    std::stable_sort (list.begin(), list.end(),
+                      [] (const juce::String& a, const juce::String& b) { return a.compareIgnoreCase (b) < 0; });
+}
+
 void removeDuplicatesAndBlanks (juce::StringArray& list, bool ignoreCase)
 {
     list.removeDuplicates (ignoreCase);
@@ -59,7 +65,47 @@ juce::StringArray splitCategoryList (const juce::String& text)
 {
     auto items = textlists::splitAtCommas (text);
     textlists::removeDuplicatesAndBlanks (items, false);
-    std::stable_sort (items.begin(), items.end(),
-                      [] (const juce::String& a, const juce::String& b) { return a.compareIgnoreCase (b) < 0; });
+    textlists::sortIgnoringCase (items);
     return items;
+}
+
+juce::String getCategory (const juce::StringArray& list, int i)
+{
+    return list[i];
+}
+
+bool containsCategory (const juce::StringArray& list, const juce::String& name)
+{
+    return containsIgnoringCase (list, name);
+}
+
+void addCategory (juce::StringArray& list, const juce::String& name)
+{
+    list.add (name);
+    textlists::sortIgnoringCase (list);
+}
+
+bool renameCategory (juce::StringArray& list, const juce::String& oldName, const juce::String& newName)
+{
+    if (oldName == newName)
+        return true;
+    if (list.contains (newName))
+        return false;
+    const int index = list.indexOf (oldName);
+    if (index < 0)
+        return false;
+    list.set (index, newName);
+    textlists::sortIgnoringCase (list);
+    return true;
+}
+
+void removeCategory (juce::StringArray& list, const juce::String& name)
+{
+    list.removeString (name, true);
+}
+
+void addUniqueIgnoringCase (juce::StringArray& list, const juce::String& text)
+{
+    if (! list.contains (text, true))
+        list.add (text);
 }

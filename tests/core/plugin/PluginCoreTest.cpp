@@ -9,6 +9,9 @@
 #include "core/model/ParameterManagerImpl.h"
 #include "core/model/UndoHistory.h"
 #include "kiv/KivLookAndFeel.h"
+#include "presets/DefaultDocument.h"
+#include "presets/PresetLocator.h"
+#include "presets/PresetNavigator.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 
@@ -142,6 +145,23 @@ TEST_F (PluginCoreTest, BuildsInOrderAndStartsANewProgram)
     EXPECT_EQ (log->parameters[0], std::make_pair ((int) gainId, 1.0f));
     EXPECT_FALSE (core->getDirtyState()->isDirty());
     EXPECT_FALSE (core->canUndo());
+}
+
+TEST_F (PluginCoreTest, HoldsTheFactoryBankOfThePluginPack)
+{
+    auto* document = core->getDefaultDocument();
+    ASSERT_NE (document, nullptr);
+    const auto* bank = document->getXml();
+    ASSERT_NE (bank, nullptr);
+    EXPECT_EQ (bank->getTagName(), "Bank");
+    EXPECT_EQ (bank->getNumChildElements(), 63);
+    EXPECT_NE (presetlocator::getFactoryProgramText (*document, 63), "");
+    EXPECT_EQ (presetlocator::getFactoryProgramText (*document, 64), "");
+
+    PresetNavigator navigator (*core->getFileSystem(), *document);
+    EXPECT_EQ (navigator.getNextPreset ("[Fact]/63"), "[Fact]/1");
+    EXPECT_EQ (navigator.getPreviousPreset ("[Fact]/63"), "[Fact]/62");
+    EXPECT_EQ (navigator.getPreviousPreset ("[Host]"), "[Fact]/63");
 }
 
 TEST_F (PluginCoreTest, HostAndEditorSeeTheirOwnParameterTexts)

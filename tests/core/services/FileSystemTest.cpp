@@ -123,8 +123,13 @@ TEST_F (DataFolder, ResolvesUserLocatorsInsideTheDataFolder)
         { "[Host]", "" },
         { "", "" },
         { "[user]/a.xml", "" }, // tags are case-sensitive
+        // The bare user tag is the library's root; other bare tags name nothing.
+        { "[User]", presets },
+        { "[UsBk]", "" },
+        { "[UsFp]", "" },
+        { "[UsFb]", "" },
+        { "[Part]", "" },
         // Outside text must not reach outside the data folder.
-        { "[User]", "" },
         { "[User]a.xml", "" },
         { "[User]../../etc/passwd", "" },
         { "[User]/../../etc/passwd", "" },

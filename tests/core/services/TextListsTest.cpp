@@ -55,3 +55,56 @@ TEST (TextLists, ContainsIgnoringCase)
     EXPECT_TRUE (containsIgnoringCase (list ({ "[Fact]/5" }), "[fact]/5"));
     EXPECT_FALSE (containsIgnoringCase (list ({ "[Fact]/5" }), "[Fact]/50"));
 }
+
+TEST (TextLists, CategoryEdits)
+{
+    auto categories = list ({ "Delay", "Pan" });
+    EXPECT_TRUE (containsCategory (categories, "delay"));
+    EXPECT_FALSE (containsCategory ({}, ""));
+    EXPECT_EQ (getCategory (categories, 1), "Pan");
+    EXPECT_EQ (getCategory (categories, 2), "");
+
+    addCategory (categories, "filter");
+    EXPECT_EQ (categories, list ({ "Delay", "filter", "Pan" }));
+
+    removeCategory (categories, "PAN");
+    EXPECT_EQ (categories, list ({ "Delay", "filter" }));
+    removeCategory (categories, "Gate"); // absent: nothing happens
+    EXPECT_EQ (categories, list ({ "Delay", "filter" }));
+}
+
+TEST (TextLists, RenameCategoryComparesExactly)
+{
+    struct Case
+    {
+        const char* name;
+        const char* from;
+        const char* to;
+        bool result;
+        juce::StringArray expected;
+    };
+    const Case cases[] = {
+        { "same name", "Pan", "Pan", true, list ({ "Delay", "Pan", "Random" }) },
+        { "moves in sort order", "Random", "Atmos", true, list ({ "Atmos", "Delay", "Pan" }) },
+        { "taken exactly", "Pan", "Delay", false, list ({ "Delay", "Pan", "Random" }) },
+        { "clash in case only is allowed", "Pan", "delay", true, list ({ "Delay", "delay", "Random" }) },
+        { "case-only rename of itself", "Pan", "PAN", true, list ({ "Delay", "PAN", "Random" }) },
+        { "old name not there", "pan", "Gate", false, list ({ "Delay", "Pan", "Random" }) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto categories = list ({ "Delay", "Pan", "Random" });
+        EXPECT_EQ (renameCategory (categories, c.from, c.to), c.result);
+        EXPECT_EQ (categories, c.expected);
+    }
+}
+
+TEST (TextLists, AddUniqueIgnoringCase)
+{
+    juce::StringArray deleted;
+    addUniqueIgnoringCase (deleted, "[Fact]/5");
+    addUniqueIgnoringCase (deleted, "[fact]/5");
+    addUniqueIgnoringCase (deleted, "[Fact]/50");
+    EXPECT_EQ (deleted, list ({ "[Fact]/5", "[Fact]/50" }));
+}

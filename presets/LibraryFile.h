@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+// Reading whole files of the user library. Locators in presets, program-change
+// lists, host state and settings name files that are then read whole, on the
+// message thread or the search thread: only regular files are read, and only
+// up to a size far above any real bank, checked before reading. A FIFO or a
+// device with a preset's name would otherwise block the reading thread.
+// Any thread.
+namespace libraryfile
+{
+// The largest file read (64 MiB); the factory bank is a few hundred kilobytes.
+inline constexpr std::int64_t maxFileSize = std::int64_t (64) * 1024 * 1024;
+
+// Replaces the content by the whole file. False, with the content emptied, when
+// nothing exists at the path, when it is not a regular file (a folder, FIFO,
+// socket or device; a link counts as what it points to), when it is larger than
+// maxBytes, or when it cannot be read.
+bool readWholeFile (const juce::File& file, juce::MemoryBlock& content, std::int64_t maxBytes = maxFileSize);
+} // namespace libraryfile

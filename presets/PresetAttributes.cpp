@@ -1,0 +1,38 @@
+#include "presets/PresetAttributes.h"
+
+PresetAttributes::PresetAttributes (const juce::String& initialAuthor) : author (initialAuthor)
+{
+}
+
+juce::String PresetAttributes::getName() const { return name; }
+juce::String PresetAttributes::getAuthor() const { return author; }
+juce::String PresetAttributes::getTags() const { return tags; }
+juce::String PresetAttributes::getNotes() const { return notes; }
+juce::String PresetAttributes::getLocator() const { return locator; }
+
+void PresetAttributes::setName (const juce::String& text) { set (name, text); }
+void PresetAttributes::setAuthor (const juce::String& text) { set (author, text); }
+void PresetAttributes::setTags (const juce::String& text) { set (tags, text); }
+void PresetAttributes::setNotes (const juce::String& text) { set (notes, text); }
+void PresetAttributes::setLocator (const juce::String& text) { set (locator, text); }
+
+void PresetAttributes::set (juce::String& field, const juce::String& text)
+{
+    if (field == text)
+        return;
+    field = text;
+    sendChangeMessage();
+}
+
+void PresetAttributes::resetToNew (const juce::String& newAuthor)
+{
+    const bool changed = name != untitledName || author != newAuthor || tags.isNotEmpty() || notes.isNotEmpty()
+                         || locator.isNotEmpty();
+    name = untitledName;
+    author = newAuthor;
+    tags = {};
+    notes = {};
+    locator = {};
+    if (changed)
+        sendChangeMessage();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class DefaultDocument;
+
+namespace filesystem
+{
+class FileSystem;
+}
+
+// Resolving preset locators to program text. A locator is a six-character tag
+// and a payload; tags are compared exactly. Program locators:
+//   "[Fact]/n"            factory program n, counted from 1
+//   "[User]/path"         a user program file below "Presets"
+//   "[UsBk]/path/n"       program n of a user XML bank
+//   "[UsFb]/path/n"       program n of the bank in an FXB file's chunk; n = 0:
+//                         the single program in the chunk
+//   "[UsFp]/path"         the program in an FXP file's chunk
+//   "[BkCk]/n"            program n of the bank the host handed over
+// Other tags ("[Ctgr]", "[FPrt]", "[Part]", "[Host]") name no program.
+// Pure functions, any thread: nothing is locked and nothing changed.
+namespace presetlocator
+{
+// What a locator may resolve against. The preset manager fills it with its
+// own services and its host bank text.
+struct Sources
+{
+    const filesystem::FileSystem& fileSystem;
+    DefaultDocument& defaultDocument;
+    juce::String hostBankText; // empty when the host state held a single program
+};
+
+// The number after the last "/": its leading decimal digits, 0 when there are
+// none; numbers too large for an int count as the largest int.
+int getLocatorNumber (const juce::String& locator);
+
+// The text with everything from its last "/" on removed; the text itself when
+// it holds no "/". For a numbered user locator's path, the bank file's path.
+juce::String removeLastPart (const juce::String& text);
+
+// The one-line text of the program the locator names, or the empty text: for a
+// missing or unreadable file, a number outside the bank, a bank text that is
+// not a bank, a locator that names no program, or "[BkCk]" while there is no
+// host bank. The kind of document found is not checked: a "[User]" file
+// holding a bank gives the bank's text, which the manager refuses to apply.
+juce::String resolveLocator (const juce::String& locator, const Sources& sources);
+
+// Factory program n (counted from 1) as one-line text; the empty text when
+// there is no factory bank, its root is neither "Bank" nor "Partsets", or n is
+// outside it.
+juce::String getFactoryProgramText (DefaultDocument& defaultDocument, int n);
+} // namespace presetlocator
