@@ -8,9 +8,8 @@
 #include "core/services/DocumentNumbers.h"
 #include "core/services/FileSystem.h"
 #include "core/services/MemoryBlockText.h"
+#include "presets/PresetFileImport.h"
 #include "presets/ProgramDocument.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <limits>
@@ -21,27 +20,6 @@ namespace
 const char* const partsetTag = "Partset";
 const char* const parametersTag = "Parameters";
 const char* const productName = "Velmora";
-
-// Far above any real document; a larger file is not read at all.
-constexpr juce::int64 maxUserFileBytes = 64 * 1024 * 1024;
-
-// The whole content of a user file as UTF-8 text. Only regular files are
-// read, and only up to the size cap: a FIFO or device named like a partset
-// would otherwise block the message thread.
-bool readUserFileText (const juce::String& path, juce::String& text)
-{
-    const auto file = filesystem::fileFromPath (path);
-    struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode)
-        || (juce::int64) info.st_size > maxUserFileBytes)
-        return false;
-
-    juce::MemoryBlock content;
-    if (! file.loadFileAsData (content) || (juce::int64) content.getSize() > maxUserFileBytes)
-        return false;
-    text = content.toString();
-    return true;
-}
 
 // The number after the first "/" of a factory locator: its leading digits,
 // saturated; 0 when there are none.
@@ -166,11 +144,11 @@ juce::String PartsetDocuments::resolvePartsetLocator (const juce::String& locato
 {
     if (filesystem::isUserPartsetLocator (locator))
     {
-        const auto path = fileSystem.resolveLocatorPath (locator);
+        // Regular files of readable size only (a FIFO named like a partset
+        // would block the message thread).
         juce::String text;
-        if (path.isNotEmpty() && readUserFileText (path, text))
-            return text;
-        return {};
+        readPresetFileText (fileSystem.resolveLocatorPath (locator), presetfilekind::xml, text);
+        return text;
     }
     if (filesystem::isFactoryPartsetLocator (locator) && factoryText.isNotEmpty())
         return getChildProgramText (factoryText, factoryPartsetNumber (locator));
