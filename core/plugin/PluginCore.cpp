@@ -21,6 +21,7 @@
 #include "kiv/AlertBoxes.h"
 #include "kiv/KivLookAndFeel.h"
 #include "presets/DefaultDocument.h"
+#include "presets/PartsetManager.h"
 #include "presets/PresetFileImport.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetNavigator.h"
@@ -212,6 +213,8 @@ void PluginCore::build (const ProcessFactory& makeProcess)
 
 void PluginCore::createPresetLibrary()
 {
+    partsetManager = std::make_unique<PartsetManager> (settings.get(), fileSystem.get());
+
     presetManager = std::make_unique<PresetManager> (settings.get(), dirtyState.get(), parameterManager.get(), this,
                                                      undoHistory.get(), fileSystem.get(), defaultDocument.get(),
                                                      sectionRegistry.get(), programFormatVersion);
@@ -253,8 +256,7 @@ void PluginCore::installFactoryBank()
 
 void PluginCore::definePartsets()
 {
-    // The process defines its partsets with the partset manager, which arrives
-    // with the preset library.
+    process->definePartsets (partsetManager.get());
 }
 
 void PluginCore::resetProgramToDefaults() { presetManager->resetToDefaults(); }
@@ -590,10 +592,17 @@ bool PluginCore::loadPreset (const juce::String& locator, bool applyMidiList)
 
 bool PluginCore::loadPartset (int partsetId, const juce::String& locator)
 {
-    // Partsets load through the partset manager's documents, which the preset
-    // library does not hold yet: nothing is loaded.
-    juce::ignoreUnused (partsetId, locator);
-    return false;
+    try
+    {
+        const auto descriptor = partsetManager->getDescriptor (partsetId);
+        const auto factoryText = partsetManager->getFactoryPartsetsText (descriptor.getName());
+        return presetManager->loadPartsetByLocator (descriptor, locator, factoryText);
+    }
+    catch (const std::runtime_error&)
+    {
+        // A partset id without kind.
+        return false;
+    }
 }
 
 juce::String PluginCore::getPresetText (const juce::String& locator) { return presetManager->resolveLocator (locator); }

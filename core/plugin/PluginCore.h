@@ -196,7 +196,7 @@ public:
     // PresetLoader
     PresetManager* getPresetManager() override { return presetManager.get(); }
     PresetNavigator* getPresetNavigator() override { return presetNavigator.get(); }
-    PartsetManager* getPartsetManager() override { return nullptr; }
+    PartsetManager* getPartsetManager() override { return partsetManager.get(); }
     void refreshAfterLoad() override;
     bool loadPreset (const juce::String& locator, bool applyMidiList) override;
     bool loadPartset (int partsetId, const juce::String& locator) override;
@@ -330,6 +330,8 @@ private:
     std::atomic<double> rewindPpq { 0.0 };
     bool sustainDown = false;
     std::vector<HeldNote> heldNotes;
+    // After the settings: it writes the deleted factory partsets as it goes.
+    std::unique_ptr<PartsetManager> partsetManager;
     std::unique_ptr<UndoHistory> undoHistory;
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<MIDIPresetLoaderThread> presetLoaderThread;
