@@ -6,24 +6,11 @@
 // hand it fakes. Message thread only.
 
 #include "core/model/PartsetDefinitions.h"
+#include "presets/PresetManager.h"
 
 #include <juce_events/juce_events.h>
 
-#include <vector>
-
 class PresetAttributes;
-
-// One slot of the MIDI program-change list: a name and a preset locator.
-struct MidiProgramLink
-{
-    juce::String name;
-    juce::String locator;
-    bool operator== (const MidiProgramLink& other) const
-    {
-        return name == other.name && locator == other.locator;
-    }
-};
-using MidiProgramLinks = std::vector<MidiProgramLink>;
 
 class PresetLibraryAccess
 {

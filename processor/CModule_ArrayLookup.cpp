@@ -1,10 +1,21 @@
 #include "processor/CModule_ArrayLookup.h"
 
 #include "processor/StepValue.h"
+#include "voice/FiniteState.h"
+
+#include <cmath>
 
 Module* CModule_ArrayLookup::create()
 {
     return new CModule_ArrayLookup();
+}
+
+bool CModule_ArrayLookup::notifyStartBlockProcess()
+{
+    updateInputSteps();
+    if (finitestate::clearIfNotFinite(smoothedValue))
+        jump = true;
+    return true;
 }
 
 void CModule_ArrayLookup::process(int n)
@@ -23,6 +34,8 @@ void CModule_ArrayLookup::process(int n)
         }
         const float target = stepValue * scale * m + offset;
         smoothedValue = smoothedValue + (target - smoothedValue) * smoothingCoefficient;
+        if (std::fabs(target - smoothedValue) < snapDistance)
+            smoothedValue = target;
         if (jump)
         {
             smoothedValue = target;

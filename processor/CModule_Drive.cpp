@@ -1,6 +1,7 @@
 #include "processor/CModule_Drive.h"
 
 #include "processor/OwnModuleTypes.h"
+#include "voice/FiniteState.h"
 
 #include <cmath>
 
@@ -24,6 +25,17 @@ float clip(float v)
 Module* CModule_Drive::create()
 {
     return new CModule_Drive();
+}
+
+bool CModule_Drive::notifyStartBlockProcess()
+{
+    updateInputSteps();
+    const auto recover = [](Upsampler& u, Downsampler& d) {
+        finitestate::clearIfNotFinite(u.P, u.s1, u.s2, u.s3, u.s4, d.Q0, d.Q1, d.Q2, d.Q3, d.t1, d.t2, d.t3, d.t4);
+    };
+    recover(upLeft, downLeft);
+    recover(upRight, downRight);
+    return true;
 }
 
 float CModule_Drive::saturate(float v, Upsampler& up, Downsampler& down)

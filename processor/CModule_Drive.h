@@ -7,13 +7,15 @@
 // The distortion: mode 0 saturates the input times the drive (input 2),
 // four times oversampled and soft-clipped by an arctangent curve, with a
 // make-up gain; mode 1 is a bitcrusher whose step size falls as the drive
-// rises. Audio thread.
+// rises. The filter states of a channel that are not finite (after a NaN or
+// infinite input) start from zero at the next sub-block. Audio thread.
 class CModule_Drive : public OwnModule<3, 2>
 {
 public:
     CModule_Drive() = default;
     static Module* create();
 
+    bool notifyStartBlockProcess() override;
     void process(int n) override;
     void handleEvent(const Event& e) override;
 

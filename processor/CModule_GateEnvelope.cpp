@@ -2,10 +2,22 @@
 
 #include "processor/StepValue.h"
 #include "voice/AudioStream.h"
+#include "voice/FiniteState.h"
 
 Module* CModule_GateEnvelope::create()
 {
     return new CModule_GateEnvelope();
+}
+
+bool CModule_GateEnvelope::notifyStartBlockProcess()
+{
+    updateInputSteps();
+    if (finitestate::clearIfNotFinite(level, target, rate))
+    {
+        state = 0;
+        level = target = 1.0f;
+    }
+    return true;
 }
 
 void CModule_GateEnvelope::startStep(int i, float sr)

@@ -9,8 +9,9 @@
 
 // The gate block's gain: at a step that fires (input 0 trigger, per-step
 // cell, random flip) it falls at a per-step slew to a per-step depth and
-// holds; at a step that does not fire it rises back to 1. Audio thread; the
-// three sequences are published from other threads.
+// holds; at a step that does not fire it rises back to 1. A level that is not
+// finite opens the gate at the next sub-block. Audio thread; the three
+// sequences are published from other threads.
 class CModule_GateEnvelope : public OwnModule<1, 1>
 {
 public:
@@ -20,6 +21,7 @@ public:
     CModule_GateEnvelope() = default;
     static Module* create();
 
+    bool notifyStartBlockProcess() override;
     void process(int n) override;
     void handleEvent(const Event& e) override;
 

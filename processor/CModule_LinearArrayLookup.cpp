@@ -2,6 +2,7 @@
 
 #include "processor/StepValue.h"
 #include "voice/AudioStream.h"
+#include "voice/FiniteState.h"
 
 #include <cmath>
 
@@ -39,6 +40,14 @@ float CModule_LinearArrayLookup::targetFor(float f, float sixteenth, float d)
     if (! (target >= 0.1f))
         return 0.1f;
     return target > maximumTimeMs ? maximumTimeMs : target;
+}
+
+bool CModule_LinearArrayLookup::notifyStartBlockProcess()
+{
+    updateInputSteps();
+    if (finitestate::clearIfNotFinite(currentTime, glideStep))
+        jump = true;
+    return true;
 }
 
 void CModule_LinearArrayLookup::process(int n)

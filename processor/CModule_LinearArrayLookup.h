@@ -19,6 +19,7 @@ extern const DelaySyncRow DelaySyncTable[delaySyncRows];
 // delay time in ms, free (sequence value mapped to 0.1..2000 ms) or synced
 // to the tempo (input 1: length of a sixteenth note in ms), scaled by
 // input 2; the output glides linearly to it, never faster than 1 ms per ms.
+// A glide that is not finite jumps to the target at the next sub-block.
 // Audio thread; the sequence is published from other threads.
 class CModule_LinearArrayLookup : public OwnModule<3, 1>
 {
@@ -31,6 +32,7 @@ public:
     CModule_LinearArrayLookup() = default;
     static Module* create();
 
+    bool notifyStartBlockProcess() override;
     void process(int n) override;
     void handleEvent(const Event& e) override;
     void notifyReset() override { jump = true; }

@@ -109,6 +109,11 @@ bool CModule_Looper::notifyStartBlockProcess()
     updateInputSteps();
     reader.setBuffers((int) bufferLength, leftBuffer, rightBuffer);
     clearedInThisBlock = false;
+    if (recorded.takeNotFinite() && hasBuffers())
+    {
+        finitestate::zeroNonFinite(leftBuffer, (int) bufferLength);
+        finitestate::zeroNonFinite(rightBuffer, (int) bufferLength);
+    }
     return true;
 }
 
@@ -331,6 +336,8 @@ void CModule_Looper::process(int n)
         const int w = (int) writePosition;
         leftBuffer[w] = L;
         rightBuffer[w] = R;
+        recorded.see(L);
+        recorded.see(R);
 
         const int idx = triggeredStep(read(2));
         if (idx >= 0 && random.flipDraw(triggers.current()[(size_t) idx] != 0, triggerOn, randomAmounts[triggerSlot]))

@@ -5,6 +5,7 @@
 #include "processor/OwnModule.h"
 #include "processor/OwnModuleTypes.h"
 #include "processor/SequenceTable.h"
+#include "voice/FiniteState.h"
 
 #include <cstdint>
 #include <vector>
@@ -28,7 +29,8 @@ extern const LoopLengthRow LoopLengthTable[loopLengthRows];
 // repeats play). Audio thread; the ten sequences are published from other
 // threads. Without capture buffers (no sample rate yet, or allocation
 // failed) it passes the dry input in mode 1, is silent otherwise and
-// schedules nothing.
+// schedules nothing. Samples recorded in one sub-block that are not finite
+// are set to 0 at the next, so that no repeat plays them later.
 class CModule_Looper : public OwnModule<3, 2>
 {
 public:
@@ -102,6 +104,7 @@ private:
     float* leftBuffer = nullptr;
     float* rightBuffer = nullptr;
     bool clearedInThisBlock = false;
+    finitestate::WriteWatch recorded;
     float bufferLength = 0.0f;
     float writePosition = 0.0f;
     Interpolator4 reader;

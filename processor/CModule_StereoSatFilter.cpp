@@ -3,6 +3,7 @@
 #include "voice/FastExp2.h"
 #include "processor/StepValue.h"
 #include "voice/AudioStream.h"
+#include "voice/FiniteState.h"
 #include "voice/Tuner.h"
 
 #include <cmath>
@@ -15,6 +16,8 @@ Module* CModule_StereoSatFilter::create()
 bool CModule_StereoSatFilter::notifyStartBlockProcess()
 {
     updateInputSteps();
+    for (Channel* c : { &left, &right })
+        finitestate::clearIfNotFinite(c->highpass, c->lowpass, c->bandpass, c->s1, c->s2, c->F, c->H);
     left.tuner = right.tuner = stream->getTuner();
     return true;
 }

@@ -8,7 +8,9 @@ class Tuner;
 // nonlinear damping path solved in closed form every sample; lowpass,
 // bandpass and highpass outputs; a change of filter type morphs from one
 // response to the next over 400 samples per step. Inputs: left, right,
-// cutoff (tuner pitch signal), resonance. Audio thread.
+// cutoff (tuner pitch signal), resonance. A channel whose state is not finite
+// (after a NaN or infinite input) starts from zero at the next sub-block.
+// Audio thread.
 class CModule_StereoSatFilter : public OwnModule<4, 2>
 {
 public:

@@ -286,11 +286,12 @@ void pushParameterEvents (Target& target, int sampleOffset, int id, float plainV
         {
             auto& clock = clocks[(std::size_t) m.argument];
             if (m.conversion == Conversion::division)
-                clock.divisionIndex = integer;
+                clock.divisionIndex.store (integer, std::memory_order_relaxed);
             else
-                clock.stepCount = integer + 1;
+                clock.stepCount.store (integer + 1, std::memory_order_relaxed);
             const auto& modules = clockModules[m.argument];
-            pushBlockClock (fifo, sampleOffset, modules.step, modules.phasor, clock.stepCount, clock.divisionIndex);
+            pushBlockClock (fifo, sampleOffset, modules.step, modules.phasor, clock.stepCount.load (std::memory_order_relaxed),
+                            clock.divisionIndex.load (std::memory_order_relaxed));
             break;
         }
         case Conversion::masterLink:

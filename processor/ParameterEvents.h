@@ -7,7 +7,8 @@
 //
 // Threads: pushParameterEvents runs on whichever thread set the value (the
 // audio thread included); it builds events on the stack, takes no lock and
-// allocates nothing.
+// allocates nothing. The clock settings and pattern words it stores are
+// atomics, so other threads read them whole.
 
 #include "processor/EngineGraph.h"
 #include "processor/PluginProcess.h"

@@ -15,6 +15,7 @@
 #include "processor/AsyncPatternChangeDispatcher.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -47,10 +48,21 @@ public:
     };
 
     // The row of the division table and the number of steps of one section.
+    // Parameter changes write the fields from any thread, so each is stored
+    // whole; a copy reads each field once.
     struct BlockClockSettings
     {
-        std::int32_t divisionIndex = 1;
-        std::int32_t stepCount = 1;
+        std::atomic<std::int32_t> divisionIndex { 1 };
+        std::atomic<std::int32_t> stepCount { 1 };
+
+        BlockClockSettings() = default;
+        BlockClockSettings (const BlockClockSettings& other) { *this = other; }
+        BlockClockSettings& operator= (const BlockClockSettings& other)
+        {
+            divisionIndex.store (other.divisionIndex.load (std::memory_order_relaxed), std::memory_order_relaxed);
+            stepCount.store (other.stepCount.load (std::memory_order_relaxed), std::memory_order_relaxed);
+            return *this;
+        }
     };
 
     explicit PluginProcess (const ProcessServices& services);
@@ -60,12 +72,13 @@ public:
     Renderer* getRenderer() const { return renderer.get(); }
 
     Patterns* getPatterns() const { return patterns.get(); }
-    int getCurrentPatternIndex() const { return currentPatternIndex; }
+    int getCurrentPatternIndex() const { return currentPatternIndex.load (std::memory_order_relaxed); }
     BlockClockSettings getBlockClockSettings (ClockSection section) const { return blockClocks[(size_t) section]; }
 
     // ProcessBase
     bool handleCommand (int command, int argument) override;
     void declareParameters (ParameterManager* manager) override;
+    bool definePartsets (PartsetDefinitions* definitions) override;
     void loadSettings (juce::PropertySet* settings) override;
     void declareChannels (IOChannelManager& inputs, IOChannelManager& outputs) override;
     void buildGraph (float sampleRate) override;
@@ -100,7 +113,7 @@ private:
 
     std::unique_ptr<Renderer> renderer;
     std::array<BlockClockSettings, numClockSections> blockClocks {};
-    std::int32_t currentPatternIndex = 0;
+    std::atomic<std::int32_t> currentPatternIndex { 0 }; // written by CurrentPattern changes, from any thread
     std::unique_ptr<RawPattern> patternClipboard;
     std::unique_ptr<AsyncPatternChangeDispatcher> patternChangeDispatcher;
 

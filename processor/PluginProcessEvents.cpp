@@ -14,11 +14,11 @@ void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
 {
     if (id == parameterid::CurrentPattern)
     {
-        currentPatternIndex = juce::jlimit (0, Patterns::numPatterns - 1, (int) plainValue);
+        currentPatternIndex.store (juce::jlimit (0, Patterns::numPatterns - 1, (int) plainValue), std::memory_order_relaxed);
         return;
     }
     parameterevents::Target target { *eventFifo, blockClocks,
-                                     patterns != nullptr ? &patterns->getPattern (currentPatternIndex) : nullptr };
+                                     patterns != nullptr ? &patterns->getPattern (getCurrentPatternIndex()) : nullptr };
     parameterevents::pushParameterEvents (target, sampleOffset, id, plainValue);
 }
 

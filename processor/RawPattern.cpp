@@ -46,13 +46,14 @@ constexpr std::array<SequenceDefault, RawPattern::numSequences> sequenceDefaults
 
 RawPattern::RawPattern()
 {
-    words.fill (0);
+    for (auto& w : words)
+        w.store (0, std::memory_order_relaxed);
     for (int b = 0; b < 7; ++b)
-        words[(size_t) (onSwitchWord + b)] = 1;
-    words[loopMixModeWord] = 2;
-    words[dlySyncWord] = 1;
+        setWord (onSwitchWord + b, 1);
+    setWord (loopMixModeWord, 2);
+    setWord (dlySyncWord, 1);
     for (int b = 0; b < 8; ++b)
-        words[(size_t) (stepCountWord + b)] = numSteps - 1;
+        setWord (stepCountWord + b, numSteps - 1);
 
     for (int k = 0; k < numSequences; ++k)
     {
@@ -72,15 +73,30 @@ RawPattern::SequenceKind RawPattern::getSequenceKind (int sequence)
     return juce::isPositiveAndBelow (sequence, numSequences) ? sequenceDefaults[(size_t) sequence].kind : Kind::real;
 }
 
+RawPattern& RawPattern::operator= (const RawPattern& other)
+{
+    for (size_t i = 0; i < (size_t) numWords; ++i)
+        words[i].store (other.words[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+}
+
+bool RawPattern::operator== (const RawPattern& other) const
+{
+    for (size_t i = 0; i < (size_t) numWords; ++i)
+        if (words[i].load (std::memory_order_relaxed) != other.words[i].load (std::memory_order_relaxed))
+            return false;
+    return true;
+}
+
 std::int32_t RawPattern::getWord (int word) const
 {
-    return juce::isPositiveAndBelow (word, numWords) ? words[(size_t) word] : 0;
+    return juce::isPositiveAndBelow (word, numWords) ? words[(size_t) word].load (std::memory_order_relaxed) : 0;
 }
 
 void RawPattern::setWord (int word, std::int32_t value)
 {
     if (juce::isPositiveAndBelow (word, numWords))
-        words[(size_t) word] = value;
+        words[(size_t) word].store (value, std::memory_order_relaxed);
 }
 
 float RawPattern::getFloatWord (int word) const
@@ -104,7 +120,7 @@ void RawPattern::toBytes (juce::MemoryBlock& block) const
     auto* out = static_cast<std::uint8_t*> (block.getData());
     for (size_t i = 0; i < (size_t) numWords; ++i)
     {
-        const auto le = juce::ByteOrder::swapIfBigEndian ((std::uint32_t) words[i]);
+        const auto le = juce::ByteOrder::swapIfBigEndian ((std::uint32_t) words[i].load (std::memory_order_relaxed));
         std::memcpy (out + 4 * i, &le, 4);
     }
 }
@@ -114,7 +130,7 @@ void RawPattern::fromBytes (const void* data, size_t size)
     std::array<std::uint8_t, numBytes> bytes {};
     std::memcpy (bytes.data(), data, juce::jmin (size, (size_t) numBytes));
     for (size_t i = 0; i < (size_t) numWords; ++i)
-        words[i] = (std::int32_t) juce::ByteOrder::littleEndianInt (bytes.data() + 4 * i);
+        words[i].store ((std::int32_t) juce::ByteOrder::littleEndianInt (bytes.data() + 4 * i), std::memory_order_relaxed);
 }
 
 namespace

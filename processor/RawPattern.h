@@ -10,10 +10,15 @@
 // 20 DstrtMode, 21 reserved (kept as read), 22-29 step count minus 1,
 // 30-37 start step, 38 + 32k .. 69 + 32k sequence k (internal parameter
 // 134 + k), 742 + 32r + s master grid row r, step s.
+//
+// Threads: parameter changes write header words from any thread (the audio
+// thread included) while others read the pattern, so every word is stored
+// and read whole; a copy or a comparison reads each word once.
 
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -54,6 +59,8 @@ public:
     // The default pattern: every block on, the Master off, LoopMixMode 2,
     // DlySync 1, 32 steps everywhere, every sequence at its default value.
     RawPattern();
+    RawPattern (const RawPattern& other) { *this = other; }
+    RawPattern& operator= (const RawPattern& other);
 
     static SequenceKind getSequenceKind (int sequence);
     static int sequenceWord (int sequence, int step) { return firstSequenceWord + numSteps * sequence + step; }
@@ -70,11 +77,11 @@ public:
     // Takes the first 3864 bytes of data; bytes missing at the end read as 0.
     void fromBytes (const void* data, size_t size);
 
-    bool operator== (const RawPattern& other) const { return words == other.words; }
+    bool operator== (const RawPattern& other) const;
     bool operator!= (const RawPattern& other) const { return ! (*this == other); }
 
 private:
-    std::array<std::int32_t, numWords> words;
+    std::array<std::atomic<std::int32_t>, numWords> words;
 };
 
 // The value of internal parameter 134 + sequence holding the pattern's words: a

@@ -1,9 +1,7 @@
 #pragma once
 
 // The preset library as the editor frame uses it, over the core's preset
-// manager, preset navigator and partset registry. Parts of the library that
-// the core does not have yet answer with nothing: no attributes, empty texts,
-// no partset kinds. Message thread only.
+// manager, preset navigator and partset registry. Message thread only.
 
 #include "kiv/PresetLibraryAccess.h"
 

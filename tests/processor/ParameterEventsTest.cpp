@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -288,6 +290,56 @@ TEST (ParameterEvents, BlockClockKeepsTheOtherStoredSetting)
     // other sections keep their settings
     EXPECT_EQ (p.clocks[PluginProcess::masterClock].stepCount, 1);
     EXPECT_EQ (p.clocks[PluginProcess::masterClock].divisionIndex, 1);
+}
+
+TEST (ParameterEvents, ChangesFromSeveralThreadsKeepEveryStoredValue)
+{
+    // Automation on one thread, the editor on another, the audio thread
+    // draining the queue and a state save reading the pattern meanwhile: each
+    // stored clock setting and pattern word ends at the value its last change
+    // wrote. (Run under ThreadSanitizer this also shows that no access races.)
+    Process p;
+    constexpr int changes = 3000;
+    std::atomic<bool> done { false };
+    std::thread audio ([&] {
+        std::vector<Event> events;
+        events.reserve (8192);
+        while (! done.load())
+        {
+            events.clear();
+            p.fifo.popAll (events);
+            const auto clock = p.clocks[PluginProcess::loopClock]; // a copy reads each setting once
+            EXPECT_GE (clock.stepCount, 1);
+            RawPattern saved = p.pattern;
+            juce::MemoryBlock bytes;
+            saved.toBytes (bytes);
+        }
+    });
+    std::thread automation ([&] {
+        for (int i = 0; i < changes; ++i)
+        {
+            pushParameterEvents (p.target, 0, parameterid::LoopDiv, (float) (i % enginegraph::numDivisions));
+            pushParameterEvents (p.target, 0, parameterid::LoopOn, (float) (i % 2));
+        }
+    });
+    std::thread editor ([&] {
+        for (int i = 0; i < changes; ++i)
+        {
+            pushParameterEvents (p.target, 0, parameterid::LoopSteps, (float) (i % 32));
+            pushParameterEvents (p.target, 0, parameterid::LoopMixMode, (float) (i % 3));
+        }
+    });
+    automation.join();
+    editor.join();
+    done.store (true);
+    audio.join();
+
+    constexpr int last = changes - 1;
+    EXPECT_EQ (p.clocks[PluginProcess::loopClock].divisionIndex, last % enginegraph::numDivisions);
+    EXPECT_EQ (p.clocks[PluginProcess::loopClock].stepCount, last % 32 + 1);
+    EXPECT_EQ (p.pattern.getWord (RawPattern::onSwitchWord), last % 2);
+    EXPECT_EQ (p.pattern.getWord (RawPattern::stepCountWord), last % 32);
+    EXPECT_EQ (p.pattern.getWord (RawPattern::loopMixModeWord), last % 3);
 }
 
 TEST (ParameterEvents, NoPatternIsWrittenWithoutOneAndUnknownIdsAreIgnored)

@@ -9,10 +9,13 @@
 #include "harness/ScriptedRandom.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace ownmodule;
@@ -202,6 +205,48 @@ TEST(ArrayLookup, SmoothingFollowsTheTargetExceptRightAfterAReset)
     out = h.run({ triggers(2, { { 0, 0 } }), Signal(2, 1.0f) })[0];
     EXPECT_FLOAT_EQ(out[0], 1.0f);
     EXPECT_FLOAT_EQ(out[1], 1.0f);
+}
+
+TEST(ArrayLookup, SmoothingDecaysToExactlyZero)
+{
+    // The block callback runs with flush-to-zero and denormals-are-zero; a
+    // decay towards 0 must end at 0 there (a tiny value times the coefficient
+    // flushes to 0 and would leave the value where it is) and, without the
+    // flags, must not end on a subnormal value either.
+    for (const bool noDenormals : { true, false })
+    {
+        for (const float coefficient : { 0.5f, 0.01f, 0.001f })
+        {
+            std::optional<juce::ScopedNoDenormals> flags;
+            if (noDenormals)
+            {
+                flags.emplace();
+                ASSERT_TRUE(juce::FloatVectorOperations::areDenormalsDisabled());
+            }
+            LookupHarness h;
+            h.lookup().sequence().publish(sequenceOf({ 1.0f, 0.0f }));
+            h.script.otherwise(0.5);
+            h.sendFloat(eventtype::SetLag, coefficient);
+            const std::size_t n = 200000;
+            const auto out = h.run({ triggers(n, { { 0, 0 }, { 1, 1 } }), Signal(n, 1.0f) })[0];
+            std::size_t firstZero = n;
+            for (std::size_t i = 0; i < n && firstZero == n; ++i)
+                if (out[i] == 0.0f)
+                    firstZero = i;
+            const auto what = std::to_string(coefficient) + (noDenormals ? " with" : " without") + " the flags";
+            ASSERT_LT(firstZero, n) << what;
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                ASSERT_NE(std::fpclassify(out[i]), FP_SUBNORMAL) << what << " at " << i;
+                if (i >= firstZero)
+                {
+                    ASSERT_EQ(out[i], 0.0f) << what << " at " << i;
+                }
+            }
+            // The landing is far below anything audible: the last value before it is tiny.
+            EXPECT_LT(std::fabs(out[firstZero - 1]), 1e-20f) << what;
+        }
+    }
 }
 
 TEST(ArrayLookup, ATableReplacedBetweenStepsIsTakenAtTheNextStep)

@@ -79,6 +79,11 @@ void DelayLineModule::notifyReset()
 
 void DelayLineModule::startBlock()
 {
+    if (written.takeNotFinite() && line != nullptr)
+    {
+        __qel_memfillfloat (line, 0.0f, (int) lineLength);
+        lineClear = true;
+    }
     for (int i = 0; i < numInputs; ++i)
         strides[i] = variant::strideOf (inputs.isStaticBuffer (i));
     interpolator.setBuffers ((int) lineLength, line, nullptr);

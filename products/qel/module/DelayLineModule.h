@@ -2,6 +2,7 @@
 
 #include "module/Interpolator4.h"
 #include "module/ProcessVariant.h"
+#include "voice/FiniteState.h"
 #include "voice/Module.h"
 
 // Common part of the delay modules: a line sized from a configured maximum
@@ -34,7 +35,9 @@ protected:
     // The output without a line, or of an echo with a clear line and no input.
     void processSilence (int n) { variant::processNullOutput (outputs, 0, out, n, zMode); }
 
-    // Common sub-block start: strides, interpolator, write start, volatile output.
+    // Common sub-block start: strides, interpolator, write start, volatile
+    // output; clears the line when a sample written since the last start was
+    // not finite (NaN or infinity would otherwise circle in a feedback loop).
     void startBlock();
 
     // Delay in samples of a delay time in ms (plus the offset).
@@ -44,7 +47,11 @@ protected:
     float readPosition (float d) const;
 
     // Writes a sample at the write position.
-    void writeLine (float x) { line[(int) writePosition] = x; }
+    void writeLine (float x)
+    {
+        line[(int) writePosition] = x;
+        written.see (x);
+    }
     void advanceWritePosition()
     {
         writePosition += 1.0f;
@@ -64,6 +71,7 @@ protected:
     float* out = nullptr;
     int strides[3] = { 1, 1, 1 };
     float samplesPerMs = 0.0f;
+    finitestate::WriteWatch written;
 
 private:
     void freeLine();

@@ -3,19 +3,14 @@
 #include "module/CutoffGlide.h"
 #include "module/ProcessVariant.h"
 #include "voice/AudioStream.h"
+#include "voice/FiniteState.h"
 #include "voice/Tuner.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace
 {
-bool runaway (float v)
-{
-    return std::isnan (v) || std::fabs (v) > FLT_MAX;
-}
-
 float clampOrLow (float v, float low, float high)
 {
     return v > low ? std::min (v, high) : low;
@@ -106,11 +101,7 @@ void UGDLFilter::handleEvent (const Event& e)
 bool UGDLFilter::notifyStartProcess()
 {
     if (rendered)
-    {
-        for (float* v : { &prevIn1, &prevIn2, &lp1, &bp1, &lp2, &bp2 })
-            if (runaway (*v))
-                *v = 0.0f;
-    }
+        finitestate::clearIfNotFinite (prevIn1, prevIn2, lp1, bp1, hp1, lp2, bp2, hp2, smoothedCutoff);
     rendered = false;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "module/CutoffGlide.h"
 #include "module/ProcessVariant.h"
 #include "voice/AudioStream.h"
+#include "voice/FiniteState.h"
 #include "voice/Tuner.h"
 
 #include <algorithm>
@@ -156,6 +157,9 @@ bool UGGenFilter::controlTick()
 
 bool UGGenFilter::notifyStartBlockProcess()
 {
+    // Cleared coefficients are recomputed at the next control value.
+    if (finitestate::clearIfNotFinite (s1, s2, b0, b1, b2, smoothedCutoff, smoothedRadius))
+        lastOmega = -1000.0f;
     tuner = stream->getTuner();
     outputs.setVolatileBuffer (0);
     stride0 = variant::strideOf (inputs.isStaticBuffer (0));

@@ -1,6 +1,7 @@
 #include "module/UGInertiaV.h"
 
 #include "voice/AudioStream.h"
+#include "voice/FiniteState.h"
 
 #include "module/ProcessVariant.h"
 
@@ -31,6 +32,12 @@ void UGInertiaV::handleEvent (const Event& e)
 
 bool UGInertiaV::notifyStartBlockProcess()
 {
+    // (The increment is recomputed below; at rest in quadratic mode it is infinite and unused.)
+    if (finitestate::clearIfNotFinite (current, target))
+    {
+        distance = 0.0f;
+        direction = atRest;
+    }
     blockOp = &UGInertiaV::_ProcessGlide;
     if (direction == atRest || (resetPending && (startAtTarget || firstRun)))
     {

@@ -1,6 +1,7 @@
 #include "module/UGSmoother.h"
 
 #include "module/ProcessVariant.h"
+#include "voice/FiniteState.h"
 
 #include <cmath>
 
@@ -18,6 +19,7 @@ void UGSmoother::notifyInit()
 
 bool UGSmoother::notifyStartBlockProcess()
 {
+    finitestate::clearIfNotFinite (state, lastOutput);
     const bool isStatic = inputs.isStaticBuffer (0);
     stride = variant::strideOf (isStatic);
     if (inputs.isNullBuffer (0) && std::fabs (lastOutput) <= variant::kChangeThreshold)

@@ -1,6 +1,7 @@
 #include "module/UGState.h"
 
 #include "voice/AudioStream.h"
+#include "voice/FiniteState.h"
 
 #include "module/ProcessVariant.h"
 
@@ -8,8 +9,14 @@
 
 void UGState::Slew::jumpTo (float v)
 {
-    current = v;
+    current = target = v;
+    increment = 0.0f;
     direction = rest;
+}
+
+bool UGState::Slew::isFinite() const
+{
+    return finitestate::allFinite (current, target, increment);
 }
 
 void UGState::Slew::setTarget (float v)
@@ -77,7 +84,8 @@ bool UGState::notifyStartBlockProcess()
     recording = time.recording ? 1.0f : 0.0f;
     sampleRate = stream->getSampleRate();
 
-    if (resetPending)
+    // A glide that went through a tempo that was not finite starts again at the tempo.
+    if (resetPending || ! tempoSlew.isFinite() || ! noteSlew.isFinite())
     {
         tempoSlew.jumpTo (tempo);
         noteSlew.jumpTo (sixteenthMs);

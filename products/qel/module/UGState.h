@@ -13,11 +13,13 @@ public:
     class Slew
     {
     public:
+        // Rests at v.
         void jumpTo (float v);
         void setTarget (float v);
         void setLag (float s);
         float tick();
         bool atRest() const { return direction == rest; }
+        bool isFinite() const;
 
     private:
         enum Direction

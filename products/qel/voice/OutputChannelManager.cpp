@@ -1,6 +1,7 @@
 #include "voice/OutputChannelManager.h"
 
 #include "voice/AudioStream.h"
+#include "voice/FiniteState.h"
 #include "voice/QelMemory.h"
 
 OutputChannelManager::~OutputChannelManager()
@@ -95,8 +96,13 @@ void OutputChannelManager::clearOutputBuffers()
 void OutputChannelManager::storeLastValues()
 {
     for (auto& out : outputs)
+    {
         if (out.writePtr != nullptr && *out.writePtr > out.buffer)
             out.lastValue = (*out.writePtr)[-1];
+        // The value a feedback path carries into the next sub-block is state
+        // too: a NaN kept here would enter the cycle again after it recovered.
+        finitestate::clearIfNotFinite (out.lastValue);
+    }
 }
 
 float* OutputChannelManager::getLastWrittenBuffer (int i)

@@ -54,7 +54,8 @@ public:
     void clearOutputBuffers();
 
     // After a Z-mode run: each output whose write pointer has moved keeps the
-    // sample just before it as its last value.
+    // sample just before it as its last value; a value that is not finite is
+    // kept as 0.
     void storeLastValues();
 
     // Stores output i's last value in element 255 of its buffer and returns

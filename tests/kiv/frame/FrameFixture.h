@@ -51,7 +51,7 @@ public:
     bool hasMidiProgramLinks() override
     {
         for (const auto& link : links)
-            if (link.locator.isNotEmpty())
+            if (link.url.isNotEmpty())
                 return true;
         return false;
     }
@@ -159,7 +159,7 @@ public:
 class TestEditor : public EditorBase
 {
 public:
-    explicit TestEditor (const EditorContext& context) : EditorBase (context) {}
+    explicit TestEditor (const EditorContext& context) : EditorBase (context) { applyDefaultSize(); }
 
     bool handleUnknownCommand (int command, int argument) override
     {

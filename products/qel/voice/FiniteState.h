@@ -1,0 +1,62 @@
+#pragma once
+
+// Recovery of recursive module state from a non-finite value (NaN or
+// infinity). One bad input sample would otherwise stay in a filter's or a
+// delay line's state and keep the output NaN for good. Modules check their
+// state once per sub-block and clear it when it is not finite; buffers
+// written sample by sample watch what goes in and are cleared at the next
+// sub-block start.
+//
+// The tests rely on IEEE arithmetic: x * 0 is 0 for every finite x and NaN
+// for NaN and infinity, so a sum of such products is 0 exactly when every
+// value was finite (no overflow as with a plain sum of the values).
+
+#if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
+#error "The recovery from NaN needs IEEE arithmetic: build without -ffinite-math-only (or -ffast-math)"
+#endif
+
+namespace finitestate
+{
+// True when every value is finite.
+template <typename... Values>
+inline bool allFinite (Values... values)
+{
+    return ((values * 0.0f) + ... + 0.0f) == 0.0f;
+}
+
+// Zeroes every value when any of them is not finite; true when it did.
+template <typename... Values>
+inline bool clearIfNotFinite (Values&... state)
+{
+    if (allFinite (state...))
+        return false;
+    ((state = 0.0f), ...);
+    return true;
+}
+
+// Sets every sample of the buffer that is not finite to 0 and keeps the others.
+inline void zeroNonFinite (float* buffer, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (! allFinite (buffer[i]))
+            buffer[i] = 0.0f;
+}
+
+// Watches the samples written into a buffer: one multiply-add per sample,
+// and at the next sub-block start takeNotFinite() tells whether any written
+// sample was not finite since the last call.
+class WriteWatch
+{
+public:
+    void see (float v) { probe += v * 0.0f; }
+    bool takeNotFinite()
+    {
+        const bool bad = ! (probe == 0.0f);
+        probe = 0.0f;
+        return bad;
+    }
+
+private:
+    float probe = 0.0f;
+};
+} // namespace finitestate
