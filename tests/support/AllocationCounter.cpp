@@ -9,10 +9,9 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VELMORA_SANITIZER_ALLOCATOR 1
-#else
-#define VELMORA_SANITIZER_ALLOCATOR 0
+// Set by the build: 1 when the program's allocator is a sanitizer's.
+#ifndef VELMORA_SANITIZER_ALLOCATOR
+#error "VELMORA_SANITIZER_ALLOCATOR must be defined"
 #endif
 
 namespace
