@@ -5,6 +5,7 @@
 // the message thread switching patterns, editing and starting and stopping the
 // transport. The audio thread must neither allocate nor take a mutex.
 
+#include "core/model/KivAudioPlayHead.h"
 #include "core/model/MidiModMatrix.h"
 #include "core/model/ParameterManagerImpl.h"
 #include "core/plugin/PluginCore.h"
@@ -177,6 +178,7 @@ TEST (AudioThread, ANoisyHostSessionNeverAllocatesOrLocksOnTheAudioThread)
     // The message thread: pattern switches as the editor makes them, edits,
     // transport start and stop, and the core's own timers.
     int round = 0;
+    bool tempoAlwaysSet = true;
     while (running.load())
     {
         process->patternChanged (round % 12);
@@ -185,6 +187,10 @@ TEST (AudioThread, ANoisyHostSessionNeverAllocatesOrLocksOnTheAudioThread)
             transport.playing.store (! transport.playing.load());
         if (round % 7 == 0)
             core.setInternalTransport (round % 14 != 0, round % 21 == 0);
+        // What the editor's play displays read while the audio thread writes it.
+        ITransport& transportService = core;
+        tempoAlwaysSet = tempoAlwaysSet && transportService.getTempo() >= 1.0f;
+        juce::ignoreUnused (transportService.isTransportRunning(), core.getKivPlayHead()->getPosition());
         testsupport::runMessageLoop (5);
         ++round;
     }
@@ -195,6 +201,7 @@ TEST (AudioThread, ANoisyHostSessionNeverAllocatesOrLocksOnTheAudioThread)
 
     EXPECT_EQ (blocksDone.load(), (int) (kSeconds * kRate / kBlock));
     EXPECT_GT (round, 10) << "the message thread ran alongside";
+    EXPECT_TRUE (tempoAlwaysSet);
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (mutexLocks, 0u);
     EXPECT_TRUE (finite);
