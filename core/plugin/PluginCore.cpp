@@ -2,6 +2,8 @@
 
 #include "core/model/AbstractAction.h"
 #include "core/services/AppSettings.h"
+#include "core/services/ChangeDetector.h"
+#include "core/model/DeferredParameterNotifier.h"
 #include "core/services/DirtyState.h"
 #include "core/services/EventFifo.h"
 #include "core/services/FileSystem.h"
@@ -40,6 +42,20 @@ constexpr int commandNewProgram = 1004;
 constexpr int commandMidiLearnOn = 1007;
 constexpr int commandMidiLearnOff = 1008;
 constexpr int commandCompare = 1023;
+
+// A change detector that runs a function on the message thread.
+class CallbackDetector : public ChangeDetector
+{
+public:
+    explicit CallbackDetector (std::function<void()> f) : callback (std::move (f)) {}
+    ~CallbackDetector() override { stopTimer(); }
+
+protected:
+    void changed() override { callback(); }
+
+private:
+    std::function<void()> callback;
+};
 } // namespace
 
 PluginCore::PluginCore (const ProcessFactory& makeProcess)
@@ -68,7 +84,7 @@ PluginCore::~PluginCore()
 void PluginCore::build (const ProcessFactory& makeProcess)
 {
     parameterChangeBroadcaster = std::make_unique<SafeChangeBroadcaster>();
-    settings = AppSettings::openSettingsFile();
+    settings = AppSettings::openSharedSettingsFile();
     fileSystem = filesystem::createFileSystem (AppSettings::getLibraryRoot (settings.get()));
     dirtyState = std::make_unique<DirtyState>();
 
@@ -87,6 +103,8 @@ void PluginCore::build (const ProcessFactory& makeProcess)
     midiOutActivity = std::make_unique<SafeChangeBroadcaster>();
 
     eventFifo = std::make_unique<EventFifo> (eventQueueCapacity);
+    hostNotifier = std::make_unique<DeferredParameterNotifier> ([this] (int id) { notifyHostOfParameter (id); });
+    lostEventsRecovery = std::make_unique<CallbackDetector> ([this] { parameterManager->resendAllValues(); });
     ProcessServices services;
     services.processCoreCallback = this;
     services.fileSystem = fileSystem.get();
@@ -118,6 +136,7 @@ void PluginCore::build (const ProcessFactory& makeProcess)
     installFactoryBank();
 
     process->declareParameters (parameterManager.get());
+    hostNotifier->setNumParameters (parameterManager->getNumParameters());
     midiModMatrix->replaceParameterMap (
         MidiModMatrix::loadFrom (settings.get(), getExposedParameterNames (*parameterManager)));
 
@@ -201,17 +220,19 @@ void PluginCore::loadStartupPreset()
 
 void PluginCore::addResourcePacks()
 {
+    // Each pack on its own: a damaged framework pack leaves the plug-in pack,
+    // and with it the fonts and the factory bank, usable.
+    addResourcePack ("framework.rbx", "framework", frameworkPack);
+    addResourcePack ("plugin.rbx", "plugin", pluginPack);
+}
+
+void PluginCore::addResourcePack (const char* fileName, const char* name, juce::MemoryBlock& bytes)
+{
     try
     {
-        const auto framework = linkedpacks::find ("framework.rbx");
-        frameworkPack.replaceAll (framework.data, framework.size);
-        bundleRegistry.addBundle ("framework", (std::uint32_t) frameworkPack.getSize(),
-                                  static_cast<const char*> (frameworkPack.getData()));
-
-        const auto plugin = linkedpacks::find ("plugin.rbx");
-        pluginPack.replaceAll (plugin.data, plugin.size);
-        bundleRegistry.addBundle ("plugin", (std::uint32_t) pluginPack.getSize(),
-                                  static_cast<const char*> (pluginPack.getData()));
+        const auto linked = linkedpacks::find (fileName);
+        bytes.replaceAll (linked.data, linked.size);
+        bundleRegistry.addBundle (name, (std::uint32_t) bytes.getSize(), static_cast<const char*> (bytes.getData()));
     }
     catch (const std::runtime_error&)
     {
@@ -300,6 +321,22 @@ void PluginCore::setParameterValue (int id, int sampleOffset, float value)
     parameterManager->setValue (sampleOffset, id, value);
 }
 
+void PluginCore::setParameterValueNotifyingHostLater (int id, int sampleOffset, float value)
+{
+    parameterManager->setValue (sampleOffset, id, value);
+    hostNotifier->mark (id);
+}
+
+void PluginCore::notifyHostOfParameter (int id)
+{
+    // The host is told the value as it is now; the value itself was set where
+    // the change began, so nothing is set here.
+    const float value = parameterManager->getValue (id);
+    beginParameterChangeGesture (id);
+    sendParamChangeMessageToListeners (id, value);
+    endParameterChangeGesture (id);
+}
+
 void PluginCore::setInternalParameterValue (int id, const InternalParameter& value)
 {
     parameterManager->setInternalValue (id, value);
@@ -335,6 +372,11 @@ juce::String PluginCore::readParameterText (int id)
 }
 
 const InternalParameter& PluginCore::getInternalValue (int id) { return parameterManager->getInternalValue (id); }
+
+std::shared_ptr<const InternalParameter> PluginCore::getSharedInternalValue (int id)
+{
+    return parameterManager->getSharedInternalValue (id);
+}
 const InternalParameter& PluginCore::getInternalDefault (int id) { return parameterManager->getInternalDefault (id); }
 int PluginCore::getInternalVersion (int id) { return parameterManager->getInternalVersion (id); }
 int PluginCore::readParameterNumSteps (int id) { return parameterManager->getNumSteps (id); }
@@ -553,6 +595,13 @@ void PluginCore::reset()
 
 void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Flush-to-zero and denormals-are-zero for the block, restored afterwards:
+    // recursive state that decays must reach zero instead of slow subnormals.
+    const juce::ScopedNoDenormals noDenormals;
+    // Engine events that this thread makes during the block (MIDI-learned
+    // controllers, note-ons) go straight into the queue's own list.
+    const EventFifo::ConsumerScope consumer (*eventFifo);
+
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
 
@@ -577,7 +626,8 @@ void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     if (isSuspended() || isPresetLoaderBusy() || ! (buffersComplete || scratchFits))
     {
-        eventFifo->popAll (blockEvents);
+        // What does not fit in the block's reserved list waits in the queue.
+        eventFifo->popAll (blockEvents, blockEvents.capacity() - blockEvents.size());
         return;
     }
 
@@ -595,7 +645,9 @@ void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     process->beginBlock (buffer, midi);
     dispatchMidi (midi);
 
-    eventFifo->popAll (blockEvents);
+    eventFifo->popAll (blockEvents, blockEvents.capacity() - blockEvents.size());
+    if (eventFifo->takeRecordsLost())
+        lostEventsRecovery->trigger();
     renderer->processBuffer (inputPointers.data(), outputPointers.data(), numSamples, blockEvents, accumulate);
     blockEvents.clear();
 
@@ -614,10 +666,12 @@ void PluginCore::updateTransport (int numSamples)
     if (! (position.bpm >= 1.0) || ! std::isfinite (position.bpm))
         position.bpm = 120.0;
 
-    const auto& previous = playHead->getStoredPosition();
+    const auto previous = playHead->getStoredPosition();
     const bool standingStill = hostAnswered && position.isPlaying && previous.isPlaying
                                && position.ppqPosition == lastHostPpq;
     lastHostPpq = position.ppqPosition;
+    if (hostAnswered)
+        lastReportedHostPpq.store (position.ppqPosition);
 
     renderer->setTempo ((float) position.bpm);
     renderer->setPlayStatus (position.isPlaying, position.isRecording);
@@ -735,15 +789,14 @@ void PluginCore::setInternalTransport (bool on, bool rewind)
         transportResetPending.exchange (1);
         return;
     }
-    auto* hostHead = getPlayHead();
-    if (rewind || hostHead == nullptr)
+    if (rewind || getPlayHead() == nullptr)
     {
         rewindPpq.store (0.0);
         return;
     }
-    juce::AudioPlayHead::CurrentPositionInfo position;
-    KivAudioPlayHead::readPosition (*hostHead, position);
-    rewindPpq.store (position.ppqPosition);
+    // The host's play head answers only inside the block callback: the
+    // restart takes the position it reported for the last block.
+    rewindPpq.store (lastReportedHostPpq.load());
 }
 
 //==============================================================================
