@@ -78,6 +78,7 @@ public:
     // ProcessBase
     bool handleCommand (int command, int argument) override;
     void declareParameters (ParameterManager* manager) override;
+    bool definePartsets (PartsetDefinitions* definitions) override;
     void loadSettings (juce::PropertySet* settings) override;
     void declareChannels (IOChannelManager& inputs, IOChannelManager& outputs) override;
     void buildGraph (float sampleRate) override;

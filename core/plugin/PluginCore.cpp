@@ -19,6 +19,8 @@
 #include "core/model/UndoStep.h"
 #include "kiv/KivLookAndFeel.h"
 #include "presets/DefaultDocument.h"
+#include "presets/PartsetDocuments.h"
+#include "presets/PartsetManager.h"
 #include "resources/LinkedPacks.h"
 #include "voice/Renderer.h"
 
@@ -163,8 +165,9 @@ void PluginCore::build (const ProcessFactory& makeProcess)
 
 void PluginCore::createPresetLibrary()
 {
-    // The partset manager, the preset manager, the preset loader thread and the
-    // preset navigator arrive with the preset library.
+    partsetManager = std::make_unique<PartsetManager> (settings.get(), fileSystem.get());
+    // The preset manager, the preset loader thread and the preset navigator
+    // arrive with the preset library.
 }
 
 void PluginCore::installLookAndFeel()
@@ -192,8 +195,7 @@ void PluginCore::installFactoryBank()
 
 void PluginCore::definePartsets()
 {
-    // The process defines its partsets with the partset manager, which arrives
-    // with the preset library.
+    process->definePartsets (partsetManager.get());
 }
 
 void PluginCore::resetProgramToDefaults()
@@ -532,8 +534,19 @@ bool PluginCore::loadPreset (const juce::String& locator, bool applyMidiList)
 
 bool PluginCore::loadPartset (int partsetId, const juce::String& locator)
 {
-    juce::ignoreUnused (partsetId, locator);
-    return false;
+    try
+    {
+        const auto descriptor = partsetManager->getDescriptor (partsetId);
+        const auto factoryText = partsetManager->getFactoryPartsetsText (descriptor.getName());
+        // The preset manager takes this over once it exists.
+        PartsetDocuments documents (*parameterManager, *this, *undoHistory, *fileSystem);
+        return documents.loadPartsetByLocator (descriptor, locator, factoryText);
+    }
+    catch (const std::runtime_error&)
+    {
+        // A partset id without kind.
+        return false;
+    }
 }
 
 juce::String PluginCore::getPresetText (const juce::String& locator)

@@ -197,7 +197,7 @@ public:
     // PresetLoader. The preset library fills in the managers and the loading.
     PresetManager* getPresetManager() override { return nullptr; }
     PresetNavigator* getPresetNavigator() override { return nullptr; }
-    PartsetManager* getPartsetManager() override { return nullptr; }
+    PartsetManager* getPartsetManager() override { return partsetManager.get(); }
     void refreshAfterLoad() override;
     bool loadPreset (const juce::String& locator, bool applyMidiList) override;
     bool loadPartset (int partsetId, const juce::String& locator) override;
@@ -322,6 +322,8 @@ private:
     std::atomic<double> rewindPpq { 0.0 };
     bool sustainDown = false;
     std::vector<HeldNote> heldNotes;
+    // After the settings: it writes the deleted factory partsets as it goes.
+    std::unique_ptr<PartsetManager> partsetManager;
     std::unique_ptr<UndoHistory> undoHistory;
     BundleRegistry bundleRegistry;
     juce::MemoryBlock frameworkPack, pluginPack;
