@@ -16,4 +16,4 @@ cmake --build "$BUILD" -j "$JOBS" --target core_tests processor_tests
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:second_deadlock_stack=1} suppressions=$VELMORA_ROOT/scripts/tsan-suppressions.txt"
 cd "$BUILD"
 ctest --output-on-failure -j "$JOBS" \
-      -R '^(EventFifo|LockFreeFifoIndex|AudioThread|AsyncPatternChangeDispatcher|ChangeNotification|Recycler|MidiLearnTest|SequenceTable|PluginProcessTest)\.' "$@"
+      -R '^(EventFifo|LockFreeFifoIndex|AudioThread|AsyncPatternChangeDispatcher|ChangeNotification|Recycler|MidiLearnTest|SequenceTable|PluginProcessTest|ParameterEvents)\.' "$@"
