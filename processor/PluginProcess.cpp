@@ -132,14 +132,6 @@ void PluginProcess::handleController (int, const MidiControllerId&, float) {}
 
 void PluginProcess::handlePolyAftertouch (int, const MidiControllerId&, int, float) {}
 
-void PluginProcess::patternChanged (int patternIndex)
-{
-    const auto& pattern = patterns->getPattern (patternIndex);
-    for (int k = 0; k < RawPattern::numSequences; ++k)
-        parameterChanger->setInternalParameterValue (parameterid::firstSequence + k, *makeSequenceValue (pattern, k));
-    parameterChanger->setInternalParameterValue (parameterid::MasterOnSeq, makeGridValue (pattern));
-}
-
 void PluginProcess::pushToPre (int moduleId, const Event& e)
 {
     auto addressed = e;

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 class Event;
 class Renderer;
@@ -72,7 +73,7 @@ public:
     Renderer* getRenderer() const { return renderer.get(); }
 
     Patterns* getPatterns() const { return patterns.get(); }
-    int getCurrentPatternIndex() const { return currentPatternIndex.load (std::memory_order_relaxed); }
+    int getCurrentPatternIndex() const { return currentPatternIndex.load(); }
     BlockClockSettings getBlockClockSettings (ClockSection section) const { return blockClocks[(size_t) section]; }
 
     // ProcessBase
@@ -102,11 +103,35 @@ public:
     // The routing as connections of every block and bus adder input.
     void applyRouting (const RoutingState& state);
 
+    // The pattern at the current index to the engine: its header settings
+    // through the parameters (without telling the host), its 22 sequences
+    // straight into the module tables; then the index is posted, so that the
+    // internal parameters and the master grid follow on the message thread.
+    // Any thread, the audio thread included: no lock, no allocation.
+    void applyPattern();
+
     // AsyncPatternChangeReceiver: message thread. Hands the delivered pattern's
-    // sequences and master grid to the internal parameters 134-156.
+    // sequences and master grid to the internal parameters 134-156, as long as
+    // it is still the current pattern, and writes them back into that pattern
+    // only.
     void patternChanged (int patternIndex) override;
 
 private:
+    // Sequence k (or the master grid) as raw pattern words into its module
+    // table, converted to engine values on the way.
+    void writeSequenceTable (int sequence, const std::int32_t* words);
+    void writeGridTable (const std::int32_t* words);
+    // An internal parameter change of sequence k or of the master grid: into
+    // the module table and the pattern.
+    void setSequenceParameter (int sequence, const InternalParameter& value);
+    void setGridParameter (const InternalParameter& value);
+    // The pattern that an internal parameter change on this thread writes
+    // into: the delivered one while patternChanged runs, else the current one.
+    int patternForInternalChange() const;
+    // The module tables are left alone while a delivery finds that its
+    // pattern is no longer current.
+    bool deliveryIsStale() const;
+
     void pushToPre (int moduleId, const Event& e);
     void pushToPost (int moduleId, const Event& e);
 
@@ -115,6 +140,9 @@ private:
     std::atomic<std::int32_t> currentPatternIndex { 0 }; // written by CurrentPattern changes, from any thread
     std::unique_ptr<RawPattern> patternClipboard;
     std::unique_ptr<AsyncPatternChangeDispatcher> patternChangeDispatcher;
+    // The pattern patternChanged is delivering (-1: none) and its thread.
+    std::atomic<int> deliveringPattern { -1 };
+    std::atomic<std::thread::id> deliveringThread {};
 
     // Modules of the engine graph whose step tables the process writes; set by
     // buildGraph, owned by the engine.
