@@ -31,6 +31,16 @@ class CModule_ArrayLookup;
 class CModule_LinearArrayLookup;
 class CModule_GateEnvelope;
 
+// The UI commands the process answers.
+namespace processcommand
+{
+constexpr int copyPattern = 20253;
+constexpr int pastePattern = 20254;
+constexpr int initPattern = 20255;
+constexpr int pasteAllPatterns = 20256;
+constexpr int toggleCompatibleSmoothing = 20280;
+} // namespace processcommand
+
 class PluginProcess : public ProcessBase, public AsyncPatternChangeReceiver
 {
 public:
