@@ -135,12 +135,17 @@ private:
     // the module table and the pattern.
     void setSequenceParameter (int sequence, const InternalParameter& value);
     void setGridParameter (const InternalParameter& value);
-    // The pattern that an internal parameter change on this thread writes
-    // into: the delivered one while patternChanged runs, else the current one.
-    int patternForInternalChange() const;
-    // The module tables are left alone while a delivery finds that its
-    // pattern is no longer current.
-    bool deliveryIsStale() const;
+    // The pattern this thread is applying or delivering, whose values the
+    // parameter changes it makes write back (-1: none, changes go to the
+    // current pattern). Kept per thread in a few fixed slots, so that a
+    // selection on another thread meanwhile never makes them write one
+    // pattern's values into another pattern.
+    class ThreadPatternScope;
+    int threadPattern() const;
+    int patternForChange() const;
+    // True while this thread delivers a pattern that is no longer current:
+    // its values then stay out of the module tables.
+    bool threadPatternIsStale() const;
 
     void pushToPre (int moduleId, const Event& e);
     void pushToPost (int moduleId, const Event& e);
@@ -150,9 +155,13 @@ private:
     std::atomic<std::int32_t> currentPatternIndex { 0 }; // written by CurrentPattern changes, from any thread
     std::unique_ptr<RawPattern> patternClipboard;
     std::unique_ptr<AsyncPatternChangeDispatcher> patternChangeDispatcher;
-    // The pattern patternChanged is delivering (-1: none) and its thread.
-    std::atomic<int> deliveringPattern { -1 };
-    std::atomic<std::thread::id> deliveringThread {};
+    struct ThreadPatternSlot
+    {
+        std::atomic<std::thread::id> thread {};
+        std::atomic<int> pattern { -1 };
+    };
+    // The audio thread, the message thread and host threads.
+    std::array<ThreadPatternSlot, 4> threadPatterns;
 
     // Modules of the engine graph whose step tables the process writes; set by
     // buildGraph, owned by the engine.

@@ -18,7 +18,7 @@ void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
         applyPattern();
         return;
     }
-    parameterevents::Target target { *eventFifo, blockClocks, patterns.get(), getCurrentPatternIndex() };
+    parameterevents::Target target { *eventFifo, blockClocks, patterns.get(), patternForChange() };
     parameterevents::pushParameterEvents (target, sampleOffset, id, plainValue);
 }
 

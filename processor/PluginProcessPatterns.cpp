@@ -184,19 +184,75 @@ void PluginProcess::writeGridTable (const std::int32_t* words)
         masterGrid->grid().publish (words);
 }
 
-int PluginProcess::patternForInternalChange() const
+// Marks the pattern this thread works on for as long as it lives; a nested
+// scope on the same thread takes over and hands the slot back afterwards.
+// Without a free slot (more threads at once than slots) nothing is marked.
+class PluginProcess::ThreadPatternScope
 {
-    const int delivering = deliveringPattern.load();
-    if (delivering >= 0 && deliveringThread.load() == std::this_thread::get_id())
-        return delivering;
-    return getCurrentPatternIndex();
+public:
+    ThreadPatternScope (PluginProcess& p, int pattern) : process (p)
+    {
+        const auto self = std::this_thread::get_id();
+        for (auto& s : process.threadPatterns)
+        {
+            if (s.thread.load() == self)
+            {
+                slot = &s;
+                previous = s.pattern.exchange (pattern);
+                return;
+            }
+        }
+        for (auto& s : process.threadPatterns)
+        {
+            std::thread::id none;
+            if (s.thread.compare_exchange_strong (none, self))
+            {
+                slot = &s;
+                owner = true;
+                s.pattern.store (pattern);
+                return;
+            }
+        }
+    }
+
+    ~ThreadPatternScope()
+    {
+        if (slot == nullptr)
+            return;
+        slot->pattern.store (previous);
+        if (owner)
+            slot->thread.store (std::thread::id());
+    }
+
+    ThreadPatternScope (const ThreadPatternScope&) = delete;
+    ThreadPatternScope& operator= (const ThreadPatternScope&) = delete;
+
+private:
+    PluginProcess& process;
+    ThreadPatternSlot* slot = nullptr;
+    int previous = -1;
+    bool owner = false;
+};
+
+int PluginProcess::threadPattern() const
+{
+    const auto self = std::this_thread::get_id();
+    for (const auto& s : threadPatterns)
+        if (s.thread.load() == self)
+            return s.pattern.load();
+    return -1;
 }
 
-bool PluginProcess::deliveryIsStale() const
+int PluginProcess::patternForChange() const
 {
-    const int delivering = deliveringPattern.load();
-    return delivering >= 0 && deliveringThread.load() == std::this_thread::get_id()
-           && delivering != getCurrentPatternIndex();
+    const int marked = threadPattern();
+    return marked >= 0 ? marked : getCurrentPatternIndex();
+}
+
+bool PluginProcess::threadPatternIsStale() const
+{
+    const int marked = threadPattern();
+    return marked >= 0 && marked != getCurrentPatternIndex();
 }
 
 void PluginProcess::setSequenceParameter (int sequence, const InternalParameter& value)
@@ -217,39 +273,54 @@ void PluginProcess::setSequenceParameter (int sequence, const InternalParameter&
         words = steps;
     }
 
-    if (! deliveryIsStale())
+    if (! threadPatternIsStale())
         writeSequenceTable (sequence, words.data());
     if (patterns != nullptr)
-        patterns->setWords (patternForInternalChange(), RawPattern::sequenceWord (sequence, 0), words.data(), numSteps);
+        patterns->setWords (patternForChange(), RawPattern::sequenceWord (sequence, 0), words.data(), numSteps);
 }
 
 void PluginProcess::setGridParameter (const InternalParameter& value)
 {
     const auto& cells = static_cast<const ClosedMetaBuffer&> (value).getValues();
     static_assert (ClosedMetaBuffer::numValues == numGridCells);
-    if (! deliveryIsStale())
+    if (! threadPatternIsStale())
         writeGridTable (cells.data());
     if (patterns != nullptr)
-        patterns->setWords (patternForInternalChange(), RawPattern::firstGridWord, cells.data(), numGridCells);
+        patterns->setWords (patternForChange(), RawPattern::firstGridWord, cells.data(), numGridCells);
 }
 
 void PluginProcess::applyPattern()
 {
     if (patterns == nullptr)
         return;
-    const int index = getCurrentPatternIndex();
-    // A whole copy: a pattern being replaced meanwhile is read before or after, never half.
-    const RawPattern pattern = patterns->getPattern (index);
 
-    for (const auto& h : headerSettings)
-        parameterChanger->setParameterValue (h.parameter, 0, normalisedHeaderValue (h.value, pattern.getWord (h.word)));
-
-    std::array<std::int32_t, numSteps> words;
-    for (const int k : applyOrder)
+    int index = getCurrentPatternIndex();
+    for (;;)
     {
-        for (int s = 0; s < numSteps; ++s)
-            words[(size_t) s] = pattern.getWord (RawPattern::sequenceWord (k, s));
-        writeSequenceTable (k, words.data());
+        // A whole copy: a pattern being replaced meanwhile is read before or after, never half.
+        const RawPattern pattern = patterns->getPattern (index);
+        {
+            // The header values go back into this pattern, even when another
+            // thread selects another one meanwhile.
+            const ThreadPatternScope scope (*this, index);
+            for (const auto& h : headerSettings)
+                parameterChanger->setParameterValue (h.parameter, 0, normalisedHeaderValue (h.value, pattern.getWord (h.word)));
+        }
+
+        std::array<std::int32_t, numSteps> words;
+        for (const int k : applyOrder)
+        {
+            for (int s = 0; s < numSteps; ++s)
+                words[(size_t) s] = pattern.getWord (RawPattern::sequenceWord (k, s));
+            writeSequenceTable (k, words.data());
+        }
+
+        // Another thread selected a pattern meanwhile and may have applied it
+        // before these tables: apply it again, so the last tables are its own.
+        const int now = getCurrentPatternIndex();
+        if (now == index)
+            break;
+        index = now;
     }
 
     patternChangeDispatcher->postPatternChange (index);
@@ -264,14 +335,7 @@ void PluginProcess::patternChanged (int patternIndex)
         return;
 
     const RawPattern pattern = patterns->getPattern (patternIndex);
-    deliveringThread.store (std::this_thread::get_id());
-    deliveringPattern.store (patternIndex);
-    struct EndDelivery
-    {
-        std::atomic<int>& pattern;
-        ~EndDelivery() { pattern.store (-1); }
-    } endDelivery { deliveringPattern };
-
+    const ThreadPatternScope scope (*this, patternIndex);
     for (int k = 0; k < RawPattern::numSequences; ++k)
     {
         if (! stillCurrent())
