@@ -3,11 +3,13 @@
 // of a selected pattern reaches the parameters, and the delivered pattern
 // reaches the internal parameters without ever writing into another pattern.
 
+#include "core/services/EventFifo.h"
 #include "harness/PatternPlugin.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <set>
@@ -254,7 +256,9 @@ TEST_F (PatternHandOver, DeliveryOfAPatternNoLongerCurrentWritesNothing)
     for (int k = 0; k < numSequences; ++k)
     {
         if (RawPattern::getSequenceKind (k) != RawPattern::SequenceKind::onOff) // those match the default
+        {
             EXPECT_FALSE (internalHolds (k, a)) << k;
+        }
     }
 
     plugin.process->patternChanged (7);
@@ -330,4 +334,201 @@ TEST_F (PatternHandOver, PatternSelectedWhileAnotherIsAppliedKeepsItsHeaderAndEn
     EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::LoopOn), 1.0f);
     EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::GateSteps), 20.0f / 31.0f);
     EXPECT_TRUE (tablesHold (b));
+}
+
+namespace
+{
+// A sequence edit's value for sequence k: never one of the patterns' signatures.
+float editValue (int k, int i)
+{
+    switch (RawPattern::getSequenceKind (k))
+    {
+        case RawPattern::SequenceKind::onOff: return (float) (i % 2);
+        case RawPattern::SequenceKind::integer: return (float) (9000 + i);
+        case RawPattern::SequenceKind::real: break;
+    }
+    return 0.5f + (float) i / 256.0f;
+}
+
+// Selects patterns by note on its own thread, as the audio thread does, and
+// reads every table after each selection, as the modules do. A table that is
+// not uniform was torn; one whose value is none of the known values came from
+// elsewhere.
+class NoteSwitcher
+{
+public:
+    NoteSwitcher (PatternPlugin& p, std::vector<std::vector<float>> knownValues)
+        : plugin (p), known (std::move (knownValues))
+    {
+    }
+
+    void run (int selections)
+    {
+        thread = std::thread ([this, selections] {
+            std::vector<Event> events;
+            events.reserve (1 << 16);
+            juce::Random random (17);
+            for (int i = 0; i < selections; ++i)
+            {
+                plugin.process->handleNoteOn (0, 48 + random.nextInt (12), 100, 1);
+                for (int k = 0; k < numSequences; ++k)
+                    check (k, plugin.readTable (k));
+                events.clear();
+                plugin.core->getEventFifo()->popAll (events);
+            }
+            done.store (true);
+        });
+    }
+
+    void join() { thread.join(); }
+
+    PatternPlugin& plugin;
+    const std::vector<std::vector<float>> known;
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 }, unknown { 0 };
+
+private:
+    void check (int k, const std::array<float, 32>& table)
+    {
+        for (float v : table)
+            if (v != table[0])
+            {
+                ++torn;
+                return;
+            }
+        for (float v : known[(size_t) k])
+            if (std::abs (table[0] - v) <= 1e-5f * std::max (1.0f, std::abs (v)))
+                return;
+        ++unknown;
+    }
+
+    std::thread thread;
+};
+
+std::vector<std::vector<float>> engineValues (const std::vector<std::vector<float>>& stored)
+{
+    auto out = stored;
+    for (int k = 0; k < numSequences; ++k)
+        for (auto& v : out[(size_t) k])
+            v = converted (k, v);
+    return out;
+}
+} // namespace
+
+TEST_F (PatternHandOver, NoteSwitchesAgainstEditsDeliveriesAndAutomationTearNothingAndMixNoPatterns)
+{
+    std::vector<std::vector<float>> stored (numSequences);
+    for (int k = 0; k < numSequences; ++k)
+    {
+        for (int p = 0; p < Patterns::numPatterns; ++p)
+            stored[(size_t) k].push_back (signature (p, k));
+        for (int i = 0; i < 32; ++i)
+            stored[(size_t) k].push_back (editValue (k, i));
+    }
+    for (int p = 0; p < Patterns::numPatterns; ++p)
+        plugin.patterns().setPattern (p, signedPattern (p));
+    plugin.select (1);
+    plugin.select (0);
+    plugin.process->patternChanged (0);
+
+    NoteSwitcher switcher (plugin, engineValues (stored));
+    switcher.run (3000);
+    std::thread host ([&] {
+        for (int i = 0; ! switcher.done.load(); ++i)
+        {
+            plugin.core->setParameterValue (parameterid::LoopOn, 0, (float) (i % 2));
+            plugin.core->setParameterValue (parameterid::GateSteps, 0, (float) (i % 32) / 31.0f);
+            std::this_thread::yield();
+        }
+    });
+    // This thread is the message thread: sequence edits and deliveries.
+    juce::Random random (5);
+    for (int i = 0; ! switcher.done.load(); ++i)
+    {
+        const int k = random.nextInt (numSequences);
+        plugin.core->setInternalParameterValue (parameterid::firstSequence + k,
+                                                *uniformSequence (k, editValue (k, random.nextInt (32))));
+        if (i % 4 == 0)
+            testsupport::runMessageLoop (1);
+    }
+    switcher.join();
+    host.join();
+    testsupport::runMessageLoop (100); // the last selection's delivery
+
+    EXPECT_EQ (switcher.torn.load(), 0);
+    EXPECT_EQ (switcher.unknown.load(), 0);
+
+    // Each pattern holds its own values or edits, never another pattern's.
+    for (int p = 0; p < Patterns::numPatterns; ++p)
+    {
+        const auto record = plugin.patterns().getPattern (p);
+        for (int k = 0; k < numSequences; ++k)
+        {
+            if (RawPattern::getSequenceKind (k) == RawPattern::SequenceKind::onOff)
+                continue;
+            const float v = sequenceValue (record, k, 0);
+            bool own = v == signature (p, k);
+            for (int i = 0; i < 32; ++i)
+                own = own || v == editValue (k, i);
+            EXPECT_TRUE (own) << "pattern " << p << " sequence " << k << " holds " << v;
+            for (int s = 1; s < 32; ++s)
+                ASSERT_EQ (sequenceValue (record, k, s), v) << "pattern " << p << " sequence " << k;
+        }
+    }
+
+    // The engine and the internal parameters show the current pattern.
+    const auto current = plugin.patterns().getPattern (plugin.process->getCurrentPatternIndex());
+    EXPECT_TRUE (tablesHold (current));
+    for (int k = 0; k < numSequences; ++k)
+        EXPECT_TRUE (internalHolds (k, current)) << k;
+}
+
+TEST_F (PatternHandOver, NoteSwitchesAgainstPatternActionsTearNoTableAndNoRecord)
+{
+    std::vector<RawPattern> sources;
+    for (int p = 0; p < Patterns::numPatterns; ++p)
+        sources.push_back (signedPattern (p));
+    sources.emplace_back(); // initialised patterns
+    std::vector<std::vector<float>> stored (numSequences);
+    for (int k = 0; k < numSequences; ++k)
+        for (const auto& source : sources)
+            stored[(size_t) k].push_back (sequenceValue (source, k, 0));
+    for (int p = 0; p < Patterns::numPatterns; ++p)
+        plugin.patterns().setPattern (p, sources[(size_t) p]);
+    plugin.select (1);
+    plugin.select (0);
+    plugin.process->patternChanged (0);
+
+    NoteSwitcher switcher (plugin, engineValues (stored));
+    switcher.run (2000);
+    // The message thread: copies, pastes, initialisations, undo and redo, deliveries.
+    juce::Random random (9);
+    for (int i = 0; ! switcher.done.load(); ++i)
+    {
+        switch (random.nextInt (7))
+        {
+            case 0: plugin.process->handleCommand (20253, 0); break;
+            case 1: plugin.process->handleCommand (20254, 0); break;
+            case 2: plugin.process->handleCommand (20255, 0); break;
+            case 3: plugin.process->handleCommand (20256, 0); break;
+            case 4: plugin.core->undo(); break;
+            case 5: plugin.core->redo(); break;
+            default: testsupport::runMessageLoop (1); break;
+        }
+    }
+    switcher.join();
+    testsupport::runMessageLoop (100);
+
+    EXPECT_EQ (switcher.torn.load(), 0);
+    EXPECT_EQ (switcher.unknown.load(), 0);
+    // Every record is one of the sources as a whole.
+    for (int p = 0; p < Patterns::numPatterns; ++p)
+    {
+        const auto record = plugin.patterns().getPattern (p);
+        EXPECT_NE (std::find (sources.begin(), sources.end(), record), sources.end()) << "pattern " << p;
+    }
+    const auto current = plugin.patterns().getPattern (plugin.process->getCurrentPatternIndex());
+    EXPECT_TRUE (tablesHold (current));
+    for (int k = 0; k < numSequences; ++k)
+        EXPECT_TRUE (internalHolds (k, current)) << k;
 }
