@@ -226,10 +226,8 @@ TEST_F (PatternHandOver, NoteForThePatternAlreadyCurrentChangesNothing)
 
     // A table marked by hand and a pattern changed behind the parameters'
     // back show any table copy or delivery.
-    auto* lookup = dynamic_cast<CModule_ArrayLookup*> (plugin.core->getModule (eventchain::Pre, 26));
-    std::array<float, 32> marked;
-    marked.fill (0.123f);
-    lookup->sequence().publish (marked);
+    plugin.markFltr1CutoffTable();
+    const auto marked = plugin.readTable (10);
     auto p = plugin.patterns().getPattern (2);
     fillSequence (p, 11, 0.77f);
     plugin.patterns().setPattern (2, p);
@@ -237,7 +235,7 @@ TEST_F (PatternHandOver, NoteForThePatternAlreadyCurrentChangesNothing)
 
     plugin.process->handleNoteOn (0, 14, 100, 1); // pattern 2 again
     testsupport::runMessageLoop (100);
-    EXPECT_EQ (lookup->sequence().current(), marked);
+    EXPECT_EQ (plugin.readTable (10), marked);
     EXPECT_EQ (plugin.core->getInternalVersion (parameterid::Fltr1ResSeq), version);
 }
 

@@ -115,6 +115,14 @@ public:
         return module<MetaModule> (enginegraph::moduleid::masterGrid)->grid().current();
     }
 
+    // Module 26's table at a value no pattern holds, behind the process's back.
+    void markFltr1CutoffTable()
+    {
+        std::array<float, 32> marked;
+        marked.fill (-0.5f);
+        module<CModule_ArrayLookup> (enginegraph::moduleid::fltr1CutoffLookup)->sequence().publish (marked);
+    }
+
     WatchedChanger changer; // outlives the core, which hands it to the process
     std::unique_ptr<PluginCore> core;
     PluginProcess* process = nullptr;
