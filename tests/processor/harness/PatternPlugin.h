@@ -44,6 +44,12 @@ public:
             beforeSet (id);
         inner->setParameterValue (id, offset, value);
     }
+    void setParameterValueNotifyingHostLater (int id, int offset, float value) override
+    {
+        if (beforeSet)
+            beforeSet (id);
+        inner->setParameterValueNotifyingHostLater (id, offset, value);
+    }
     void setInternalParameterValue (int id, const InternalParameter& value) override
     {
         if (beforeInternalSet)
