@@ -115,13 +115,12 @@ void PluginProcess::setChannelConfiguration (int numInputs, int numOutputs)
     }
 }
 
-void PluginProcess::handleNoteOn (int, int note, juce::uint8, int)
+void PluginProcess::handleNoteOn (int samplePosition, int note, juce::uint8, int)
 {
-    // The note name picks one of the twelve patterns.
+    // The note name picks one of the twelve patterns, at the note's offset;
+    // the host learns of it later, from the message thread.
     const float value = (float) (note % 12) / 11.0f;
-    parameterChanger->beginParameterChangeGesture (parameterid::CurrentPattern);
-    parameterChanger->setParameterNotifyingHost (parameterid::CurrentPattern, value);
-    parameterChanger->endParameterChangeGesture (parameterid::CurrentPattern);
+    parameterChanger->setParameterValueNotifyingHostLater (parameterid::CurrentPattern, samplePosition, value);
 }
 
 void PluginProcess::handleNoteOff (int, int, int) {}

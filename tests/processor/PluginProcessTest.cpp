@@ -173,10 +173,21 @@ TEST_F (PluginProcessTest, NoteOnSelectsThePatternOfItsNoteName)
         host.calls.clear();
         process->handleNoteOn (0, c.note, (juce::uint8) c.velocity, c.channel);
         EXPECT_FLOAT_EQ (core->getParameterValue (parameterid::CurrentPattern), c.value) << c.note;
+        // The note-on runs on the audio thread: the host is told afterwards,
+        // from the message thread.
+        EXPECT_TRUE (host.calls.isEmpty()) << c.note;
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return host.calls.size() >= 3; }, 1000));
         EXPECT_EQ (host.calls.joinIntoString (", "),
                    "begin 93, set 93 " + juce::String (c.value, 4) + ", end 93")
             << c.note;
     }
+
+    // Notes between two notices give one notice, of the newest value.
+    host.calls.clear();
+    process->handleNoteOn (0, 2, (juce::uint8) 100, 1);
+    process->handleNoteOn (0, 3, (juce::uint8) 100, 1);
+    testsupport::runMessageLoop (100);
+    EXPECT_EQ (host.calls.joinIntoString (", "), "begin 93, set 93 " + juce::String (3.0f / 11.0f, 4) + ", end 93");
     core->removeListener (&host);
 }
 
