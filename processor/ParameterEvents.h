@@ -7,8 +7,9 @@
 //
 // Threads: pushParameterEvents runs on whichever thread set the value (the
 // audio thread included); it builds events on the stack, takes no lock and
-// allocates nothing. The clock settings and pattern words it stores are
-// atomics, so other threads read them whole.
+// allocates nothing. The clock settings it stores are atomics, so other
+// threads read them whole; pattern words go through Patterns, which publishes
+// whole records.
 
 #include "processor/EngineGraph.h"
 #include "processor/PluginProcess.h"
