@@ -21,6 +21,7 @@
 #include "core/model/UndoHistory.h"
 #include "core/model/UndoStep.h"
 #include "kiv/AlertBoxes.h"
+#include "kiv/EditorBase.h"
 #include "kiv/KivLookAndFeel.h"
 #include "presets/DefaultDocument.h"
 #include "presets/PartsetManager.h"
@@ -495,22 +496,29 @@ bool PluginCore::handleCommand (int command, int argument)
         default:
             break;
     }
-    // The editor is the last handler once it exists.
-    return process->handleCommand (command, argument);
+    if (process->handleCommand (command, argument))
+        return true;
+    // The open editor is the last handler.
+    bool handled = false;
+    runWithOpenEditor ([&] (EditorBase& editor) { handled = editor.handleCommand (command, argument); });
+    return handled;
 }
 
 void PluginCore::setMidiLearnMode (bool on)
 {
-    const bool changed = midiLearn->isLearning() != on;
     midiLearn->setLearning (on);
-    // The open editor is asked to repaint itself once the editor exists.
-    juce::ignoreUnused (changed);
+    // The open editor repaints its learn overlays.
+    runWithOpenEditor ([] (EditorBase& editor) {
+        GuiEvent event;
+        event.id = EditorBase::rootWidgetId;
+        event.type = GuiEvent::repaintEditor;
+        editor.getGuiEventQueue()->post (event);
+    });
 }
 
 void PluginCore::closeEditorPopups (bool apply)
 {
-    // Closes the editor's browsers once the editor exists.
-    juce::ignoreUnused (apply);
+    runWithOpenEditor ([apply] (EditorBase& editor) { editor.closePopup (0, apply); });
 }
 
 MidiControlConfig* PluginCore::getMidiControlConfig() { return midiLearn.get(); }
