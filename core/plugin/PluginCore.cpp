@@ -4,6 +4,8 @@
 
 #include "core/model/AbstractAction.h"
 #include "core/services/AppSettings.h"
+#include "core/services/ChangeDetector.h"
+#include "core/model/DeferredParameterNotifier.h"
 #include "core/services/DirtyState.h"
 #include "core/services/EventFifo.h"
 #include "core/services/FileReplacement.h"
@@ -79,6 +81,20 @@ const juce::XmlElement* getBankProgram (const juce::XmlElement& bank, int n)
             return child;
     return nullptr;
 }
+
+// A change detector that runs a function on the message thread.
+class CallbackDetector : public ChangeDetector
+{
+public:
+    explicit CallbackDetector (std::function<void()> f) : callback (std::move (f)) {}
+    ~CallbackDetector() override { stopTimer(); }
+
+protected:
+    void changed() override { callback(); }
+
+private:
+    std::function<void()> callback;
+};
 } // namespace
 
 // The core as seen by work posted to the message thread: present until the
@@ -138,7 +154,7 @@ void PluginCore::build (const ProcessFactory& makeProcess)
     liveness = std::make_shared<Liveness> (*this);
     alertCallback = showWarningAlert;
     parameterChangeBroadcaster = std::make_unique<SafeChangeBroadcaster>();
-    settings = AppSettings::openSettingsFile();
+    settings = AppSettings::openSharedSettingsFile();
     fileSystem = filesystem::createFileSystem (AppSettings::getLibraryRoot (settings.get()));
     dirtyState = std::make_unique<DirtyState>();
 
@@ -157,6 +173,8 @@ void PluginCore::build (const ProcessFactory& makeProcess)
     midiOutActivity = std::make_unique<SafeChangeBroadcaster>();
 
     eventFifo = std::make_unique<EventFifo> (eventQueueCapacity);
+    hostNotifier = std::make_unique<DeferredParameterNotifier> ([this] (int id) { notifyHostOfParameter (id); });
+    lostEventsRecovery = std::make_unique<CallbackDetector> ([this] { parameterManager->resendAllValues(); });
     ProcessServices services;
     services.processCoreCallback = this;
     services.fileSystem = fileSystem.get();
@@ -188,6 +206,7 @@ void PluginCore::build (const ProcessFactory& makeProcess)
     installFactoryBank();
 
     process->declareParameters (parameterManager.get());
+    hostNotifier->setNumParameters (parameterManager->getNumParameters());
     midiModMatrix->replaceParameterMap (
         MidiModMatrix::loadFrom (settings.get(), getExposedParameterNames (*parameterManager)));
 
@@ -272,17 +291,19 @@ void PluginCore::loadStartupPreset()
 
 void PluginCore::addResourcePacks()
 {
+    // Each pack on its own: a damaged framework pack leaves the plug-in pack,
+    // and with it the fonts and the factory bank, usable.
+    addResourcePack ("framework.rbx", "framework", frameworkPack);
+    addResourcePack ("plugin.rbx", "plugin", pluginPack);
+}
+
+void PluginCore::addResourcePack (const char* fileName, const char* name, juce::MemoryBlock& bytes)
+{
     try
     {
-        const auto framework = linkedpacks::find ("framework.rbx");
-        frameworkPack.replaceAll (framework.data, framework.size);
-        bundleRegistry.addBundle ("framework", (std::uint32_t) frameworkPack.getSize(),
-                                  static_cast<const char*> (frameworkPack.getData()));
-
-        const auto plugin = linkedpacks::find ("plugin.rbx");
-        pluginPack.replaceAll (plugin.data, plugin.size);
-        bundleRegistry.addBundle ("plugin", (std::uint32_t) pluginPack.getSize(),
-                                  static_cast<const char*> (pluginPack.getData()));
+        const auto linked = linkedpacks::find (fileName);
+        bytes.replaceAll (linked.data, linked.size);
+        bundleRegistry.addBundle (name, (std::uint32_t) bytes.getSize(), static_cast<const char*> (bytes.getData()));
     }
     catch (const std::runtime_error&)
     {
@@ -367,6 +388,22 @@ void PluginCore::setParameterValue (int id, int sampleOffset, float value)
     parameterManager->setValue (sampleOffset, id, value);
 }
 
+void PluginCore::setParameterValueNotifyingHostLater (int id, int sampleOffset, float value)
+{
+    parameterManager->setValue (sampleOffset, id, value);
+    hostNotifier->mark (id);
+}
+
+void PluginCore::notifyHostOfParameter (int id)
+{
+    // The host is told the value as it is now; the value itself was set where
+    // the change began, so nothing is set here.
+    const float value = parameterManager->getValue (id);
+    beginParameterChangeGesture (id);
+    sendParamChangeMessageToListeners (id, value);
+    endParameterChangeGesture (id);
+}
+
 void PluginCore::setInternalParameterValue (int id, const InternalParameter& value)
 {
     parameterManager->setInternalValue (id, value);
@@ -402,6 +439,11 @@ juce::String PluginCore::readParameterText (int id)
 }
 
 const InternalParameter& PluginCore::getInternalValue (int id) { return parameterManager->getInternalValue (id); }
+
+std::shared_ptr<const InternalParameter> PluginCore::getSharedInternalValue (int id)
+{
+    return parameterManager->getSharedInternalValue (id);
+}
 const InternalParameter& PluginCore::getInternalDefault (int id) { return parameterManager->getInternalDefault (id); }
 int PluginCore::getInternalVersion (int id) { return parameterManager->getInternalVersion (id); }
 int PluginCore::readParameterNumSteps (int id) { return parameterManager->getNumSteps (id); }
@@ -769,6 +811,13 @@ void PluginCore::reset()
 
 void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Flush-to-zero and denormals-are-zero for the block, restored afterwards:
+    // recursive state that decays must reach zero instead of slow subnormals.
+    const juce::ScopedNoDenormals noDenormals;
+    // Engine events that this thread makes during the block (MIDI-learned
+    // controllers, note-ons) go straight into the queue's own list.
+    const EventFifo::ConsumerScope consumer (*eventFifo);
+
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
 
@@ -794,7 +843,8 @@ void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     if (isSuspended() || isPresetLoaderBusy() || ! (buffersComplete || scratchFits))
     {
-        eventFifo->popAll (blockEvents);
+        // What does not fit in the block's reserved list waits in the queue.
+        eventFifo->popAll (blockEvents, blockEvents.capacity() - blockEvents.size());
         return;
     }
 
@@ -812,7 +862,9 @@ void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     process->beginBlock (buffer, midi);
     dispatchMidi (midi);
 
-    eventFifo->popAll (blockEvents);
+    eventFifo->popAll (blockEvents, blockEvents.capacity() - blockEvents.size());
+    if (eventFifo->takeRecordsLost())
+        lostEventsRecovery->trigger();
     renderer->processBuffer (inputPointers.data(), outputPointers.data(), numSamples, blockEvents, accumulate);
     blockEvents.clear();
 
@@ -831,10 +883,12 @@ void PluginCore::updateTransport (int numSamples)
     if (! (position.bpm >= 1.0) || ! std::isfinite (position.bpm))
         position.bpm = 120.0;
 
-    const auto& previous = playHead->getStoredPosition();
+    const auto previous = playHead->getStoredPosition();
     const bool standingStill = hostAnswered && position.isPlaying && previous.isPlaying
                                && position.ppqPosition == lastHostPpq;
     lastHostPpq = position.ppqPosition;
+    if (hostAnswered)
+        lastReportedHostPpq.store (position.ppqPosition);
 
     renderer->setTempo ((float) position.bpm);
     renderer->setPlayStatus (position.isPlaying, position.isRecording);
@@ -952,15 +1006,14 @@ void PluginCore::setInternalTransport (bool on, bool rewind)
         transportResetPending.exchange (1);
         return;
     }
-    auto* hostHead = getPlayHead();
-    if (rewind || hostHead == nullptr)
+    if (rewind || getPlayHead() == nullptr)
     {
         rewindPpq.store (0.0);
         return;
     }
-    juce::AudioPlayHead::CurrentPositionInfo position;
-    KivAudioPlayHead::readPosition (*hostHead, position);
-    rewindPpq.store (position.ppqPosition);
+    // The host's play head answers only inside the block callback: the
+    // restart takes the position it reported for the last block.
+    rewindPpq.store (lastReportedHostPpq.load());
 }
 
 //==============================================================================

@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+class ChangeDetector;
+class DeferredParameterNotifier;
 class DirtyState;
 class EditorBase;
 class EventFifo;
@@ -164,6 +166,7 @@ public:
     void beginParameterChangeGesture (int id) override;
     void endParameterChangeGesture (int id) override;
     void setParameterValue (int id, int sampleOffset, float value) override;
+    void setParameterValueNotifyingHostLater (int id, int sampleOffset, float value) override;
     void setInternalParameterValue (int id, const InternalParameter& value) override;
 
     // GetParameterValue (and host parameter count)
@@ -174,6 +177,7 @@ public:
     Membership getMembership (int id) override;
     float getParameterValue (int id) override;
     const InternalParameter& getInternalValue (int id) override;
+    std::shared_ptr<const InternalParameter> getSharedInternalValue (int id) override;
     const InternalParameter& getInternalDefault (int id) override;
     int getInternalVersion (int id) override;
     juce::String getDiscreteValueText (int id, int step) override;
@@ -218,7 +222,7 @@ public:
     void undo() override;
     void redo() override;
 
-    // ITransport
+    // ITransport: any thread; the position read is the last rendered block's.
     bool isTransportRunning() override;
     bool isHostPlaying() override;
     bool isInternalTransportOn() override { return internalTransportOn.load(); }
@@ -234,7 +238,8 @@ public:
     // UISizeConfiguration
     void setEditorSize (const EditorSize& size) override;
     bool hasEditorSize() override { return editorSize != nullptr; }
-    EditorSize getEditorSize() override { return *editorSize; }
+    // An empty size (0 x 0) while none is stored.
+    EditorSize getEditorSize() override { return editorSize != nullptr ? *editorSize : EditorSize {}; }
 
     // ParameterManagerCallback: every value change reaches the process here.
     void setProcessParameter (int id, int sampleOffset, float plainValue) override;
@@ -305,7 +310,10 @@ private:
     void showAlert (const juce::String& message);
 
     void addResourcePacks();
+    void addResourcePack (const char* fileName, const char* name, juce::MemoryBlock& bytes);
     void pushEngineEvent (const Event& event);
+    // Message thread: the host learns of a value the audio thread set.
+    void notifyHostOfParameter (int id);
     void updateTransport (int numSamples);
     void dispatchMidi (const juce::MidiBuffer& midi);
     void dispatchController (int position, int controller, int channel, int value);
@@ -322,7 +330,8 @@ private:
     float getHostParameterDefaultValue (int index) override;
 
     std::unique_ptr<SafeChangeBroadcaster> parameterChangeBroadcaster;
-    std::unique_ptr<juce::PropertiesFile> settings;
+    // One settings object for every instance in the process.
+    std::shared_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<filesystem::FileSystem> fileSystem;
     std::unique_ptr<DirtyState> dirtyState;
     std::unique_ptr<SectionRegistry> sectionRegistry;
@@ -341,6 +350,10 @@ private:
     std::atomic<bool> internalTransportOn { true };
     double previousBlockLength = 0.0;
     double lastHostPpq = 0.0;
+    // The host's position as the last block's play-head call reported it, for
+    // setInternalTransport on other threads (the host's play head may be asked
+    // only inside the block callback).
+    std::atomic<double> lastReportedHostPpq { 0.0 };
     std::atomic<double> rewindPpq { 0.0 };
     bool sustainDown = false;
     std::vector<HeldNote> heldNotes;
@@ -362,6 +375,11 @@ private:
     std::unique_ptr<SafeChangeBroadcaster> midiInActivity, midiOutActivity;
     std::vector<Event> blockEvents;
     std::unique_ptr<EventFifo> eventFifo;
+    // Host notices of values the audio thread set, sent from the message thread.
+    std::unique_ptr<DeferredParameterNotifier> hostNotifier;
+    // Raised by the block callback when engine events were dropped: the
+    // message thread then hands every value to the process again.
+    std::unique_ptr<ChangeDetector> lostEventsRecovery;
     std::unique_ptr<ProcessBase> process;
     Renderer* renderer = nullptr;
     EditorFactory editorFactory;

@@ -45,6 +45,10 @@ public:
         order.push_back (id);
         manager->setValue (sampleOffset, id, value);
     }
+    void setParameterValueNotifyingHostLater (int id, int sampleOffset, float value) override
+    {
+        setParameterValue (id, sampleOffset, value);
+    }
     void setInternalParameterValue (int id, const InternalParameter& value) override
     {
         order.push_back (id);

@@ -68,6 +68,7 @@ struct Log
     float buildRate = -1.0f;
     std::vector<std::pair<int, int>> channelConfigurations;
     int blocks = 0;
+    bool denormalsOffInBlock = false;
     bool mappingsWrittenBeforeSave = false;
     // For each handlePresetLoaded: whether the message thread was held (it
     // runs there, or while another thread holds its lock).
@@ -186,7 +187,11 @@ public:
         log->channelConfigurations.push_back ({ inputs, outputs });
     }
 
-    void beginBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { ++log->blocks; }
+    void beginBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override
+    {
+        ++log->blocks;
+        log->denormalsOffInBlock = juce::FloatVectorOperations::areDenormalsDisabled();
+    }
 
     void handleNoteOn (int position, int note, juce::uint8 velocity, int channel) override
     {

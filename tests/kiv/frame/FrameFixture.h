@@ -123,6 +123,10 @@ public:
         core->endParameterChangeGesture (id);
     }
     void setParameterValue (int id, int offset, float value) override { core->setParameterValue (id, offset, value); }
+    void setParameterValueNotifyingHostLater (int id, int offset, float value) override
+    {
+        core->setParameterValueNotifyingHostLater (id, offset, value);
+    }
     void setInternalParameterValue (int id, const InternalParameter& value) override
     {
         core->setInternalParameterValue (id, value);

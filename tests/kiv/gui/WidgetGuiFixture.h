@@ -45,6 +45,7 @@ public:
     void beginParameterChangeGesture (int id) override { log.push_back ("begin " + juce::String (id)); }
     void endParameterChangeGesture (int id) override { log.push_back ("end " + juce::String (id)); }
     void setParameterValue (int, int, float) override {}
+    void setParameterValueNotifyingHostLater (int, int, float) override {}
     void setInternalParameterValue (int id, const InternalParameter& value) override
     {
         objects[id].reset (value.clone());
@@ -65,6 +66,7 @@ public:
     juce::String getParameterText (int id) override { return juce::String (values[id], 2); }
     const InternalParameter& getInternalValue (int id) override { return *objects[id]; }
     const InternalParameter& getInternalDefault (int) override { return internalDefault; }
+    std::shared_ptr<const InternalParameter> getSharedInternalValue (int) override { return nullptr; }
     int getInternalVersion (int) override { return 0; }
     int getParameterNumSteps (int id) override { return steps[id]; }
     juce::String getDiscreteValueText (int id, int step) override
