@@ -318,6 +318,25 @@ TEST_F (PopupTest, ClosingTheEditorKeepsWhatWasChosenInItsPopups)
     EXPECT_EQ (core->getEditorSize().height, 500);
 }
 
+TEST_F (PopupTest, AHostStateRestoreIsNotUndoneByTheBrowserItCloses)
+{
+    useCoresLibrary = true;
+    auto& e = openWithBrowsers();
+    core->setParameterNotifyingHost (fakeprocess::gainId, 0.3f);
+    juce::MemoryBlock restored;
+    core->getStateInformation (restored);
+    core->setParameterNotifyingHost (fakeprocess::gainId, 1.0f);
+
+    e.handleCommand (1024, 0);
+    ASSERT_NE (e.getPresetManagerComponent(), nullptr);
+    core->setStateInformation (restored.getData(), (int) restored.getSize());
+    runFor (100);
+
+    // The browser closed (cancelled) before the restore, not after it.
+    EXPECT_EQ (e.getPresetManagerComponent(), nullptr);
+    EXPECT_FLOAT_EQ (core->getParameterValue (fakeprocess::gainId), 0.3f);
+}
+
 //==============================================================================
 namespace
 {
