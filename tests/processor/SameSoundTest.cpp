@@ -1,0 +1,223 @@
+// The faster forms of the effect's own modules against their previous
+// formulation (harness/PreviousModules.h), each rendered alone in the
+// engine over inputs that reach every branch: quiet, loud and far beyond
+// full scale, static and moving controls, every filter type and morph,
+// every drive mode. The largest difference per sample is bounded relative
+// to full scale (1.0) or to the output's peak where that is larger.
+#include "processor/CModule_StereoSatFilter.h"
+#include "processor/OwnModuleTypes.h"
+#include "harness/OneModuleHarness.h"
+#include "harness/PreviousModules.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace ownmodule;
+using Signal = OneModuleHarness::Signal;
+
+namespace
+{
+// Largest difference allowed, as a fraction of max(1, output peak).
+constexpr double kBound = 1e-5;
+
+Signal noise(std::size_t n, float amplitude, uint32_t seed)
+{
+    Signal s(n);
+    for (auto& v : s)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+    }
+    return s;
+}
+
+Signal sine(std::size_t n, double step, float amplitude, float offset = 0.0f)
+{
+    Signal s(n);
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = offset + amplitude * (float) std::sin(step * (double) i);
+    return s;
+}
+
+Signal ramp(std::size_t n, float from, float to)
+{
+    Signal s(n);
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = from + (to - from) * (float) i / (float) (n - 1);
+    return s;
+}
+
+// Quiet, moderate and loud noise, a loud burst between silence, and a
+// square wave of full-scale steps.
+std::vector<std::pair<std::string, Signal>> audioSignals(std::size_t n)
+{
+    Signal burst(n, 0.0f);
+    for (std::size_t i = n / 4; i < n / 2; ++i)
+        burst[i] = 3.0f * (float) std::sin(0.01 * (double) i);
+    Signal square(n);
+    for (std::size_t i = 0; i < n; ++i)
+        square[i] = (i / 300) % 2 == 0 ? 1.0f : -1.0f;
+    return { { "quiet noise", noise(n, 1e-4f, 1) }, { "noise", noise(n, 0.5f, 2) }, { "loud noise", noise(n, 4.0f, 3) },
+             { "burst", burst },                     { "square", square } };
+}
+
+double rms(const Signal& s)
+{
+    double sum = 0.0;
+    for (float v : s)
+        sum += (double) v * v;
+    return std::sqrt(sum / (double) s.size());
+}
+
+// The signal one float step further from zero in every sample.
+Signal nudged(Signal s)
+{
+    for (auto& v : s)
+        v = std::nextafter(v, 2.0f * v);
+    return s;
+}
+
+struct Comparison
+{
+    double worst = 0.0; // largest difference relative to max(1, peak)
+    double peak = 0.0;
+};
+
+// Renders the same inputs and events through a current and a previous
+// module of one type and compares every output sample.
+struct ModulePair
+{
+    int typeId;
+    Module* (*current)();
+    Module* (*previous)();
+    int inputs, outputs;
+
+    // The previous module gets inputsBefore when given, else the same inputs.
+    Comparison compare(const std::vector<Signal>& in, const std::function<void(OneModuleHarness&)>& setup,
+                       int blockSize = 512, unsigned staticMask = 0, const std::vector<Signal>& inputsBefore = {}) const
+    {
+        OneModuleHarness now(typeId, current, inputs, outputs, 48000.0f);
+        OneModuleHarness before(typeId, previous, inputs, outputs, 48000.0f);
+        for (int k = 0; k < inputs; ++k)
+            if ((staticMask >> k) & 1u)
+            {
+                now.markInputStatic(k);
+                before.markInputStatic(k);
+            }
+        setup(now);
+        setup(before);
+        const auto a = now.run(in, blockSize);
+        const auto b = before.run(inputsBefore.empty() ? in : inputsBefore, blockSize);
+        EXPECT_EQ(now.renderAllocations, 0u);
+        Comparison c;
+        for (int k = 0; k < outputs; ++k)
+            for (std::size_t i = 0; i < a[(std::size_t) k].size(); ++i)
+                c.peak = std::max(c.peak, std::fabs((double) b[(std::size_t) k][i]));
+        const double scale = std::max(1.0, c.peak);
+        for (int k = 0; k < outputs; ++k)
+            for (std::size_t i = 0; i < a[(std::size_t) k].size(); ++i)
+            {
+                const double x = a[(std::size_t) k][i], y = b[(std::size_t) k][i];
+                if (std::isnan(x) != std::isnan(y))
+                    c.worst = HUGE_VAL;
+                else if (! std::isnan(x))
+                    c.worst = std::max(c.worst, std::fabs(x - y) / scale);
+            }
+        return c;
+    }
+};
+
+void noSetup(OneModuleHarness&) {}
+} // namespace
+
+TEST(SameSound, SatFilterEveryTypeAndMorph)
+{
+    const ModulePair filter { stereoSatFilterType, &CModule_StereoSatFilter::create, &previous::SatFilter::create, 4, 2 };
+    constexpr std::size_t n = 6000;
+    const struct
+    {
+        const char* name;
+        Signal cutoff;
+        Signal resonance;
+    } controls[] = {
+        { "low steady", Signal(n, -0.6f), Signal(n, 0.2f) },
+        { "middle steady", Signal(n, 0.2f), Signal(n, 0.6f) },
+        { "high, full resonance", Signal(n, 0.7f), Signal(n, 1.0f) },
+        { "beyond both limits", sine(n, 0.002, 30.0f), Signal(n, 0.0f) },
+        { "sweeps", sine(n, 0.0011, 0.9f, -0.1f), sine(n, 0.0007, 0.5f, 0.5f) },
+        { "slow glide below the threshold", ramp(n, 0.1f, 0.1f + 0.00003f * (float) n), Signal(n, 0.8f) },
+    };
+    // The type set at the start morphs from lowpass; a second change half
+    // way morphs again from there.
+    const auto types = [](int type) {
+        return [type](OneModuleHarness& h) {
+            h.sendInt(eventtype::SetFilterType, type, 10);
+            h.sendInt(eventtype::SetFilterType, (type + 1) % 3, 3000);
+        };
+    };
+    double worst = 0.0;
+    for (const auto& [signalName, audio] : audioSignals(n))
+        for (const auto& c : controls)
+            for (int type : { 0, 1, 2 })
+            {
+                const Signal right(audio.rbegin(), audio.rend());
+                const auto r = filter.compare({ audio, right, c.cutoff, c.resonance }, types(type));
+                EXPECT_LE(r.worst, kBound) << signalName << ", " << c.name << ", type " << type;
+                worst = std::max(worst, r.worst);
+            }
+
+    // Static controls and short blocks.
+    const Signal audio = noise(n, 0.8f, 9);
+    for (int block : { 1, 32, 256 })
+    {
+        const auto r = filter.compare({ audio, audio, Signal(n, 0.3f), Signal(n, 0.5f) }, noSetup, block, 0b1100);
+        EXPECT_LE(r.worst, kBound) << "block " << block;
+        worst = std::max(worst, r.worst);
+    }
+    std::printf("saturating filter: largest difference %.3g of full scale\n", worst);
+
+    // Far beyond full scale the states grow much larger than the output,
+    // which is their small difference, and the previous formulation is
+    // sensitive to rounding: one float step more on every input sample moves
+    // its own output by up to about 1e-4 of the peak at 16 x full scale.
+    // There the bound is twice that sensitivity, measured case by case. At
+    // 200 x the filter is chaotic (one float step changes the output by
+    // percent, differently every time): the outputs must stay finite and
+    // keep their level.
+    const ModulePair itself { stereoSatFilterType, &previous::SatFilter::create, &previous::SatFilter::create, 4, 2 };
+    for (const auto& c : controls)
+        for (int type : { 0, 1, 2 })
+        {
+            const Signal left = sine(n, 0.003, 16.0f), right = sine(n, 0.0041, 16.0f);
+            const auto r = filter.compare({ left, right, c.cutoff, c.resonance }, types(type));
+            const auto sensitivity = itself.compare({ left, right, c.cutoff, c.resonance }, types(type), 512, 0,
+                                                    { nudged(left), nudged(right), nudged(c.cutoff), nudged(c.resonance) });
+            EXPECT_LE(r.worst, std::max(kBound, 2.0 * sensitivity.worst))
+                << c.name << ", type " << type << ": sensitivity " << sensitivity.worst;
+        }
+    for (const auto& c : controls)
+    {
+        const Signal left = sine(n, 0.003, 200.0f), right = sine(n, 0.0041, 200.0f);
+        OneModuleHarness now(stereoSatFilterType, &CModule_StereoSatFilter::create, 4, 2, 48000.0f);
+        OneModuleHarness before(stereoSatFilterType, &previous::SatFilter::create, 4, 2, 48000.0f);
+        const auto a = now.run({ left, right, c.cutoff, c.resonance });
+        const auto b = before.run({ left, right, c.cutoff, c.resonance });
+        for (int k = 0; k < 2; ++k)
+        {
+            EXPECT_TRUE(std::all_of(a[(std::size_t) k].begin(), a[(std::size_t) k].end(), [](float v) { return std::isfinite(v); }));
+            EXPECT_NEAR(rms(a[(std::size_t) k]) / rms(b[(std::size_t) k]), 1.0, 0.01) << c.name;
+        }
+    }
+}
+
+TEST(SameSound, ReferencePowerOfTwoIsTheFastOne)
+{
+    for (float x = -160.0f; x < 140.0f; x += 0.0371f)
+        ASSERT_EQ(previous::exp2Reference(x), fastExp2(x)) << x;
+}
