@@ -4,6 +4,7 @@
 // full scale, static and moving controls, every filter type and morph,
 // every drive mode. The largest difference per sample is bounded relative
 // to full scale (1.0) or to the output's peak where that is larger.
+#include "processor/CModule_Drive.h"
 #include "processor/CModule_StereoSatFilter.h"
 #include "processor/OwnModuleTypes.h"
 #include "harness/OneModuleHarness.h"
@@ -214,6 +215,57 @@ TEST(SameSound, SatFilterEveryTypeAndMorph)
             EXPECT_NEAR(rms(a[(std::size_t) k]) / rms(b[(std::size_t) k]), 1.0, 0.01) << c.name;
         }
     }
+}
+
+TEST(SameSound, DriveBothModesAtEveryDrive)
+{
+    const ModulePair drive { driveType, &CModule_Drive::create, &previous::Drive::create, 3, 2 };
+    constexpr std::size_t n = 4000;
+    // The drive's range is 1..33 (the lookup's offset and scale); beyond it
+    // the make-up gain and the step size still have to agree.
+    const struct
+    {
+        const char* name;
+        Signal drive;
+        unsigned staticMask;
+    } drives[] = {
+        { "1", Signal(n, 1.0f), 0b100 },      { "4.5", Signal(n, 4.5f), 0b100 }, { "33", Signal(n, 33.0f), 0b100 },
+        { "sweep", ramp(n, 1.0f, 33.0f), 0 }, { "steps", sine(n, 0.01, 12.0f, 17.0f), 0 },
+        { "beyond", ramp(n, -40.0f, 200.0f), 0 },
+    };
+    double worst = 0.0;
+    for (const auto& [signalName, audio] : audioSignals(n))
+        for (const auto& d : drives)
+            for (int mode : { 0, 1 })
+            {
+                // The other mode for a while in the middle: the saturator
+                // keeps its states meanwhile.
+                const auto modes = [mode](OneModuleHarness& h) {
+                    h.sendInt(driveModeEvent, mode, 0);
+                    h.sendInt(driveModeEvent, 1 - mode, 1500);
+                    h.sendInt(driveModeEvent, mode, 2500);
+                };
+                const Signal right(audio.rbegin(), audio.rend());
+                for (int block : { 512, 37 })
+                {
+                    const auto r = drive.compare({ audio, right, d.drive }, modes, block, d.staticMask);
+                    EXPECT_LE(r.worst, kBound) << signalName << ", drive " << d.name << ", mode " << mode << ", block " << block;
+                    worst = std::max(worst, r.worst);
+                }
+            }
+    std::printf("drive: largest difference %.3g of full scale\n", worst);
+
+    // Far beyond full scale: the clip's arctangent near its limit.
+    for (float amplitude : { 16.0f, 1e4f })
+    {
+        const Signal s = sine(n, 0.01, amplitude);
+        const auto r = drive.compare({ s, s, Signal(n, 33.0f) }, noSetup);
+        EXPECT_LE(r.worst, kBound) << amplitude;
+    }
+    const float steps[] = { 0.3f, -0.3f, 0.7f, 1e-3f, -1e-3f, 0.49999f, 2.5f, -7.25f };
+    for (float v : steps)
+        for (float d : { 1.0f, 3.2857144f, 12.0f, 30.7f, 30.72f, 33.0f })
+            EXPECT_EQ(CModule_Drive::crush(v, d), previous::Drive::crush(v, d)) << v << " at " << d;
 }
 
 TEST(SameSound, ReferencePowerOfTwoIsTheFastOne)
