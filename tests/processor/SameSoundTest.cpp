@@ -4,11 +4,14 @@
 // full scale, static and moving controls, every filter type and morph,
 // every drive mode. The largest difference per sample is bounded relative
 // to full scale (1.0) or to the output's peak where that is larger.
+#include "processor/CModule_ArrayLookup.h"
 #include "processor/CModule_Drive.h"
+#include "processor/CModule_LinearArrayLookup.h"
 #include "processor/CModule_StereoSatFilter.h"
 #include "processor/OwnModuleTypes.h"
 #include "harness/OneModuleHarness.h"
 #include "harness/PreviousModules.h"
+#include "processor/ModuleRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -100,7 +104,8 @@ struct ModulePair
     int inputs, outputs;
 
     // The previous module gets inputsBefore when given, else the same inputs.
-    Comparison compare(const std::vector<Signal>& in, const std::function<void(OneModuleHarness&)>& setup,
+    // setup is called for each module's harness, with true for the current one.
+    Comparison compare(const std::vector<Signal>& in, const std::function<void(OneModuleHarness&, bool)>& setup,
                        int blockSize = 512, unsigned staticMask = 0, const std::vector<Signal>& inputsBefore = {}) const
     {
         OneModuleHarness now(typeId, current, inputs, outputs, 48000.0f);
@@ -111,8 +116,8 @@ struct ModulePair
                 now.markInputStatic(k);
                 before.markInputStatic(k);
             }
-        setup(now);
-        setup(before);
+        setup(now, true);
+        setup(before, false);
         const auto a = now.run(in, blockSize);
         const auto b = before.run(inputsBefore.empty() ? in : inputsBefore, blockSize);
         EXPECT_EQ(now.renderAllocations, 0u);
@@ -134,7 +139,7 @@ struct ModulePair
     }
 };
 
-void noSetup(OneModuleHarness&) {}
+void noSetup(OneModuleHarness&, bool) {}
 } // namespace
 
 TEST(SameSound, SatFilterEveryTypeAndMorph)
@@ -157,7 +162,7 @@ TEST(SameSound, SatFilterEveryTypeAndMorph)
     // The type set at the start morphs from lowpass; a second change half
     // way morphs again from there.
     const auto types = [](int type) {
-        return [type](OneModuleHarness& h) {
+        return [type](OneModuleHarness& h, bool) {
             h.sendInt(eventtype::SetFilterType, type, 10);
             h.sendInt(eventtype::SetFilterType, (type + 1) % 3, 3000);
         };
@@ -240,7 +245,7 @@ TEST(SameSound, DriveBothModesAtEveryDrive)
             {
                 // The other mode for a while in the middle: the saturator
                 // keeps its states meanwhile.
-                const auto modes = [mode](OneModuleHarness& h) {
+                const auto modes = [mode](OneModuleHarness& h, bool) {
                     h.sendInt(driveModeEvent, mode, 0);
                     h.sendInt(driveModeEvent, 1 - mode, 1500);
                     h.sendInt(driveModeEvent, mode, 2500);
@@ -266,6 +271,124 @@ TEST(SameSound, DriveBothModesAtEveryDrive)
     for (float v : steps)
         for (float d : { 1.0f, 3.2857144f, 12.0f, 30.7f, 30.72f, 33.0f })
             EXPECT_EQ(CModule_Drive::crush(v, d), previous::Drive::crush(v, d)) << v << " at " << d;
+}
+
+namespace
+{
+// Step triggers every period samples through the steps, with fractional,
+// out-of-range and negative trigger values in between.
+Signal stepTriggers(std::size_t n, std::size_t period)
+{
+    Signal t(n, 0.0f);
+    for (std::size_t i = 0; i < n; i += period)
+        t[i] = (float) (1 + (i / period) % 20);
+    for (std::size_t i = period / 2; i < n; i += 5 * period)
+        t[i] = 3.7f;
+    for (std::size_t i = period / 3; i < n; i += 7 * period)
+        t[i] = 40.0f;
+    for (std::size_t i = period / 4; i < n; i += 3 * period)
+        t[i] = -2.0f;
+    return t;
+}
+
+// Table values inside and outside the clamps, not finite ones included.
+template <typename Table>
+void fillTable(Table& table)
+{
+    float values[Table::size];
+    for (std::size_t k = 0; k < Table::size; ++k)
+        values[k] = -0.5f + 0.1f * (float) ((k * 7) % 19);
+    values[3] = std::numeric_limits<float>::quiet_NaN();
+    values[5] = std::numeric_limits<float>::infinity();
+    values[8] = 0.0f;
+    table.publish(values);
+}
+} // namespace
+
+TEST(SameSound, LookupsEveryTriggerAndSmoothing)
+{
+    const ModulePair lookup { arrayLookupType, &CModule_ArrayLookup::create, &previous::ArrayLookup::create, 2, 1 };
+    constexpr std::size_t n = 5000;
+    Signal withNaN = sine(n, 0.002, 0.5f, 1.0f);
+    withNaN[2222] = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        Signal triggers, modulation;
+        unsigned staticMask;
+    } inputs[] = {
+        { "steps, static modulation", stepTriggers(n, 64), Signal(n, 1.0f), 0b10 },
+        { "sparse steps, static modulation", stepTriggers(n, 1500), Signal(n, 0.75f), 0b10 },
+        { "steps, moving modulation", stepTriggers(n, 200), sine(n, 0.003, 0.5f, 1.0f), 0 },
+        { "no steps, constant modulation", Signal(n, 0.0f), Signal(n, 1.0f), 0 },
+        { "a step every sample", Signal(n, 4.0f), Signal(n, 1.0f), 0b11 },
+        { "a NaN modulation sample", stepTriggers(n, 300), withNaN, 0 },
+        { "steps, static zero modulation", stepTriggers(n, 700), Signal(n, 0.0f), 0b10 },
+    };
+    const float lags[] = { 1.0f, 0.5f, 0.004f, 0.00005f, 0.0f };
+    double worst = 0.0;
+    for (const auto& in : inputs)
+        for (float lag : lags)
+            for (float randomAmount : { 0.0f, 0.3f })
+                for (int block : { 512, 1, 37 })
+                {
+                    ModuleRandom nowRandom(7), beforeRandom(7);
+                    const auto setup = [&](OneModuleHarness& h, bool current) {
+                        h.sendFloat(eventtype::SetLag, lag);
+                        // Without an offset a zero modulation makes the target 0,
+                        // where the smoothing lands by the snap.
+                        h.sendFloat(lookupOffsetEvent, randomAmount == 0.0f ? 0.0f : -0.4f);
+                        h.sendFloat(lookupScaleEvent, 1.68f);
+                        h.sendFloat(lookupMinimumEvent, -0.2f);
+                        h.sendFloat(lookupMaximumEvent, 0.9f);
+                        h.sendFloat(randomAmountEvent, randomAmount);
+                        if (current)
+                        {
+                            fillTable(h.module<CModule_ArrayLookup>().sequence());
+                            h.module<CModule_ArrayLookup>().setRandomSource(&nowRandom);
+                        }
+                        else
+                        {
+                            fillTable(h.module<previous::ArrayLookup>().sequence());
+                            h.module<previous::ArrayLookup>().setRandomSource(&beforeRandom);
+                        }
+                    };
+                    const auto r = lookup.compare({ in.triggers, in.modulation }, setup, block, in.staticMask);
+                    EXPECT_LE(r.worst, kBound) << in.name << ", lag " << lag << ", random " << randomAmount << ", block " << block;
+                    worst = std::max(worst, r.worst);
+                }
+    std::printf("array lookup: largest difference %.3g of full scale\n", worst);
+
+    const ModulePair linear { linearArrayLookupType, &CModule_LinearArrayLookup::create, &previous::LinearArrayLookup::create, 3, 1 };
+    worst = 0.0;
+    for (const auto& in : inputs)
+        for (float glide : { 0.0f, 1.0f, 30.0f, 2000.0f })
+            for (bool sync : { false, true })
+                for (int block : { 512, 1, 37 })
+                {
+                    ModuleRandom nowRandom(11), beforeRandom(11);
+                    const auto setup = [&](OneModuleHarness& h, bool current) {
+                        h.sendFloat(eventtype::SetLag, glide);
+                        h.sendInt(delaySyncEvent, sync ? 1 : 0);
+                        h.sendFloat(randomAmountEvent, 0.2f);
+                        if (current)
+                        {
+                            fillTable(h.module<CModule_LinearArrayLookup>().sequence());
+                            h.module<CModule_LinearArrayLookup>().setRandomSource(&nowRandom);
+                        }
+                        else
+                        {
+                            fillTable(h.module<previous::LinearArrayLookup>().sequence());
+                            h.module<previous::LinearArrayLookup>().setRandomSource(&beforeRandom);
+                        }
+                    };
+                    // Times in ms: compared relative to the longest time.
+                    const auto r = linear.compare({ in.triggers, Signal(n, 125.0f), in.modulation }, setup, block,
+                                                  in.staticMask & 1u);
+                    EXPECT_LE(r.worst, kBound) << in.name << ", glide " << glide << ", sync " << sync << ", block " << block;
+                    worst = std::max(worst, r.worst);
+                }
+    std::printf("linear lookup: largest difference %.3g of the longest time\n", worst);
 }
 
 TEST(SameSound, ReferencePowerOfTwoIsTheFastOne)

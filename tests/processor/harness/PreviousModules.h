@@ -5,8 +5,11 @@
 // The same-sound tests render each against its current form. Event handling
 // and state are those of the current modules.
 
+#include "processor/CModule_LinearArrayLookup.h"
+#include "processor/ModuleRandom.h"
 #include "processor/OwnModule.h"
 #include "processor/OwnModuleTypes.h"
+#include "processor/SequenceTable.h"
 #include "processor/StepValue.h"
 #include "voice/AudioStream.h"
 #include "voice/FastExp2.h"
@@ -310,5 +313,200 @@ private:
     Upsampler upLeft, upRight;
     Downsampler downLeft, downRight;
     int32_t mode = 0;
+};
+class ArrayLookup : public OwnModule<2, 1>
+{
+public:
+    using Table = SequenceTable<float, ownmodule::tableSteps>;
+    static constexpr float snapDistance = 1e-24f;
+
+    static Module* create() { return new ArrayLookup(); }
+
+    bool notifyStartBlockProcess() override
+    {
+        updateInputSteps();
+        if (finitestate::clearIfNotFinite(smoothedValue))
+            jump = true;
+        return true;
+    }
+
+    void process(int n) override
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const int step = triggeredStep(read(0));
+            const float m = read(1);
+            if (step >= 0)
+            {
+                const float r = random.uniform();
+                float v = finiteOrZero(steps.current()[(size_t) step]) + (2.0f * r * randomAmount - randomAmount);
+                v = v < minimum ? minimum : v;
+                v = v > maximum ? maximum : v;
+                stepValue = v;
+            }
+            const float target = stepValue * scale * m + offset;
+            smoothedValue = smoothedValue + (target - smoothedValue) * smoothingCoefficient;
+            if (std::fabs(target - smoothedValue) < snapDistance)
+                smoothedValue = target;
+            if (jump)
+            {
+                smoothedValue = target;
+                jump = false;
+            }
+            write(0, smoothedValue);
+        }
+    }
+
+    void handleEvent(const Event& e) override
+    {
+        switch (e.getType())
+        {
+            case eventtype::SetLag: smoothingCoefficient = e.getFloatValue(); break;
+            case ownmodule::lookupOffsetEvent: offset = e.getFloatValue(); break;
+            case ownmodule::lookupScaleEvent: scale = e.getFloatValue(); break;
+            case ownmodule::randomAmountEvent: randomAmount = e.getFloatValue(); break;
+            case ownmodule::lookupMinimumEvent: minimum = e.getFloatValue(); break;
+            case ownmodule::lookupMaximumEvent: maximum = e.getFloatValue(); break;
+            default: break;
+        }
+    }
+    void notifyReset() override { jump = true; }
+
+    Table& sequence() { return steps; }
+    void setRandomSource(RandomSource* s) { random.setSource(s); }
+
+private:
+    Table steps { 0.0f };
+    float offset = 0.0f;
+    float scale = 1.0f;
+    float smoothedValue = 0.0f;
+    float smoothingCoefficient = 1.0f;
+    float stepValue = 0.0f;
+    float randomAmount = 0.0f;
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    bool jump = true;
+    RandomDraws random;
+};
+
+class LinearArrayLookup : public OwnModule<3, 1>
+{
+public:
+    using Table = SequenceTable<float, ownmodule::tableSteps>;
+    static constexpr float maximumTimeMs = 4000.0f;
+
+    static Module* create() { return new LinearArrayLookup(); }
+
+    bool notifyStartBlockProcess() override
+    {
+        updateInputSteps();
+        if (finitestate::clearIfNotFinite(currentTime, glideStep))
+            jump = true;
+        return true;
+    }
+
+    void process(int n) override
+    {
+        if (jump)
+        {
+            glideState = 0;
+            currentTime = targetTime;
+            jump = false;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const int step = triggeredStep(read(0));
+            const float sixteenth = read(1);
+            const float d = read(2);
+            if (step >= 0)
+            {
+                targetTime = targetFor(finiteOrZero(steps.current()[(size_t) step]), sixteenth, d);
+                const float distance = std::fabs(targetTime - currentTime);
+                if (distance <= 0.00004f)
+                {
+                    glideState = 0;
+                    glideStep = 0.0f;
+                    currentTime = targetTime;
+                    write(0, currentTime);
+                    continue;
+                }
+                const float sampleRate = stream->getSampleRate();
+                const float limit = 1000.0f / sampleRate;
+                const float stepSize = distance / (glideTime * sampleRate / 1000.0f);
+                glideStep = stepSize < limit ? stepSize : limit;
+                glideState = targetTime > currentTime ? 1 : 2;
+            }
+            switch (glideState)
+            {
+                case 1:
+                    currentTime += glideStep;
+                    if (currentTime >= targetTime)
+                    {
+                        currentTime = targetTime;
+                        glideState = 0;
+                    }
+                    break;
+                case 2:
+                    currentTime -= glideStep;
+                    if (currentTime <= targetTime)
+                    {
+                        currentTime = targetTime;
+                        glideState = 0;
+                    }
+                    break;
+                default: currentTime = targetTime; break;
+            }
+            write(0, currentTime);
+        }
+    }
+
+    void handleEvent(const Event& e) override
+    {
+        switch (e.getType())
+        {
+            case eventtype::SetLag: glideTime = e.getFloatValue(); break;
+            case ownmodule::delaySyncEvent: sync = e.getBoolValue(); break;
+            case ownmodule::randomAmountEvent: randomAmount = e.getFloatValue(); break;
+            default: break;
+        }
+    }
+    void notifyReset() override { jump = true; }
+
+    Table& sequence() { return steps; }
+    void setRandomSource(RandomSource* s) { random.setSource(s); }
+
+private:
+    float targetFor(float f, float sixteenth, float d)
+    {
+        const float r = random.uniform();
+        float dev = 2.0f * r * randomAmount - randomAmount;
+        float target;
+        if (sync)
+        {
+            const float x = (f + dev) * d * 14.0f;
+            const int row = x >= 1.0f ? (x < 14.0f ? (int) x : 14) : 0;
+            target = 16.0f * sixteenth / DelaySyncTable[row].divisions;
+        }
+        else
+        {
+            dev = clampTo(dev, 0.0f, 1.0f);
+            target = d * 1999.9f * std::pow(f + dev, 2.5f) + 0.1f;
+            target = clampTo(target, 0.1f, 2000.0f);
+        }
+        if (! (target >= 0.1f))
+            return 0.1f;
+        return target > maximumTimeMs ? maximumTimeMs : target;
+    }
+
+    bool sync = false;
+    Table steps { 0.0f };
+    float currentTime = 0.0f;
+    float targetTime = 0.0f;
+    float glideTime = 1.0f;
+    float glideStep = 0.0f;
+    int32_t glideState = 0;
+    float randomAmount = 0.0f;
+    bool jump = true;
+    RandomDraws random;
 };
 } // namespace previous
