@@ -4,10 +4,14 @@
 // full scale, static and moving controls, every filter type and morph,
 // every drive mode. The largest difference per sample is bounded relative
 // to full scale (1.0) or to the output's peak where that is larger.
+#include "processor/CModule_2Balance2.h"
 #include "processor/CModule_ArrayLookup.h"
 #include "processor/CModule_Drive.h"
+#include "processor/CModule_GateEnvelope.h"
 #include "processor/CModule_LinearArrayLookup.h"
 #include "processor/CModule_StereoSatFilter.h"
+#include "processor/CModule_Step.h"
+#include "processor/MetaModule.h"
 #include "processor/OwnModuleTypes.h"
 #include "harness/OneModuleHarness.h"
 #include "harness/PreviousModules.h"
@@ -389,6 +393,105 @@ TEST(SameSound, LookupsEveryTriggerAndSmoothing)
                     worst = std::max(worst, r.worst);
                 }
     std::printf("linear lookup: largest difference %.3g of the longest time\n", worst);
+}
+
+// Phase of a tempo clock: ramps that wrap, at two speeds, and a hold.
+Signal phases(std::size_t n)
+{
+    Signal p(n);
+    double phase = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        phase += i < n / 2 ? 0.00037 : (i < 3 * n / 4 ? 0.0021 : 0.0);
+        phase -= std::floor(phase);
+        p[i] = (float) phase;
+    }
+    return p;
+}
+
+TEST(SameSound, StepClockGridAndGate)
+{
+    constexpr std::size_t n = 6000;
+    const ModulePair step { stepType, &CModule_Step::create, &previous::Step::create, 1, 1 };
+    for (bool randomOrder : { false, true })
+        for (int block : { 512, 1, 37 })
+        {
+            ModuleRandom nowRandom(3), beforeRandom(3);
+            const auto setup = [&](OneModuleHarness& h, bool current) {
+                h.sendInt(stepCountEvent, 12);
+                h.sendFloat(stepsPerCycleEvent, 12.0f);
+                h.sendInt(startOffsetEvent, 5);
+                h.sendInt(randomOrderEvent, randomOrder ? 1 : 0);
+                h.sendFloat(stepsPerCycleEvent, 3.0f, 4000);
+                if (current)
+                    h.module<CModule_Step>().setRandomSource(&nowRandom);
+                else
+                    h.module<previous::Step>().setRandomSource(&beforeRandom);
+            };
+            EXPECT_EQ(step.compare({ phases(n) }, setup, block).worst, 0.0) << randomOrder << ", block " << block;
+            EXPECT_EQ(step.compare({ Signal(n, 0.4f) }, setup, block, 0b1).worst, 0.0) << randomOrder << ", block " << block;
+        }
+
+    const ModulePair grid { metaModuleType, &MetaModule::create, &previous::Grid::create, 1, 7 };
+    for (std::size_t period : { 64u, 900u, 5000u })
+        for (int block : { 512, 1, 37 })
+        {
+            const auto setup = [](OneModuleHarness& h, bool current) {
+                int32_t cells[7 * 32];
+                for (int k = 0; k < 7 * 32; ++k)
+                    cells[k] = (k * 5 + k / 32) % 3 != 0;
+                if (current)
+                    h.module<MetaModule>().grid().publish(cells);
+                else
+                    h.module<previous::Grid>().grid().publish(cells);
+            };
+            EXPECT_EQ(grid.compare({ stepTriggers(n, period) }, setup, block).worst, 0.0) << period << ", block " << block;
+        }
+
+    const ModulePair gate { gateEnvelopeType, &CModule_GateEnvelope::create, &previous::GateEnvelope::create, 1, 1 };
+    for (float randomAmount : { 0.0f, 0.4f })
+        for (std::size_t period : { 64u, 700u, 3000u })
+            for (int block : { 512, 1, 37 })
+            {
+                ModuleRandom nowRandom(5), beforeRandom(5);
+                const auto setup = [&](OneModuleHarness& h, bool current) {
+                    int32_t on[32];
+                    float depth[32], slew[32];
+                    for (int k = 0; k < 32; ++k)
+                    {
+                        on[k] = k % 3 != 1;
+                        depth[k] = 0.1f * (float) (k % 9);
+                        slew[k] = k % 5 == 0 ? 0.0f : 0.05f * (float) (k % 13);
+                    }
+                    slew[7] = std::numeric_limits<float>::quiet_NaN();
+                    h.sendFloat(gateDepthScaleEvent, 1.0f);
+                    h.sendFloat(gateSlewScaleEvent, 1.5f);
+                    h.sendFloat(gateTriggerRandomEvent, randomAmount);
+                    h.sendFloat(gateDepthRandomEvent, randomAmount);
+                    h.sendFloat(gateSlewRandomEvent, randomAmount);
+                    const auto fill = [&](auto& m, RandomSource* r) {
+                        m.triggerSequence().publish(on);
+                        m.depthSequence().publish(depth);
+                        m.slewSequence().publish(slew);
+                        m.setRandomSource(r);
+                    };
+                    if (current)
+                        fill(h.module<CModule_GateEnvelope>(), &nowRandom);
+                    else
+                        fill(h.module<previous::GateEnvelope>(), &beforeRandom);
+                };
+                EXPECT_EQ(gate.compare({ stepTriggers(n, period) }, setup, block).worst, 0.0)
+                    << randomAmount << ", " << period << ", block " << block;
+            }
+
+    const ModulePair balance { balanceType, &CModule_2Balance2::create, &previous::Balance::create, 3, 2 };
+    const Signal audio = noise(n, 0.7f, 4);
+    for (int block : { 512, 37 })
+    {
+        EXPECT_EQ(balance.compare({ audio, audio, sine(n, 0.001, 1.2f) }, noSetup, block).worst, 0.0);
+        EXPECT_EQ(balance.compare({ audio, audio, Signal(n, -0.3f) }, noSetup, block, 0b100).worst, 0.0);
+        EXPECT_EQ(balance.compare({ Signal(n, 0.5f), audio, Signal(n, 0.6f) }, noSetup, block, 0b101).worst, 0.0);
+    }
 }
 
 TEST(SameSound, ReferencePowerOfTwoIsTheFastOne)

@@ -5,7 +5,9 @@
 // The same-sound tests render each against its current form. Event handling
 // and state are those of the current modules.
 
+#include "processor/CModule_2Balance2.h"
 #include "processor/CModule_LinearArrayLookup.h"
+#include "processor/MetaModule.h"
 #include "processor/ModuleRandom.h"
 #include "processor/OwnModule.h"
 #include "processor/OwnModuleTypes.h"
@@ -16,6 +18,8 @@
 #include "voice/FiniteState.h"
 #include "voice/Tuner.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace previous
@@ -508,5 +512,253 @@ private:
     float randomAmount = 0.0f;
     bool jump = true;
     RandomDraws random;
+};
+class Step : public OwnModule<1, 1>
+{
+public:
+    static Module* create() { return new Step(); }
+
+    void process(int n) override
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float scaled = read(0) * stepsPerCycle;
+            const int32_t s = (int32_t) scaled;
+            const bool newStep = s != lastStep || lastScaledPhase > scaled + 0.95f;
+            if (! newStep)
+            {
+                write(0, 0.0f);
+            }
+            else
+            {
+                int32_t index;
+                if (randomOrder)
+                    index = random.below(stepCount);
+                else
+                    index = (s + std::min(startOffset, stepCount - 1)) % stepCount;
+                write(0, (float) (index + 1));
+            }
+            lastScaledPhase = scaled;
+            lastStep = s;
+        }
+    }
+
+    void handleEvent(const Event& e) override
+    {
+        switch (e.getType())
+        {
+            case ownmodule::stepsPerCycleEvent: stepsPerCycle = e.getFloatValue(); break;
+            case ownmodule::stepCountEvent: stepCount = std::clamp(e.getIntegerValue(), 1, ownmodule::tableSteps); break;
+            case ownmodule::randomOrderEvent: randomOrder = e.getBoolValue(); break;
+            case ownmodule::startOffsetEvent: startOffset = e.getIntegerValue(); break;
+            default: break;
+        }
+    }
+
+    void setRandomSource(RandomSource* s) { random.setSource(s); }
+
+private:
+    float lastScaledPhase = -100.0f;
+    int32_t lastStep = -100;
+    int32_t stepCount = 16;
+    float stepsPerCycle = 16.0f;
+    bool randomOrder = false;
+    int32_t startOffset = 0;
+    RandomDraws random;
+};
+
+class Grid : public OwnModule<1, 7>
+{
+public:
+    static constexpr int rows = 7;
+    using Cells = SequenceTable<int32_t, rows * ownmodule::tableSteps>;
+
+    Grid() : OwnModule(true) {}
+    static Module* create() { return new Grid(); }
+    void sampleRateChangedHandler(float rate) override { rampStep = 125.0f / rate; }
+    Cells& grid() { return cells; }
+
+    void process(int n) override
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const int step = triggeredStep(read(0));
+            if (step >= 0)
+            {
+                const auto& g = cells.current();
+                for (int k = 0; k < rows; ++k)
+                    rowState[k].ramp = g[(size_t) (k * ownmodule::tableSteps + step)] != 0 ? 1 : 2;
+            }
+            for (int k = 0; k < rows; ++k)
+            {
+                RowState& row = rowState[k];
+                if (row.ramp == 1)
+                {
+                    row.level += rampStep;
+                    if (row.level >= 1.0f)
+                    {
+                        row.level = 1.0f;
+                        row.ramp = 0;
+                    }
+                }
+                else if (row.ramp == 2)
+                {
+                    row.level -= rampStep;
+                    if (row.level <= 0.0f)
+                    {
+                        row.level = 0.0f;
+                        row.ramp = 0;
+                    }
+                }
+                write(k, row.level);
+            }
+        }
+    }
+
+private:
+    struct RowState
+    {
+        float level = 0.0f;
+        int32_t ramp = 0;
+    };
+    float rampStep = 0.0f;
+    Cells cells { 0 };
+    RowState rowState[rows];
+};
+
+class GateEnvelope : public OwnModule<1, 1>
+{
+public:
+    using TriggerTable = SequenceTable<int32_t, ownmodule::tableSteps>;
+    using ValueTable = SequenceTable<float, ownmodule::tableSteps>;
+
+    static Module* create() { return new GateEnvelope(); }
+
+    bool notifyStartBlockProcess() override
+    {
+        updateInputSteps();
+        if (finitestate::clearIfNotFinite(level, target, rate))
+        {
+            state = 0;
+            level = target = 1.0f;
+        }
+        return true;
+    }
+
+    void process(int n) override
+    {
+        const float sr = stream->getSampleRate();
+        for (int i = 0; i < n; ++i)
+        {
+            const int step = triggeredStep(read(0));
+            if (step >= 0)
+                startStep(step, sr);
+            if (state == 1 || state == 3)
+                level += rate;
+            write(0, level);
+            if (state == 1 && target >= level)
+            {
+                state = 2;
+                level = target;
+                rate = 0.0f;
+            }
+            else if (state == 3 && level >= 1.0f)
+            {
+                state = 0;
+                level = 1.0f;
+                rate = 0.0f;
+            }
+        }
+    }
+
+    void handleEvent(const Event& e) override
+    {
+        switch (e.getType())
+        {
+            case ownmodule::gateTriggerOnEvent: triggerOn = e.getBoolValue(); break;
+            case ownmodule::gateTriggerRandomEvent: triggerRandomAmount = e.getFloatValue(); break;
+            case ownmodule::gateDepthScaleEvent: depthScale = e.getFloatValue(); break;
+            case ownmodule::gateDepthRandomEvent: depthRandomAmount = e.getFloatValue(); break;
+            case ownmodule::gateSlewScaleEvent: slewScale = e.getFloatValue(); break;
+            case ownmodule::gateSlewRandomEvent: slewRandomAmount = e.getFloatValue(); break;
+            default: break;
+        }
+    }
+
+    TriggerTable& triggerSequence() { return triggers; }
+    ValueTable& depthSequence() { return depths; }
+    ValueTable& slewSequence() { return slews; }
+    void setRandomSource(RandomSource* s) { random.setSource(s); }
+
+private:
+    void startStep(int i, float sr)
+    {
+        const bool fire = random.flipDraw(triggers.current()[(size_t) i] > 0, triggerOn, triggerRandomAmount);
+        const float slew = finiteOrZero(slews.current()[(size_t) i]);
+        if (fire && (state == 0 || state == 3))
+        {
+            const float depth = finiteOrZero(depths.current()[(size_t) i]);
+            target = clampTo(depthScale * depth + random.squaredDeviation(depthRandomAmount, 0.75f), 0.0f, 1.0f);
+            state = 1;
+            const float b = slewScale * (slew * slew) + random.squaredDeviation(slewRandomAmount, 0.75f);
+            if (b > 1.0f)
+                rate = -1000.0f / (sr * 2000.0f);
+            else if (b > 0.0f)
+                rate = -1000.0f / (sr * 2000.0f * b);
+            else
+                rate = -0.05f;
+        }
+        else if (! fire && (state == 1 || state == 2))
+        {
+            target = 1.0f;
+            state = 3;
+            const float o = slewScale * (slew * slew) + random.squaredDeviation(slewRandomAmount, 750.0f);
+            if (o > 1000.0f)
+                rate = 1000.0f / (2000000.0f * sr);
+            else if (o > 0.0f)
+                rate = 1000.0f / (2000.0f * o * sr);
+            else
+                rate = 0.05f;
+        }
+    }
+
+    TriggerTable triggers { 0 };
+    ValueTable depths { 0.0f };
+    ValueTable slews { 0.0f };
+    int32_t state = 0;
+    float level = 1.0f;
+    float target = 1.0f;
+    float rate = 0.0f;
+    bool triggerOn = true;
+    float triggerRandomAmount = 0.0f;
+    float depthScale = 0.0f;
+    float depthRandomAmount = 0.0f;
+    float slewScale = 1.0f;
+    float slewRandomAmount = 0.0f;
+    RandomDraws random;
+};
+
+class Balance : public OwnModule<3, 2>
+{
+public:
+    static Module* create() { return new Balance(); }
+
+    void process(int n) override
+    {
+        const bool positionStatic = inStep[2] == 0;
+        float position = *in[2];
+        float gl = CModule_2Balance2::leftGain(position), gr = CModule_2Balance2::rightGain(position);
+        for (int i = 0; i < n; ++i)
+        {
+            if (! positionStatic)
+            {
+                position = read(2);
+                gl = CModule_2Balance2::leftGain(position);
+                gr = CModule_2Balance2::rightGain(position);
+            }
+            write(0, read(0) * gl);
+            write(1, read(1) * gr);
+        }
+    }
 };
 } // namespace previous
