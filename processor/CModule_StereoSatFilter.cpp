@@ -57,7 +57,7 @@ struct SolveTerms
 {
     float a = std::numeric_limits<float>::quiet_NaN();
     float k = std::numeric_limits<float>::quiet_NaN();
-    float G = 0.0f, W = 0.0f, w1 = 0.0f, t = 0.0f, l2 = 0.0f, p = 0.0f;
+    float G = 0.0f, G2 = 0.0f, Ga = 0.0f, W = 0.0f, w1 = 0.0f, t = 0.0f, l2 = 0.0f, p = 0.0f;
 
     void update(float aNow, float kNow)
     {
@@ -66,6 +66,8 @@ struct SolveTerms
         a = aNow;
         k = kNow;
         G = 1.0f / (a * a + 1.0f);
+        G2 = 2.0f * G;
+        Ga = G * a;
         const float w = -2.0f * a * G;
         const float l = 1.0f - k;
         t = 1.84089f - 2.0f * k;
@@ -90,29 +92,33 @@ struct ChannelState
 // q = m (m t - 2 o l); its root is B = (u + r) / p = q / (u - r), r = o sqrt(u^2 - p q),
 // each form taken where it does not cancel. With |m| = o m, u = o U and
 // B = o B' for U = (w l - 1) - |m| (w t - 1), q = |m| (|m| t - 2 l) and
-// B' = (U + S) / p or q / (U - S), S = sqrt(U^2 - p q), the same values
-// (o = +-1 scales exactly) with a shorter chain from one sample to the next.
-// S is the square root as the logarithm and the fast power of two gave it.
+// B' = (U + S) / p or q / (U - S), S = sqrt(U^2 - p q) (o = +-1 scales
+// exactly), and the products grouped for a short chain from one sample to
+// the next (which changes only the rounding). S is the square root as the
+// logarithm and the fast power of two gave it.
 inline void filterSample(ChannelState& c, float v, float g, float k, const SolveTerms& T)
 {
     const float F = c.F, H = c.H;
-    const float m = T.G * (2.0f * F + T.a * (v - 2.0f * H));
+    const float m = T.G2 * F + T.Ga * (v - 2.0f * H); // G (2F + a (v - 2H))
     const float am = std::fabs(m);
     const float U = T.W - am * T.w1;
     const float q = am * (am * T.t - T.l2);
-    const float S = fastExp2HalfLog2(U * U - T.p * q);
+    const float S = fastExp2HalfLog2(U * U - (T.p * am) * (am * T.t - T.l2)); // U^2 - p q
     const bool plus = U > 0.0f;
     const float Bpositive = (plus ? S + U : q) / (plus ? T.p : U - S);
     // o B' (the sign of m, not a branch; m = 0 gives B' = +-0 because U < 0 there).
     const float B = std::copysign(1.0f, m) * Bpositive;
 
+    // E = F + g highpass, F' = E, H' = H + g (F + E), each plus a guard
+    // against denormal numbers (added first: off the chain to the next sample).
     const float s1 = 2.0f * F, s2 = 2.0f * H;
     c.highpass = T.G * ((v - s2) - T.a * s1 - 2.0f * B);
-    const float E = F + g * c.highpass;
-    c.bandpass = B + k * (F + E);
-    c.lowpass = 2.0f * H + g * (F + E);
-    c.H = H + g * (F + E) + 1e-8f;
-    c.F = E + 1e-8f;
+    const float step = g * c.highpass;
+    const float sum = s1 + step; // F + E
+    c.bandpass = B + k * sum;
+    c.lowpass = s2 + g * sum;
+    c.H = (H + 1e-8f) + g * sum;
+    c.F = (F + 1e-8f) + step;
 }
 
 // The output of one channel: the selected response, or while a type change

@@ -47,12 +47,23 @@ inline float fastExp2 (float x)
 // What fastExp2(0.5 log2 x) gives, without the logarithm: the square root of
 // x times the cubic's relative error at f, the fraction of 0.5 log2 x. With
 // x = 2^e (1 + t), 0 <= t < 1, f = 0.5 (e mod 2) + 0.5 log2(1 + t), so the
-// error is a smooth function of t for each parity of e; a polynomial of
-// degree 8 per parity matches it within 2e-8 (its size is below 1.5e-4).
-// Relative to fastExp2(0.5f * std::log(x) / ln 2) within 2.5e-7 x max(1, |0.5
-// log2 x|) (mostly that expression's own rounding) for every positive normal
-// x; other x (zero, subnormal, negative, infinite, NaN) take that
-// expression itself.
+// error (below 1.5e-4) is a smooth function of t for each parity of e; a
+// table of 256 steps per parity gives it by linear interpolation within
+// 4e-8. Relative to fastExp2(0.5f * std::log(x) / ln 2) within 2.5e-7 x
+// max(1, |0.5 log2 x|) (mostly that expression's own rounding) for every
+// positive normal x; other x (zero, subnormal, negative, infinite, NaN) take
+// that expression itself.
+namespace fastexp2
+{
+struct HalfLog2Errors
+{
+    HalfLog2Errors();
+    // [parity of e][step]: the cubic's relative error at t = step / 256.
+    float table[2][257];
+};
+extern const HalfLog2Errors halfLog2Errors;
+} // namespace fastexp2
+
 inline float fastExp2HalfLog2 (float x)
 {
     std::uint32_t bits;
@@ -60,24 +71,15 @@ inline float fastExp2HalfLog2 (float x)
     if (bits - 0x00800000u >= 0x7F000000u)
         return fastExp2 (0.5f * std::log (x) / 0.6931472f);
 
-    const std::uint32_t mantissaBits = (bits & 0x007FFFFFu) | 0x3F800000u;
-    float m;
-    std::memcpy (&m, &mantissaBits, sizeof m);
-    const float t = m - 1.0f;
-    // One set of coefficients per parity of the exponent, picked by index
-    // (a branch on the parity would be mispredicted half the time); the
-    // biased exponent has the parity of e plus one.
-    static constexpr float coefficients[2][9] = {
-        { -8.98831935e-5f, -1.55291895e-5f, 1.47906558e-3f, -2.05266867e-3f, 1.85277593e-4f, 1.57145380e-3f,
-          -1.84200683e-3f, 9.72935107e-4f, -2.08526794e-4f },
-        { 1.21259330e-8f, 2.10306662e-3f, -1.02268530e-2f, 2.25321668e-2f, -3.26722623e-2f, 3.40645779e-2f,
-          -2.43724980e-2f, 1.05092961e-2f, -2.02740321e-3f },
-    };
-    const float* c = coefficients[(bits >> 23) & 1u];
-    // Estrin's scheme: short dependency chains.
-    const float t2 = t * t, t4 = t2 * t2;
-    const float low = (c[0] + c[1] * t) + t2 * (c[2] + c[3] * t);
-    const float high = (c[4] + c[5] * t) + t2 * (c[6] + c[7] * t);
-    const float error = (low + t4 * high) + (t4 * t4) * c[8];
-    return std::sqrt (x) + std::sqrt (x) * error;
+    // The biased exponent has the parity of e plus one; the mantissa's top 8
+    // bits pick the step, the other 15 the fraction between two steps.
+    const float* row = fastexp2::halfLog2Errors.table[((bits >> 23) & 1u) ^ 1u];
+    const std::uint32_t step = (bits >> 15) & 255u;
+    const std::uint32_t fractionBits = ((bits & 0x7FFFu) << 8) | 0x3F800000u;
+    float fraction;
+    std::memcpy (&fraction, &fractionBits, sizeof fraction);
+    fraction -= 1.0f;
+    const float error = row[step] + (row[step + 1] - row[step]) * fraction;
+    const float root = std::sqrt (x);
+    return root + root * error;
 }
