@@ -50,12 +50,6 @@ void KivButtonBase::exposedParameterChanged (int id, float value)
     }
 }
 
-bool KivButtonBase::isLearning() const
-{
-    auto* midi = getMidiControlConfig();
-    return midi != nullptr && midi->isLearning();
-}
-
 void KivButtonBase::mouseEnter (const juce::MouseEvent& e)
 {
     juce::Component::mouseEnter (e);

@@ -50,8 +50,6 @@ protected:
     void setMidiLearnTextArea (const juce::Rectangle<int>& area) { midiLearnTextArea = area; }
 
 private:
-    bool isLearning() const;
-
     bool state = false;
     bool modifierPress = false;
     bool pressed = false;

@@ -60,12 +60,6 @@ float KivRadioButton::valueOfStep (int step) const
     return lastStep > 0 ? (float) step / (float) lastStep : 0.0f;
 }
 
-bool KivRadioButton::isLearning() const
-{
-    auto* midi = getMidiControlConfig();
-    return midi != nullptr && midi->isLearning();
-}
-
 void KivRadioButton::exposedParameterChanged (int id, float value)
 {
     if (id != getPrimaryId())

@@ -45,7 +45,6 @@ public:
     void paintLabel (juce::Graphics&) override {}
 
 private:
-    bool isLearning() const;
     float valueOfStep (int step) const;
 
     int currentStep = 0;

@@ -106,12 +106,6 @@ juce::String KivRotary::valueText()
     return getter != nullptr ? getter->getParameterText (getPrimaryId()) : juce::String();
 }
 
-bool KivRotary::isLearning() const
-{
-    auto* midi = getMidiControlConfig();
-    return midi != nullptr && midi->isLearning();
-}
-
 void KivRotary::beginGesture()
 {
     if (auto* changer = getParameterChanger())

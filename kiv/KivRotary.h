@@ -85,7 +85,6 @@ public:
     void paintLabel (juce::Graphics& g) override;
 
 private:
-    bool isLearning() const;
     void beginGesture();
     void endGesture();
     void send (float v);

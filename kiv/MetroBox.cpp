@@ -66,12 +66,6 @@ float MetroBox::valueOfStep (int step) const
     return last > 0 ? (float) step / (float) last : 0.0f;
 }
 
-bool MetroBox::isLearning() const
-{
-    auto* midi = getMidiControlConfig();
-    return midi != nullptr && midi->isLearning();
-}
-
 void MetroBox::exposedParameterChanged (int id, float value)
 {
     if (id != getPrimaryId())

@@ -49,7 +49,6 @@ public:
     void paintLabel (juce::Graphics& g) override;
 
 private:
-    bool isLearning() const;
     int numSteps() const;
     float valueOfStep (int step) const;
     void finishEdit (float value);
