@@ -5,7 +5,10 @@
 #include "core/model/ParameterChangeForwarder.h"
 #include "core/services/DirtyState.h"
 #include "core/services/SafeChangeBroadcaster.h"
+#include "core/model/UndoHistory.h"
+#include "core/services/AppSettings.h"
 #include "core/services/BundleRegistry.h"
+#include "core/services/FileSystem.h"
 #include "kiv/AboutDialogComponent.h"
 #include "kiv/BlockColourWidget.h"
 #include "kiv/CommandButton.h"
@@ -21,6 +24,7 @@
 #include "kiv/MetroBox.h"
 #include "kiv/MetroTextLabel.h"
 #include "kiv/PartsetButtons.h"
+#include "kiv/PartsetSaving.h"
 #include "kiv/ProgramNameComponent.h"
 #include "kiv/ScaledImagePanel.h"
 #include "kiv/SVGManager.h"
@@ -28,6 +32,7 @@
 #include "kiv/UndoRedoButton.h"
 #include "kiv/WidgetManager.h"
 #include "presets/PresetAttributes.h"
+#include "presets/PresetLoader.h"
 
 #include <stdexcept>
 
@@ -220,6 +225,8 @@ EditorBase::~EditorBase()
                                                     : EditorSize { getWidth(), getHeight() });
 
     closeAllModalDialogs();
+    // What was chosen in an open pop-up is kept.
+    closePopup (0, true);
 
     juce::PopupMenu::dismissAllActiveMenus();
     stopTimer();
@@ -688,22 +695,283 @@ bool EditorBase::canOpenPopup()
     return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
 }
 
-void EditorBase::closePopup (int, bool) {}
-
-bool EditorBase::openPresetManager (int)
+namespace
 {
-    return false;
+// Closes a modal preset manager through the editor that opened it.
+class PresetManagerModalCloseCallback : public ModalDialogCallback
+{
+public:
+    PresetManagerModalCloseCallback (EditorBase* editorToTell, PresetManagerPopup* componentToRead)
+        : editor (editorToTell), component (componentToRead)
+    {
+    }
+
+    void modalDialogClosed (bool ok) override
+    {
+        if (editor != nullptr && component != nullptr)
+            editor->closePresetManager (component, ok);
+    }
+
+private:
+    juce::Component::SafePointer<EditorBase> editor;
+    PresetManagerPopup* component;
+};
+
+juce::String presetManagerTitle (int mode)
+{
+    switch (mode)
+    {
+        case 0: return "Load Preset";
+        case 1: return "Save Preset";
+        default: return "Edit MIDI Program Change List";
+    }
+}
+} // namespace
+
+void EditorBase::savePopupState()
+{
+    presetBackup.programText = presetLibrary->getProgramText (true);
+    presetBackup.savedProgramText = presetLibrary->getSavedProgramText();
+    presetBackup.compareText = presetLibrary->getCompareText();
+    presetBackup.locator = presetAttributes != nullptr ? presetAttributes->getLocator() : juce::String();
+    backupDirty = dirtyState != nullptr && dirtyState->isDirty();
 }
 
-bool EditorBase::openPartsetBrowser (int)
+void EditorBase::restorePopupState()
 {
-    return false;
+    presetLibrary->setSavedProgramText (presetBackup.savedProgramText);
+    presetLibrary->setCompareText (presetBackup.compareText);
+    if (dirtyState != nullptr)
+    {
+        if (backupDirty)
+            dirtyState->setDirty();
+        else
+            dirtyState->setClean();
+    }
 }
 
-void EditorBase::closePresetManager (PresetManagerPopup*, bool) {}
-void EditorBase::closePartsetBrowser (PartsetBrowserPopup*, bool) {}
+UndoHistory* EditorBase::getUndoHistory() const
+{
+    return coreCallback != nullptr ? coreCallback->getUndoHistory() : nullptr;
+}
 
-void EditorBase::showSavePartsetDialog (int) {}
+void EditorBase::closePopup (int which, bool apply)
+{
+    if (presetManagerComponent != nullptr && (which == 0 || which == 1))
+    {
+        // Taken out first, so that whatever the closing sets off finds it closed.
+        std::unique_ptr<PresetManagerPopup> component (std::move (presetManagerComponent));
+        component->setVisible (false);
+        closePresetManager (component.get(), apply);
+        component.reset();
+        leaveEmbeddedPopup();
+    }
+    if (partsetBrowser != nullptr && (which == 0 || which == 2))
+    {
+        std::unique_ptr<PartsetBrowserPopup> browser (std::move (partsetBrowser));
+        browser->setVisible (false);
+        closePartsetBrowser (browser.get(), apply);
+    }
+}
+
+bool EditorBase::openPresetManager (int mode)
+{
+    if (! popupFactories.createPresetManager || presetLibrary == nullptr)
+        return false;
+    presetManagerOpening (mode);
+    savePopupState();
+    presetBackup.mode = mode;
+    if (auto* history = getUndoHistory())
+        history->makeBackup();
+
+    auto* settings = coreCallback != nullptr ? coreCallback->getSettings() : nullptr;
+    const bool modal = mode == 1 || (settings != nullptr && AppSettings::isModalPresetBrowser (settings));
+    if (browserFolder.isEmpty() && settings != nullptr)
+        browserFolder = filesystem::getLocatorRoot (AppSettings::getDefaultPreset (settings));
+
+    PresetManagerPopupArgs args;
+    args.editor = this;
+    args.mode = mode;
+    args.modal = modal;
+    args.programText = &presetBackup.programText;
+    args.controller = this;
+    args.loader = presetLoader;
+    args.defaultDocument = presetLoader != nullptr ? presetLoader->getDefaultDocument() : nullptr;
+    args.files = coreCallback != nullptr ? coreCallback->getFileSystem() : nullptr;
+    args.folderLocator = &browserFolder;
+    args.presetLocator = &presetBackup.locator;
+    args.hostBankText = presetLibrary->getHostBankText();
+    args.links = presetLibrary->getMidiProgramLinks();
+    args.images = imageTable.get();
+    args.settings = settings;
+    auto component = popupFactories.createPresetManager (args);
+    if (component == nullptr)
+        return false;
+
+    if (modal)
+    {
+        component->setSize (700, 400);
+        const juce::String name = presetAttributes != nullptr ? presetAttributes->getName() : juce::String();
+        auto* content = component.release();
+        launchedWindows.add (KivModalDialogWindow::launchAsync (
+            presetManagerTitle (mode) + " (" + name + ")", content, this,
+            std::make_shared<PresetManagerModalCloseCallback> (this, content), juce::Colour (0xffc0c0c0), true, true,
+            true, KivModalDialogWindow::closeButton));
+        return true;
+    }
+
+    enterEmbeddedPopup (700, 400);
+    presetManagerComponent = std::move (component);
+    presetManagerComponent->setBounds (0, 28, getWidth(), getHeight() - 50);
+    addAndMakeVisible (presetManagerComponent.get());
+    return true;
+}
+
+void EditorBase::closePresetManager (PresetManagerPopup* component, bool apply)
+{
+    if (component == nullptr || presetLibrary == nullptr)
+        return;
+    if (apply)
+    {
+        browserFolder = component->getSelectedFolderLocator();
+        if (presetBackup.mode == 1)
+            presetBackup.locator = component->getSavedLocator();
+    }
+    presetBackup.programText = component->getSavedProgramText();
+
+    switch (presetBackup.mode)
+    {
+        case 0:
+            if (apply)
+            {
+                presetLibrary->clearCompareText();
+                presetLibrary->setPresetList (component->getListedPresetIds());
+                presetLibrary->parseMidiProgramList();
+            }
+            else
+            {
+                audioProcessor->suspendProcessing (true);
+                if (presetLoader != nullptr)
+                    presetLoader->refreshAfterLoad();
+                presetLibrary->loadProgramText (presetBackup.programText, presetBackup.locator, false, false, false);
+                restorePopupState();
+                if (auto* history = getUndoHistory())
+                    history->restoreBackup();
+                audioProcessor->suspendProcessing (false);
+                audioProcessor->updateHostDisplay();
+            }
+            break;
+        case 1:
+            if (apply)
+            {
+                auto* settings = coreCallback != nullptr ? coreCallback->getSettings() : nullptr;
+                const auto author = component->getAuthor();
+                if (author.isNotEmpty() && settings != nullptr)
+                    AppSettings::setAuthor (settings, author);
+                presetLibrary->clearCompareText();
+                if (presetAttributes != nullptr)
+                {
+                    presetAttributes->setName (component->getPresetName());
+                    presetAttributes->setLocator (component->getSavedLocator());
+                }
+                presetLibrary->setSavedProgramText (component->getSavedProgramText());
+                audioProcessor->updateHostDisplay();
+            }
+            break;
+        default:
+            if (apply)
+            {
+                presetLibrary->setMidiProgramLinks (component->getMidiProgramLinks());
+                if (presetLibrary->hasMidiProgramLinks())
+                    presetLibrary->notifyPresetLoaderThread();
+                audioProcessor->updateHostDisplay();
+            }
+            break;
+    }
+}
+
+bool EditorBase::openPartsetBrowser (int partsetId)
+{
+    if (! popupFactories.createPartsetBrowser || presetLibrary == nullptr)
+        return false;
+    savePopupState();
+    // The history's mark does not survive the steps the browser adds (every
+    // new step resets it), so the whole history is kept instead.
+    if (auto* history = getUndoHistory())
+        history->makeBackup();
+
+    PartsetBrowserPopupArgs args;
+    try
+    {
+        args.descriptor = presetLibrary->getPartsetDescriptor (partsetId);
+    }
+    catch (const std::runtime_error&)
+    {
+        return false;
+    }
+    const auto category = args.descriptor.getName();
+    args.deletedFactoryPartsets = presetLibrary->getDeletedFactoryPartsets (category);
+    args.factoryText = presetLibrary->getFactoryPartsetsText (category);
+    args.partsetId = partsetId;
+    args.controller = this;
+    args.loader = presetLoader;
+    args.files = coreCallback != nullptr ? coreCallback->getFileSystem() : nullptr;
+    args.images = imageTable.get();
+    args.parent = this;
+    auto browser = popupFactories.createPartsetBrowser (args);
+    if (browser == nullptr)
+        return false;
+
+    partsetBrowser = std::move (browser);
+    partsetBrowser->setBounds (args.descriptor.getBrowserX(), args.descriptor.getBrowserY(), 240, 288);
+    juce::Component* panel = findWidget (mainPanelId);
+    (panel != nullptr ? panel : this)->addAndMakeVisible (partsetBrowser.get());
+    return true;
+}
+
+void EditorBase::closePartsetBrowser (PartsetBrowserPopup* browser, bool apply)
+{
+    if (browser == nullptr || presetLibrary == nullptr)
+        return;
+    if (apply)
+    {
+        presetLibrary->setDeletedFactoryPartsets (browser->getDescriptor().getName(),
+                                                  browser->getDeletedFactoryPartsets());
+        return;
+    }
+    // A whole program is applied: no block renders half of it.
+    audioProcessor->suspendProcessing (true);
+    presetLibrary->loadProgramText (presetBackup.programText, presetBackup.locator, false, false, false);
+    audioProcessor->suspendProcessing (false);
+    restorePopupState();
+    if (auto* history = getUndoHistory())
+        history->restoreBackup();
+}
+
+void EditorBase::showSavePartsetDialog (int partsetId)
+{
+    if (presetLibrary == nullptr)
+        return;
+    PartsetDescriptor descriptor;
+    try
+    {
+        descriptor = presetLibrary->getPartsetDescriptor (partsetId);
+    }
+    catch (const std::runtime_error&)
+    {
+        return;
+    }
+    auto* files = coreCallback != nullptr ? coreCallback->getFileSystem() : nullptr;
+    const juce::String root = files != nullptr ? files->dataFolder ("Partsets") : juce::String();
+    // Without a data folder there is nowhere to save: the write reports it.
+    const juce::String folder = root.isNotEmpty() ? filesystem::joinPath (root, descriptor.getName()) : juce::String();
+
+    auto* dialog = new GenericNameDialog ({}, new PartsetNameValidator (folder), "Name:");
+    launchedWindows.add (KivModalDialogWindow::launchAsync (
+        "Save Partial Preset", dialog, this,
+        std::make_shared<PartsetNameDialogClosedCallback> (dialog, folder, descriptor, presetLibrary),
+        juce::Colour (0xffc0c0c0), true, false, false, KivModalDialogWindow::closeButton));
+}
 
 void EditorBase::showAbout()
 {

@@ -45,6 +45,7 @@ class ProgramNameComponent;
 class SVGManager;
 class SafeChangeBroadcaster;
 class SectionRegistry;
+class UndoHistory;
 class UndoRedoButton;
 class UsesUITick;
 class Widget;
@@ -261,6 +262,12 @@ protected:
 
 private:
     class MidiControllerChangeHandler;
+
+    // The program state around a pop-up: saved when one opens, put back
+    // (but the program text) when it is cancelled.
+    void savePopupState();
+    void restorePopupState();
+    UndoHistory* getUndoHistory() const;
 
     std::unique_ptr<ParameterChangeForwarder> parameterForwarder;
     std::unique_ptr<ImageTable> imageTable;

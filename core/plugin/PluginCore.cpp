@@ -739,7 +739,9 @@ void PluginCore::loadHostState (const void* data, int size)
     if (root == nullptr)
         return;
 
-    postToMessageThread ([] (PluginCore& core) { core.closeEditorPopups (false); });
+    // Closed now, before the restore: a browser cancelled later would load
+    // its program from before it opened over the restored one.
+    closeEditorPopups (false);
 
     suspendProcessing (true);
     bool loaded = false;

@@ -4,11 +4,19 @@
 #include "core/plugin/PluginCore.h"
 #include "core/services/AppSettings.h"
 #include "editor/EffectImages.h"
+#include "core/services/DirtyState.h"
+#include "core/services/FileSystem.h"
 #include "kiv/BlockColourWidget.h"
+#include "kiv/GenericNameDialog.h"
+#include "kiv/KivModalDialogWindow.h"
+#include "kiv/ProgramNameComponent.h"
+#include "presets/PartsetManager.h"
+#include "presets/PresetManager.h"
 #include "kiv/ImagePanel.h"
 #include "kiv/ImageTable.h"
 #include "kiv/KivRotary.h"
 #include "processor/ParameterTable.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -148,4 +156,49 @@ TEST_F (UIEditorTest, AnEditorThatFailsToBuildGivesTheHostNoEditor)
     });
     EXPECT_EQ (core->createEditorIfNeeded(), nullptr);
     EXPECT_EQ (core->getActiveEditor(), nullptr);
+}
+
+TEST_F (UIEditorTest, TheHeaderShowsTheCurrentPresetAndItsUnsavedChanges)
+{
+    auto& e = open();
+    const auto name = core->getPresetManager()->getAttributes().getName();
+    EXPECT_FALSE (name.isEmpty());
+    EXPECT_EQ (e.getProgramNameBox()->getProgramName(), name);
+    core->getPresetManager()->getAttributes().setName ("Edited");
+    core->getDirtyState()->setDirty();
+    EXPECT_TRUE (testsupport::runUntil ([&] { return e.getProgramNameBox()->getProgramName() == "Edited*"; }));
+}
+
+TEST_F (UIEditorTest, SavesAPartialPresetOfTheCurrentValues)
+{
+    auto& e = open();
+    juce::Component window;
+    window.setSize (792, 565);
+    window.addAndMakeVisible (e);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+
+    // The core passes the command through the process to the editor.
+    EXPECT_TRUE (core->handleCommand (1029, 0));
+    GenericNameDialog* dialog = nullptr;
+    ASSERT_TRUE (testsupport::runUntil ([&] {
+        auto* modal = dynamic_cast<KivModalDialogWindow*> (juce::Component::getCurrentlyModalComponent());
+        dialog = modal != nullptr ? dynamic_cast<GenericNameDialog*> (modal->getContentComponent()) : nullptr;
+        return dialog != nullptr;
+    }));
+    dialog->getTextField().setText ("Stutter", false);
+    testsupport::GuiDriver::click (dialog->getOkButton());
+    ASSERT_TRUE (testsupport::runUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    testsupport::runFor (50);
+
+    const auto category = core->getPartsetManager()->getDescriptor (0).getName();
+    const auto file = filesystem::fileFromPath (core->getFileSystem()->dataFolder ("Partsets"))
+                          .getChildFile (category)
+                          .getChildFile ("Stutter.xml");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto document = juce::parseXML (file);
+    ASSERT_NE (document, nullptr);
+    EXPECT_TRUE (document->hasTagName ("Partset"));
+    EXPECT_EQ (document->getStringAttribute ("Name"), "Stutter");
+    window.removeChildComponent (&e);
 }

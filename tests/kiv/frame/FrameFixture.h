@@ -236,7 +236,8 @@ protected:
         undoCalls.core = core.get();
         core->setEditorFactory ([this] (const EditorContext& coreContext) {
             auto c = coreContext;
-            c.presetLibrary = library;
+            if (! useCoresLibrary)
+                c.presetLibrary = library;
             c.commandHandler = &commands;
             c.parameterChanger = &gestures;
             c.undoHandler = &undoCalls;
@@ -284,6 +285,8 @@ protected:
     std::shared_ptr<fakeprocess::Log> log = std::make_shared<fakeprocess::Log>();
     std::unique_ptr<PluginCore> core;
     std::shared_ptr<FakePresetLibrary> library = std::make_shared<FakePresetLibrary>();
+    // The editor works on the core's own preset library instead of the fake.
+    bool useCoresLibrary = false;
     CommandRecorder commands { nullptr };
     GestureRecorder gestures { nullptr };
     UndoRecorder undoCalls { nullptr };

@@ -1,0 +1,140 @@
+#include "kiv/PartsetSaving.h"
+
+#include "core/services/FileSystem.h"
+#include "kiv/AlertBoxes.h"
+#include "kiv/PresetLibraryAccess.h"
+
+#include <stdexcept>
+
+namespace
+{
+constexpr int questionIcon = 1;
+constexpr int warningIcon = 2;
+constexpr int streamBufferSize = 32768;
+constexpr int lineWrapLength = 60;
+
+std::unique_ptr<juce::OutputStream> openFileStream (const juce::File& file)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferSize);
+    if (! stream->openedOk())
+        return nullptr;
+    return stream;
+}
+
+[[noreturn]] void fail()
+{
+    throw std::runtime_error (partsetsaving::writeFailedMessage);
+}
+} // namespace
+
+namespace partsetsaving
+{
+StreamFactory& streamFactory()
+{
+    static StreamFactory factory = openFileStream;
+    return factory;
+}
+
+juce::File partsetFile (const juce::String& folder, const juce::String& name)
+{
+    if (folder.isEmpty())
+        return {};
+    return filesystem::fileFromPath (folder).getChildFile (name + ".xml");
+}
+
+void writePartsetFile (const juce::String& folder, const juce::String& name, const juce::String& text)
+{
+    // No data folder: nothing to write into (never the file system's root).
+    if (folder.isEmpty() || ! filesystem::isValidFileName (name))
+        fail();
+    const juce::File directory = filesystem::fileFromPath (folder);
+    if (! directory.createDirectory().wasOk())
+        fail();
+    const juce::File target = partsetFile (folder, name);
+    if (target.getParentDirectory() != directory)
+        fail();
+
+    const auto document = juce::parseXML (text);
+    if (document == nullptr)
+        fail();
+    juce::MemoryOutputStream content;
+    auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+    format.customEncoding = "UTF-8";
+    format.lineWrapLength = lineWrapLength;
+    document->writeTo (content, format);
+
+    // Written beside the target, checked, then moved over it.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    {
+        auto stream = streamFactory() (temporary.getFile());
+        if (stream == nullptr || ! stream->write (content.getData(), content.getDataSize()))
+            fail();
+        stream->flush();
+        if (auto* file = dynamic_cast<juce::FileOutputStream*> (stream.get()); file != nullptr && file->getStatus().failed())
+            fail();
+    }
+    if (temporary.getFile().getSize() != (juce::int64) content.getDataSize())
+        fail();
+    if (! temporary.overwriteTargetFileWithTemporary())
+        fail();
+}
+} // namespace partsetsaving
+
+//==============================================================================
+class PartsetNameValidator::Callback : public PopupAlertDialogCallback
+{
+public:
+    explicit Callback (ValidatorConfirmation* confirmationToUse) : confirmation (confirmationToUse) {}
+
+    void alertClosed (int result) override
+    {
+        if (result == 1)
+            confirmation->confirm();
+    }
+
+private:
+    ValidatorConfirmation* confirmation;
+};
+
+PartsetNameValidator::PartsetNameValidator (const juce::String& folderToUse) : folder (folderToUse) {}
+
+void PartsetNameValidator::validate (const juce::String& name, ValidatorConfirmation* confirmation)
+{
+    auto* dialog = dynamic_cast<juce::Component*> (confirmation);
+    if (name.isEmpty())
+    {
+        showMessageAlert (warningIcon, partsetsaving::emptyNameMessage, nullptr, nullptr);
+        return;
+    }
+    if (! filesystem::isValidFileName (name))
+    {
+        showMessageAlert (warningIcon, partsetsaving::invalidNameMessage, nullptr, nullptr);
+        return;
+    }
+    if (partsetsaving::partsetFile (folder, name).exists())
+    {
+        // The result is dropped when the dialog is gone by then.
+        showYesNoAlert (questionIcon, partsetsaving::replaceQuestion, new Callback (confirmation), dialog);
+        return;
+    }
+    confirmation->confirm();
+}
+
+//==============================================================================
+PartsetNameDialogClosedCallback::PartsetNameDialogClosedCallback (GenericNameDialog* dialogToRead,
+                                                                  const juce::String& folderToUse,
+                                                                  const PartsetDescriptor& descriptorToUse,
+                                                                  std::shared_ptr<PresetLibraryAccess> library)
+    : dialog (dialogToRead), folder (folderToUse), descriptor (descriptorToUse), presetLibrary (std::move (library))
+{
+}
+
+void PartsetNameDialogClosedCallback::modalDialogClosed (bool ok)
+{
+    if (! ok || dialog == nullptr)
+        return;
+    const juce::String name = dialog->getName();
+    const juce::String text = presetLibrary != nullptr ? presetLibrary->createPartsetXml (descriptor, name)
+                                                       : juce::String();
+    partsetsaving::writePartsetFile (folder, name, text);
+}
