@@ -4,6 +4,7 @@
 #include "editor/EffectImages.h"
 #include "kiv/ImagePanel.h"
 #include "kiv/KivRotary.h"
+#include "presets/browser/BrowserPopups.h"
 #include "processor/ParameterTable.h"
 
 #include <memory>
@@ -19,6 +20,7 @@ constexpr float volumeDefault = 0.795399f;
 
 UIEditor::UIEditor (const EditorContext& context) : EditorBase (context)
 {
+    setPopupFactories (makeBrowserPopupFactories());
     for (const auto& entry : effectimages::table())
         addImage (entry.id, entry.path);
 

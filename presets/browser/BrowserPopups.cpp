@@ -1,0 +1,7 @@
+#include "presets/browser/BrowserPopups.h"
+
+PopupFactories makeBrowserPopupFactories()
+{
+    PopupFactories factories;
+    return factories;
+}
