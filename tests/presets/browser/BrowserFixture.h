@@ -64,9 +64,9 @@ private:
 class FakeBrowser : public juce::Component, public PresetBrowserAccess
 {
 public:
-    FakeBrowser (filesystem::FileSystem& files, int mode, const juce::String& hostBank, juce::Component* alertParent,
-                 const juce::String& factoryBank)
-        : files (files), mode (mode), loader (files, document)
+    FakeBrowser (filesystem::FileSystem& files, juce::PropertySet& settings, int mode, const juce::String& hostBank,
+                 juce::Component* alertParent, const juce::String& factoryBank)
+        : files (files), settings (settings), mode (mode), loader (files, document)
     {
         document.setText (factoryBank);
         loader.hostBankText = hostBank;
@@ -143,10 +143,10 @@ public:
     }
 
     filesystem::FileSystem& files;
+    juce::PropertySet& settings; // the core's: outlives the browser
     int mode;
     DefaultDocument document;
     FakeLoader loader;
-    juce::PropertySet settings;
     KivTreeView tree;
     PresetTreeViewItem* root = nullptr;
     std::unique_ptr<FoundPresetsList> list;
@@ -182,7 +182,7 @@ protected:
 
     FakeBrowser& openBrowser (int mode = presetbrowsermode::load, const juce::String& hostBank = {})
     {
-        browser = std::make_unique<FakeBrowser> (fileSystem, mode, hostBank, editor.get(),
+        browser = std::make_unique<FakeBrowser> (fileSystem, settings, mode, hostBank, editor.get(),
                                                  testsupport::bankText ({ "Fact One", "Fact Two" }));
         editor->addAndMakeVisible (*browser);
         return *browser;
@@ -228,6 +228,7 @@ protected:
 
     bool waitForSearch() { return runUntil ([this] { return ! browser->list->isSearching(); }, 10000); }
 
+    juce::PropertySet settings;
     std::unique_ptr<juce::Component> editor;
     std::unique_ptr<FakeBrowser> browser;
 };
