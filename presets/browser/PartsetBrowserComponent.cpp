@@ -36,12 +36,7 @@ bool isRightClick (const juce::MouseEvent& event)
 } // namespace
 
 //==============================================================================
-PartsetTreeView::PartsetTreeView (PopupDialogController* controller) : popupController (controller)
-{
-    // Unlike the toolkit's other trees this one takes the keys itself: Return,
-    // Delete and the arrows act on its entries.
-    setWantsKeyboardFocus (true);
-}
+PartsetTreeView::PartsetTreeView (PopupDialogController* controller) : popupController (controller) {}
 
 bool PartsetTreeView::keyPressed (const juce::KeyPress& key)
 {
