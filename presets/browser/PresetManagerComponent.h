@@ -12,8 +12,10 @@
 
 #include "core/services/Uncopyable.h"
 #include "kiv/AlertBoxes.h"
+#include "kiv/EditorInterfaces.h"
 #include "kiv/EditorPopups.h"
 #include "presets/PresetDescriptor.h"
+#include "presets/browser/MIDIProgramsListBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,7 +23,6 @@
 
 class FoundPresetsList;
 class KivTreeView;
-class MIDIProgramsListBox;
 class PresetTreeViewItem;
 
 // Told when a preset file was written.
@@ -50,7 +51,8 @@ private:
 class PresetManagerComponent : public PresetManagerPopup,
                                public juce::Button::Listener,
                                public juce::TextEditor::Listener,
-                               public juce::DragAndDropContainer
+                               public juce::DragAndDropContainer,
+                               public MIDIProgramsListBox::Browser
 {
 public:
     enum Mode
@@ -97,7 +99,7 @@ public:
     void assignToMidiSlot (const juce::String& name, const PresetDescriptor& descriptor);
     // MIDI list mode: the list's selected presets fill the slots from the
     // selected one on; those beyond the last slot are dropped.
-    void addSelectedToMidiList();
+    void addSelectedToMidiList() override;
     // MIDI list mode: every slot emptied.
     void clearMidiList();
 
@@ -156,7 +158,6 @@ private:
     void selectFolder (const juce::String& folderLocator);
     void fillFieldsFromProgram();
     void showMidiPrograms (bool show);
-    void selectMidiRow (int row);
     void close (bool apply);
 
     const int mode;
