@@ -52,26 +52,6 @@ bool savedFileExists (const filesystem::FileSystem* fileSystem, const juce::Stri
 } // namespace
 
 //==============================================================================
-PresetSavedCallbackImpl::PresetSavedCallbackImpl (bool isModal, juce::Component* anchorComponent,
-                                                  PopupDialogController* controller)
-    : modal (isModal), anchor (anchorComponent), popupController (controller)
-{
-}
-
-void PresetSavedCallbackImpl::presetSaved()
-{
-    if (modal)
-    {
-        if (anchor != nullptr)
-            if (auto* window = anchor->findParentComponentOfClass<juce::DialogWindow>())
-                window->exitModalState (1);
-        return;
-    }
-    if (popupController != nullptr)
-        popupController->closePopup (1, true);
-}
-
-//==============================================================================
 ConfirmPresetOverwriteCallback::ConfirmPresetOverwriteCallback (PresetManagerComponent* ownerWindow,
                                                                 const juce::PropertySet& saveAttributes,
                                                                 std::unique_ptr<PresetSavedCallback> callback)
@@ -131,7 +111,7 @@ PresetManagerComponent::PresetManagerComponent (
     root->setOpen (true);
     treeView->setRootItem (root);
 
-    if (mode != saveMode)
+    if (mode != presetbrowsermode::save)
     {
         // A modal window has the keyboard itself; an embedded one claims it
         // from the host while the field has the focus.
@@ -177,7 +157,7 @@ PresetManagerComponent::PresetManagerComponent (
         addAndMakeVisible (button);
     }
 
-    if (mode == midiListMode)
+    if (mode == presetbrowsermode::midiList)
     {
         midiPrograms = std::make_unique<MIDIProgramsListBox> (this, midiProgramLinks);
         midiPrograms->setRowHeight (18);
@@ -199,7 +179,7 @@ PresetManagerComponent::PresetManagerComponent (
         showingMidiPrograms = true;
     }
 
-    if (mode != saveMode)
+    if (mode != presetbrowsermode::save)
     {
         for (auto* field : { nameField.get(), authorField.get(), notesField.get(), tagsField.get() })
         {
@@ -227,7 +207,7 @@ juce::String PresetManagerComponent::initialFolderLocator (int mode, const juce:
                                                            const juce::String& currentPresetLocator)
 {
     auto locator = lastFolderLocator;
-    if (mode == saveMode && ! filesystem::isUserPresetLocator (locator) && ! filesystem::isUserBankLocator (locator))
+    if (mode == presetbrowsermode::save && ! filesystem::isUserPresetLocator (locator) && ! filesystem::isUserBankLocator (locator))
     {
         locator = filesystem::isCategoryLocator (locator) ? filesystem::getLocatorRoot (currentPresetLocator)
                                                           : juce::String ("[User]");
@@ -313,7 +293,7 @@ void PresetManagerComponent::setName (const juce::String& name) { nameField->set
 
 void PresetManagerComponent::updateOkButton()
 {
-    if (mode == saveMode)
+    if (mode == presetbrowsermode::save)
         okButton->setEnabled (filesystem::isUserPresetLocator (getSelectedItemLocator()));
 }
 
@@ -436,15 +416,8 @@ void PresetManagerComponent::showMidiPrograms (bool show)
 
 void PresetManagerComponent::close (bool apply)
 {
-    if (modal)
-    {
-        if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
-            window->exitModalState (apply ? 1 : 0);
-        return;
-    }
-    // The frame deletes an embedded window here: nothing may follow.
-    if (popupController != nullptr)
-        popupController->closePopup (1, apply);
+    // The frame deletes an embedded window on the way: nothing may follow.
+    closePresetBrowser (modal, this, popupController, apply);
 }
 
 //==============================================================================
@@ -456,7 +429,7 @@ void PresetManagerComponent::buttonClicked (juce::Button* button)
     {
         switch (mode)
         {
-            case loadMode:
+            case presetbrowsermode::load:
                 // A row clicked since the preselection was loaded without its
                 // program-change list: load it again with the list.
                 if (foundPresets->hasNoPreselectedRow() && selectedPresetLocator.isNotEmpty()
@@ -464,7 +437,7 @@ void PresetManagerComponent::buttonClicked (juce::Button* button)
                     presetLoader->loadPreset (selectedPresetLocator, true);
                 close (true);
                 return;
-            case saveMode:
+            case presetbrowsermode::save:
                 save (std::make_unique<PresetSavedCallbackImpl> (modal, this, popupController));
                 return;
             default:
@@ -507,7 +480,7 @@ void PresetManagerComponent::textEditorReturnKeyPressed (juce::TextEditor& edito
             foundPresets->startSearch (searchField->getText());
         return;
     }
-    if (mode == saveMode && filesystem::isUserPresetLocator (getSelectedItemLocator()))
+    if (mode == presetbrowsermode::save && filesystem::isUserPresetLocator (getSelectedItemLocator()))
         save (std::make_unique<PresetSavedCallbackImpl> (modal, this, popupController));
 }
 
@@ -519,7 +492,7 @@ void PresetManagerComponent::visibilityChanged()
         return;
     if (auto* item = treeView->getSelectedItem (0))
         treeView->scrollToKeepItemVisible (item);
-    if (mode == loadMode)
+    if (mode == presetbrowsermode::load)
     {
         if (currentPresetLocator.isNotEmpty())
             foundPresets->preselectLocator (currentPresetLocator);
@@ -535,7 +508,7 @@ void PresetManagerComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
     const int g = (w - 265) / 2;
-    const auto column = infoColumn (mode == saveMode);
+    const auto column = infoColumn (mode == presetbrowsermode::save);
 
     treeView->setBounds (10, 30, g, h - 64);
     foundPresets->setBounds (g + 14, 30, w - 265 - g, h - 64);
@@ -581,7 +554,7 @@ void PresetManagerComponent::paint (juce::Graphics& g)
         return;
     }
 
-    const auto column = infoColumn (mode == saveMode);
+    const auto column = infoColumn (mode == presetbrowsermode::save);
     g.setColour (juce::Colour (infoPanelColour));
     g.fillRoundedRectangle ((float) (w - 240), (float) column.panelTop, 230.0f, 257.0f, 4.0f);
     g.setColour (juce::Colours::white);

@@ -16,6 +16,7 @@
 #include "kiv/EditorPopups.h"
 #include "presets/PresetDescriptor.h"
 #include "presets/browser/MIDIProgramsListBox.h"
+#include "presets/browser/PresetBrowserAccess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,43 +26,14 @@ class FoundPresetsList;
 class KivTreeView;
 class PresetTreeViewItem;
 
-// Told when a preset file was written.
-class PresetSavedCallback
-{
-public:
-    virtual ~PresetSavedCallback() = default;
-    virtual void presetSaved() = 0;
-};
-
-// Closes the preset browser with apply after a successful save: a modal
-// browser through the dialog window around the anchor (any component inside
-// the browser), an embedded one through the frame's pop-up control.
-class PresetSavedCallbackImpl : public PresetSavedCallback
-{
-public:
-    PresetSavedCallbackImpl (bool modal, juce::Component* anchor, PopupDialogController* popupController);
-    void presetSaved() override;
-
-private:
-    bool modal;
-    juce::Component::SafePointer<juce::Component> anchor;
-    PopupDialogController* popupController;
-};
-
 class PresetManagerComponent : public PresetManagerPopup,
                                public juce::Button::Listener,
                                public juce::TextEditor::Listener,
                                public juce::DragAndDropContainer,
-                               public MIDIProgramsListBox::Browser
+                               public MIDIProgramsListBox::Browser,
+                               public PresetBrowserAccess
 {
 public:
-    enum Mode
-    {
-        loadMode = 0,
-        saveMode = 1,
-        midiListMode = 2
-    };
-
     // alertParent: the editor's component, over which alerts are shown.
     // lastFolderLocator: the folder of the previous opening; currentPresetLocator:
     // the current program's locator (empty for a new program); hostBankText:
@@ -88,15 +60,15 @@ public:
     juce::StringArray getListedPresetIds() override;
 
     // Called by the found-presets list.
-    void showDescriptor (const PresetDescriptor& descriptor);
-    void setName (const juce::String& name);
+    void showDescriptor (const PresetDescriptor& descriptor) override;
+    void setName (const juce::String& name) override;
     // The save flow: checks the name, asks before replacing a file, writes the
     // preset and tells onSaved (which closes the window). Nothing is written
     // while no folder is selected.
-    void save (std::unique_ptr<PresetSavedCallback> onSaved);
+    void save (std::unique_ptr<PresetSavedCallback> onSaved) override;
     // MIDI list mode: the preset goes to the selected slot (slot 0 when none
     // is selected), and the next slot is selected.
-    void assignToMidiSlot (const juce::String& name, const PresetDescriptor& descriptor);
+    void assignToMidiSlot (const juce::String& name, const PresetDescriptor& descriptor) override;
     // MIDI list mode: the list's selected presets fill the slots from the
     // selected one on; those beyond the last slot are dropped.
     void addSelectedToMidiList() override;
@@ -104,16 +76,16 @@ public:
     void clearMidiList();
 
     // Called by the tree.
-    void updateOkButton();
-    void clearDeletedFactoryPresets();
-    int getMode() const { return mode; }
+    void updateOkButton() override;
+    void clearDeletedFactoryPresets() override;
+    int getMode() override { return mode; }
     bool isModal() const { return modal; }
-    ImageTable* getImageTable() const { return imageTable; }
-    juce::PropertySet* getSettings() const { return settings; }
-    FoundPresetsList* getFoundPresetsList() const { return foundPresets.get(); }
-    filesystem::FileSystem* getFileSystem() const { return fileSystem; }
-    DefaultDocument* getDefaultDocument() const { return defaultDocument; }
-    PresetLoader* getPresetLoader() const { return presetLoader; }
+    ImageTable* getImageTable() override { return imageTable; }
+    juce::PropertySet* getSettings() override { return settings; }
+    FoundPresetsList* getFoundPresetsList() override { return foundPresets.get(); }
+    filesystem::FileSystem* getFileSystem() override { return fileSystem; }
+    DefaultDocument* getDefaultDocument() override { return defaultDocument; }
+    PresetLoader* getPresetLoader() override { return presetLoader; }
     juce::Component* getAlertParent() const { return alertParent.getComponent(); }
 
     // Writes the preset file for the save attributes ("Name", "Author",
