@@ -99,7 +99,6 @@ private:
     void buildSubItems();
     bool isUserFolderKind() const { return type == userType || type == folderType; }
     const juce::Font& itemFont() const;
-    void showNameDialog (const juce::String& title, const juce::String& initialText, juce::Component* content);
 
     juce::String locator;
     juce::String name;
