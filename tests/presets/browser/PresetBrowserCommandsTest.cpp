@@ -1,5 +1,6 @@
 // The editor frame's commands open the preset browser window of the browser
 // layer, in each mode, over the core's own preset library.
+#include "core/services/FileSystem.h"
 #include "kiv/KivModalDialogWindow.h"
 #include "kiv/frame/FrameFixture.h"
 #include "presets/browser/BrowserPopups.h"
@@ -70,11 +71,11 @@ TEST_F (PresetBrowserCommandsTest, ASaveTakesTheWrittenFileOverAsTheCurrentPrese
     ASSERT_TRUE (runUntil ([] { return modalBrowser() != nullptr; }));
     modalBrowser()->getNameField()->setText ("Pad v1.5", true);
     GuiDriver::click (*modalBrowser()->getOkButton());
-    EXPECT_TRUE (runUntil ([] { return dialog() == nullptr; }));
+    auto* attributes = &core->getPresetManager()->getAttributes();
+    EXPECT_TRUE (runUntil ([&] { return dialog() == nullptr && attributes->getLocator() != "[Fact]/5"; }));
 
     const auto written = presets.getChildFile ("Pad v1.5.xml");
     ASSERT_TRUE (written.existsAsFile());
-    auto* attributes = &core->getPresetManager()->getAttributes();
     EXPECT_EQ (attributes->getLocator(), "[User]/Pad v1.5.xml");
     EXPECT_EQ (attributes->getName(), "Pad v1.5");
     EXPECT_EQ (core->getPresetManager()->getSavedProgramText(), written.loadFileAsString());

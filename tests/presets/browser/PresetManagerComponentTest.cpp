@@ -465,7 +465,9 @@ TEST_F (PresetBrowserWindowTest, SavesTheFileThatTheNameNamesAndClosesApplying)
         EXPECT_EQ (root->getStringAttribute ("Name"), c.name);
         EXPECT_EQ (root->getStringAttribute ("Author"), "Ann");
         if (! c.asks)
+        {
             EXPECT_EQ (neighbour.loadFileAsString(), program ("Pad v1"));
+        }
         EXPECT_EQ (presets.getNumberOfChildFiles (juce::File::findFilesAndDirectories), c.asks ? 1 : 2);
     }
 }
@@ -568,6 +570,7 @@ TEST_F (PresetBrowserWindowTest, OnlyTheUsersOwnAuthorIsHandedBack)
     browser.getAuthorField()->grabKeyboardFocus();
     browser.getAuthorField()->setText ({}, false);
     GuiDriver::typeText (*browser.getAuthorField(), "Cy");
+    runFor (30); // the field reports changes asynchronously
     EXPECT_EQ (browser.getAuthor(), "Cy");
     EXPECT_EQ (browser.getPresetName(), "Shown");
 }
