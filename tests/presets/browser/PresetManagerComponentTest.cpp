@@ -637,6 +637,44 @@ TEST_F (PresetBrowserWindowTest, CancelAndEscapeCloseWithoutApplying)
     EXPECT_EQ (dialogResult->results, juce::StringArray ("cancel"));
 }
 
+TEST_F (PresetBrowserWindowTest, TheSearchFieldSearchesTheWholeLibrary)
+{
+    write ("Xylo.xml", program ("Xylo"));
+    write ("Pads/Xylo Strings.xml", program ("Xylo Strings"));
+    write ("Pads/Glass.xml", program ("Glassy Xanadu"));
+    auto& browser = openEmbedded (0, "[User]/Pads");
+    const auto before = rowLocators (browser);
+
+    // An empty field searches nothing.
+    browser.textEditorReturnKeyPressed (*browser.getSearchField());
+    GuiDriver::click (*browser.getSearchButton());
+    runFor (50);
+    EXPECT_EQ (rowLocators (browser), before);
+
+    browser.getSearchField()->setText ("xylo", false);
+    browser.textEditorReturnKeyPressed (*browser.getSearchField());
+    const juce::StringArray found { "[User]/Xylo.xml", "[User]/Pads/Xylo Strings.xml" };
+    EXPECT_TRUE (runUntil ([&] { return rowLocators (browser) == found; })) << rowLocators (browser).joinIntoString (", ");
+
+    browser.getSearchField()->setText ("xanadu", false);
+    GuiDriver::click (*browser.getSearchButton());
+    EXPECT_TRUE (runUntil ([&] { return rowLocators (browser) == juce::StringArray ("[User]/Pads/Glass.xml"); }));
+    EXPECT_EQ (browser.getListedPresetIds(), juce::StringArray ("[User]/Pads/Glass.xml"));
+}
+
+TEST_F (PresetBrowserWindowTest, ClosingDuringASearchStopsIt)
+{
+    for (int folder = 0; folder < 20; ++folder)
+        for (int n = 0; n < 20; ++n)
+            write ("F" + juce::String (folder) + "/P" + juce::String (n) + ".xml", program ("P" + juce::String (n)));
+    auto& browser = openEmbedded (0);
+    browser.getSearchField()->setText ("P", false);
+    GuiDriver::click (*browser.getSearchButton());
+    runFor (5);
+    window.reset();
+    runFor (50);
+}
+
 //==============================================================================
 // MIDI program-change list
 
