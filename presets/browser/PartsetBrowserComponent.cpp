@@ -36,7 +36,12 @@ bool isRightClick (const juce::MouseEvent& event)
 } // namespace
 
 //==============================================================================
-PartsetTreeView::PartsetTreeView (PopupDialogController* controller) : popupController (controller) {}
+PartsetTreeView::PartsetTreeView (PopupDialogController* controller) : popupController (controller)
+{
+    // Unlike the toolkit's other trees this one takes the keys itself: Return,
+    // Delete and the arrows act on its entries.
+    setWantsKeyboardFocus (true);
+}
 
 bool PartsetTreeView::keyPressed (const juce::KeyPress& key)
 {
