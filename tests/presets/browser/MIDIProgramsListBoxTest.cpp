@@ -173,6 +173,67 @@ TEST_F (MIDIProgramsListBoxTest, TheDeleteKeyEmptiesTheSelectedSlot)
     window.removeChildComponent (list.get());
 }
 
+// The open pop-up menu's window, if any.
+juce::Component* openMenu()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing()
+                                                && juce::String (typeid (*c).name()).contains ("MenuWindow"))
+            return c;
+    return nullptr;
+}
+
+TEST_F (MIDIProgramsListBoxTest, RemoveFromTheRowMenuEmptiesTheClickedSlotWhileTheListIsThere)
+{
+    for (const bool closeFirst : { false, true })
+    {
+        SCOPED_TRACE (closeFirst ? "list gone before the choice" : "list there");
+        MidiProgramLinks initial;
+        initial[2] = { "Two", "[Fact]/2" };
+        list = std::make_unique<MIDIProgramsListBox> (&browser, initial);
+        browser.list = list.get();
+        auto window = std::make_unique<juce::Component>();
+        window->setSize (240, 300);
+        list->setBounds (0, 0, 220, 300);
+        window->addAndMakeVisible (*list);
+        window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window->setVisible (true);
+        runFor (20);
+
+        // A right click on row 2.
+        auto& peer = GuiDriver::peerOf (*list);
+        const auto at = peer.getComponent().getLocalPoint (list.get(), inRow (2)).toFloat();
+        const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+        const auto time = juce::Time::currentTimeMillis();
+        for (const auto mods : { juce::ModifierKeys(), right, juce::ModifierKeys() })
+        {
+            juce::ModifierKeys::currentModifiers = mods;
+            peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                   juce::MouseInputSource::defaultPressure,
+                                   juce::MouseInputSource::defaultOrientation, time);
+        }
+        ASSERT_TRUE (testsupport::runUntil ([] { return openMenu() != nullptr; }));
+        if (closeFirst)
+        {
+            window->removeChildComponent (list.get());
+            list.reset();
+            browser.list = nullptr;
+        }
+        auto* menu = openMenu();
+        GuiDriver::pressKey (*menu, juce::KeyPress (juce::KeyPress::downKey));
+        GuiDriver::pressKey (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (testsupport::runUntil ([] { return openMenu() == nullptr; }));
+        runFor (20);
+        if (! closeFirst)
+        {
+            EXPECT_TRUE (list->getLinks()[2].url.isEmpty());
+            EXPECT_TRUE (list->getLinks()[2].name.isEmpty());
+            window->removeChildComponent (list.get());
+        }
+    }
+}
+
 TEST_F (MIDIProgramsListBoxTest, PaintsSelectionAndDropTargetInTheirColours)
 {
     const auto pixelOfRow = [this] (int row, bool selected, juce::Point<int> where) {
