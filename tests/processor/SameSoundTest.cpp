@@ -255,7 +255,7 @@ TEST(SameSound, DriveBothModesAtEveryDrive)
                     h.sendInt(driveModeEvent, mode, 2500);
                 };
                 const Signal right(audio.rbegin(), audio.rend());
-                for (int block : { 512, 37 })
+                for (int block : { 512, 37, 2, 1 })
                 {
                     const auto r = drive.compare({ audio, right, d.drive }, modes, block, d.staticMask);
                     EXPECT_LE(r.worst, kBound) << signalName << ", drive " << d.name << ", mode " << mode << ", block " << block;
