@@ -26,6 +26,11 @@ public:
 
     void process (int n) override { (self()->*blockOp) (n); }
     void processZ() override { (self()->*sampleOp)(); }
+    void processZBlock (int n) override
+    {
+        for (int k = 0; k < n; ++k)
+            (self()->*sampleOp)();
+    }
 
     void handleEvent (const Event& e) override
     {
