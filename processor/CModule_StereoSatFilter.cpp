@@ -109,16 +109,19 @@ inline void filterSample(ChannelState& c, float v, float g, float k, const Solve
     // o B' (the sign of m, not a branch; m = 0 gives B' = +-0 because U < 0 there).
     const float B = std::copysign(1.0f, m) * Bpositive;
 
-    // E = F + g highpass, F' = E, H' = H + g (F + E), each plus a guard
-    // against denormal numbers (added first: off the chain to the next sample).
+    // highpass = P0 - 2G B, E = F + g highpass, F' = E, H' = H + g (F + E),
+    // each plus a guard against denormal numbers: the states are affine in
+    // B, and each follows it by one product and one sum.
     const float s1 = 2.0f * F, s2 = 2.0f * H;
-    c.highpass = T.G * ((v - s2) - T.a * s1 - 2.0f * B);
-    const float step = g * c.highpass;
-    const float sum = s1 + step; // F + E
+    const float P0 = T.G * ((v - s2) - T.a * s1);
+    const float c1 = g * T.G2;
+    const float sumBase = s1 + g * P0;
+    c.highpass = P0 - T.G2 * B;
+    const float sum = sumBase - c1 * B; // F + E
     c.bandpass = B + k * sum;
     c.lowpass = s2 + g * sum;
-    c.H = (H + 1e-8f) + g * sum;
-    c.F = (F + 1e-8f) + step;
+    c.F = ((F + 1e-8f) + g * P0) - c1 * B;
+    c.H = ((H + 1e-8f) + g * sumBase) - (g * c1) * B;
 }
 
 // The output of one channel: the selected response, or while a type change
