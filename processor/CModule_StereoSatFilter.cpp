@@ -57,18 +57,22 @@ struct SolveTerms
 {
     float a = std::numeric_limits<float>::quiet_NaN();
     float k = std::numeric_limits<float>::quiet_NaN();
-    float G = 0.0f, G2 = 0.0f, Ga = 0.0f, W = 0.0f, w1 = 0.0f, t = 0.0f, l2 = 0.0f, p = 0.0f;
+    float G = 0.0f, G2 = 0.0f, Ga = 0.0f, w = 0.0f, W = 0.0f, w1 = 0.0f, t = 0.0f, l2 = 0.0f, p = 0.0f;
 
     void update(float aNow, float kNow)
     {
-        if (aNow == a && kNow == k)
+        const bool aChanged = ! (aNow == a), kChanged = ! (kNow == k);
+        if (! aChanged && ! kChanged)
             return;
-        a = aNow;
+        if (aChanged)
+        {
+            a = aNow;
+            G = 1.0f / (a * a + 1.0f);
+            G2 = 2.0f * G;
+            Ga = G * a;
+            w = -2.0f * a * G;
+        }
         k = kNow;
-        G = 1.0f / (a * a + 1.0f);
-        G2 = 2.0f * G;
-        Ga = G * a;
-        const float w = -2.0f * a * G;
         const float l = 1.0f - k;
         t = 1.84089f - 2.0f * k;
         W = w * l - 1.0f;
