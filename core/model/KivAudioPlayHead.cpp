@@ -1,12 +1,63 @@
 #include "core/model/KivAudioPlayHead.h"
 
+#include <cstring>
+#include <thread>
+
 KivAudioPlayHead::KivAudioPlayHead()
 {
-    stored.resetToDefault();
+    written.resetToDefault();
+    publish();
+}
+
+void KivAudioPlayHead::publish()
+{
+    std::array<std::uint64_t, numWords> raw {};
+    std::memcpy (raw.data(), &written, sizeof (written));
+
+    const auto start = sequence.load (std::memory_order_relaxed);
+    sequence.store (start + 1, std::memory_order_relaxed); // odd: a write is under way
+    std::atomic_thread_fence (std::memory_order_release);
+    for (std::size_t i = 0; i < numWords; ++i)
+        words[i].store (raw[i], std::memory_order_relaxed);
+    sequence.store (start + 2, std::memory_order_release);
+}
+
+juce::AudioPlayHead::CurrentPositionInfo KivAudioPlayHead::getStoredPosition() const
+{
+    std::array<std::uint64_t, numWords> raw {};
+    for (;;)
+    {
+        const auto before = sequence.load (std::memory_order_acquire);
+        if ((before & 1) == 0)
+        {
+            for (std::size_t i = 0; i < numWords; ++i)
+                raw[i] = words[i].load (std::memory_order_relaxed);
+            std::atomic_thread_fence (std::memory_order_acquire);
+            if (sequence.load (std::memory_order_relaxed) == before)
+                break;
+        }
+        std::this_thread::yield();
+    }
+    CurrentPositionInfo position;
+    std::memcpy (static_cast<void*> (&position), raw.data(), sizeof (position));
+    return position;
+}
+
+void KivAudioPlayHead::setStoredPosition (const CurrentPositionInfo& position)
+{
+    written = position;
+    publish();
+}
+
+void KivAudioPlayHead::setPpqPosition (double ppq)
+{
+    written.ppqPosition = ppq;
+    publish();
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> KivAudioPlayHead::getPosition() const
 {
+    const auto stored = getStoredPosition();
     PositionInfo info;
     info.setTimeSignature (TimeSignature { stored.timeSigNumerator, stored.timeSigDenominator });
     info.setLoopPoints (LoopPoints { stored.ppqLoopStart, stored.ppqLoopEnd });

@@ -9,7 +9,8 @@
 //
 // setValue may run on any thread, the audio thread included: it takes no lock
 // and allocates nothing. setInternalValue allocates and runs on the message
-// thread, or on the host's thread during a state restore.
+// thread, or on the host's thread during a state restore; readers on other
+// threads share ownership of the value they read (getSharedInternalValue).
 
 #include "core/model/Membership.h"
 
@@ -57,9 +58,15 @@ public:
     virtual int getNumSteps (int id) const = 0;
     virtual float getValue (int id) const = 0;
     virtual float getHostDefaultValue (int id) const = 0;
-    // References to objects the manager keeps; valid until the id's next setInternalValue.
+    // References to objects the manager keeps. A value reference stays valid
+    // until the second setInternalValue of the id after it was taken: for the
+    // message thread, which is also the thread that replaces values.
     virtual const InternalParameter& getInternalDefault (int id) const = 0;
     virtual const InternalParameter& getInternalValue (int id) const = 0;
+    // The current value, kept alive for as long as the caller holds it: for
+    // every thread other than the message thread (a host saving its state
+    // while the editor changes patterns). Not for the audio thread: it may lock.
+    virtual std::shared_ptr<const InternalParameter> getSharedInternalValue (int id) const = 0;
     virtual int getInternalVersion (int id) const = 0;
     virtual void serialiseInternal (int id, juce::MemoryBlock& block) const = 0;
     // A clone of the id's default that has read the block.

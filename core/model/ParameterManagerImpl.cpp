@@ -24,11 +24,6 @@ juce::StringArray getExposedParameterNames (const ParameterManager& manager)
     return names;
 }
 
-ParameterManagerImpl::InternalValueSlot::~InternalValueSlot()
-{
-    delete value.load();
-}
-
 ParameterManagerImpl::ParameterManagerImpl (SafeChangeBroadcaster* parameterChangeBroadcaster,
                                             ParameterManagerCallback* coreToUse, DirtyState* dirty)
     : broadcaster (parameterChangeBroadcaster), core (coreToUse), dirtyState (dirty)
@@ -99,7 +94,7 @@ void ParameterManagerImpl::setInternalPrototype (int id, const InternalParameter
 {
     auto slot = std::make_unique<InternalValueSlot>();
     slot->defaultValue.reset (prototype.clone());
-    slot->value = prototype.clone();
+    std::atomic_store (&slot->value, std::shared_ptr<const InternalParameter> (prototype.clone()));
     record (id).internal = std::move (slot);
 }
 
@@ -192,7 +187,13 @@ const InternalParameter& ParameterManagerImpl::getInternalDefault (int id) const
 
 const InternalParameter& ParameterManagerImpl::getInternalValue (int id) const
 {
-    return *record (id).internal->value.load (std::memory_order_acquire);
+    // The slot keeps the object alive after the shared pointer here is gone.
+    return *getSharedInternalValue (id);
+}
+
+std::shared_ptr<const InternalParameter> ParameterManagerImpl::getSharedInternalValue (int id) const
+{
+    return std::atomic_load (&record (id).internal->value);
 }
 
 int ParameterManagerImpl::getInternalVersion (int id) const
@@ -202,7 +203,7 @@ int ParameterManagerImpl::getInternalVersion (int id) const
 
 void ParameterManagerImpl::serialiseInternal (int id, juce::MemoryBlock& block) const
 {
-    getInternalValue (id).serialise (block);
+    getSharedInternalValue (id)->serialise (block);
 }
 
 std::unique_ptr<InternalParameter> ParameterManagerImpl::createInternalFromBlock (int id,
@@ -215,7 +216,7 @@ std::unique_ptr<InternalParameter> ParameterManagerImpl::createInternalFromBlock
 
 bool ParameterManagerImpl::isInternalAtDefault (int id) const
 {
-    return getInternalValue (id).isEqual (getInternalDefault (id));
+    return getSharedInternalValue (id)->isEqual (getInternalDefault (id));
 }
 
 int ParameterManagerImpl::findParameterByMembership (const Membership& membership) const
@@ -443,12 +444,12 @@ void ParameterManagerImpl::setInternalValue (int id, const InternalParameter& v)
 {
     auto& p = record (id);
     auto& slot = *p.internal;
-    auto* current = slot.value.load (std::memory_order_acquire);
+    const auto current = std::atomic_load (&slot.value);
     if (p.hasValue.load() && current->isEqual (v))
         return;
 
-    slot.retired.reset (current);
-    slot.value.store (v.clone(), std::memory_order_release);
+    std::shared_ptr<const InternalParameter> next (v.clone());
+    std::atomic_store (&slot.retired, std::atomic_exchange (&slot.value, std::move (next)));
     slot.version.fetch_add (1);
     p.hasValue.store (true);
 
@@ -456,4 +457,23 @@ void ParameterManagerImpl::setInternalValue (int id, const InternalParameter& v)
     if (! dirtyState->isDirty())
         dirtyState->setDirty();
     broadcaster->trigger();
+}
+
+void ParameterManagerImpl::resendAllValues()
+{
+    const bool wasDirty = dirtyState->isDirty();
+    for (int id = 0; id < numExposed; ++id)
+    {
+        const auto& p = record (id);
+        if (p.hasValue.load() && p.engineScaling >= scaling::linear && p.engineScaling <= scaling::logarithm)
+            core->setProcessParameter (
+                id, 0, scaling::toPlain (p.engineScaling, p.value.load (std::memory_order_relaxed), p.engineMin, p.engineMax));
+    }
+    for (int id = numExposed; id < numTotal; ++id)
+        if (record (id).internal != nullptr)
+            core->setProcessInternalParameter (id, *getSharedInternalValue (id));
+    // Handing a value over may re-push others through the manager (a scaling
+    // switch), which marks the document; nothing was edited.
+    if (! wasDirty)
+        dirtyState->setClean();
 }

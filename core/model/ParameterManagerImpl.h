@@ -39,6 +39,7 @@ public:
     float getHostDefaultValue (int id) const override { return getDefaultValue (id); }
     const InternalParameter& getInternalDefault (int id) const override;
     const InternalParameter& getInternalValue (int id) const override;
+    std::shared_ptr<const InternalParameter> getSharedInternalValue (int id) const override;
     int getInternalVersion (int id) const override;
     void serialiseInternal (int id, juce::MemoryBlock& block) const override;
     std::unique_ptr<InternalParameter> createInternalFromBlock (int id, const juce::MemoryBlock& block) const override;
@@ -61,18 +62,23 @@ public:
     void addMembership (int id, const Membership& membership) override;
     void setValue (int sampleOffset, int id, float value) override;
 
+    // Hands every current value to the effect process again (exposed values at
+    // sample offset 0, then internal values), leaving the dirty flag as it was:
+    // after engine events were lost. Message thread.
+    void resendAllValues();
+
 private:
-    // The value objects of one internal parameter. A replaced value object is
-    // kept until the next replacement, so that a reader on another thread
-    // that took its reference just before a change still reads a live object.
+    // The value objects of one internal parameter. The current value is
+    // published as a shared pointer (read and replaced only with the atomic
+    // shared-pointer operations), so a reader that holds it keeps it alive
+    // through any number of replacements. The value replaced last is kept too,
+    // for references taken on the message thread just before a change.
     struct InternalValueSlot
     {
         std::unique_ptr<InternalParameter> defaultValue;
-        std::atomic<InternalParameter*> value { nullptr };
-        std::unique_ptr<InternalParameter> retired;
+        std::shared_ptr<const InternalParameter> value;
+        std::shared_ptr<const InternalParameter> retired;
         std::atomic<int> version { 1 };
-
-        ~InternalValueSlot();
     };
 
     struct Parameter

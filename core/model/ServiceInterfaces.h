@@ -29,6 +29,11 @@ class FileSystem;
 // Changes parameters. setParameterNotifyingHost tells the host afterwards;
 // setParameterValue sets a value at a sample offset of the next rendered block
 // without telling the host. The gesture calls bracket a continuous user edit.
+// setParameterValueNotifyingHostLater is for the audio thread (a note that
+// selects a pattern): it sets the value like setParameterValue, at the offset
+// within the block being rendered, and the host is told afterwards from the
+// message thread, with a gesture around it; quick changes give one notice
+// with the newest value. No lock, no allocation.
 class ParameterChanger
 {
 public:
@@ -37,12 +42,15 @@ public:
     virtual void beginParameterChangeGesture (int id) = 0;
     virtual void endParameterChangeGesture (int id) = 0;
     virtual void setParameterValue (int id, int sampleOffset, float value) = 0;
+    virtual void setParameterValueNotifyingHostLater (int id, int sampleOffset, float value) = 0;
     virtual void setInternalParameterValue (int id, const InternalParameter& value) = 0;
 };
 
 // Reads parameters. The internal value and default references belong to the
-// parameter manager: clone them to keep them. getInternalVersion grows with
-// every change of that internal value.
+// parameter manager: clone them to keep them, and use them on the message
+// thread only (a change of the value may free the object). Other threads take
+// getSharedInternalValue, which keeps the value alive while they hold it.
+// getInternalVersion grows with every change of that internal value.
 class GetParameterValue
 {
 public:
@@ -57,6 +65,7 @@ public:
     virtual float getParameterDefaultValue (int id) = 0;
     virtual juce::String getParameterText (int id) = 0;
     virtual const InternalParameter& getInternalValue (int id) = 0;
+    virtual std::shared_ptr<const InternalParameter> getSharedInternalValue (int id) = 0;
     virtual const InternalParameter& getInternalDefault (int id) = 0;
     virtual int getInternalVersion (int id) = 0;
     virtual int getParameterNumSteps (int id) = 0;

@@ -1,9 +1,14 @@
 #include "core/plugin/PluginCore.h"
 
+#include "core/plugin/MIDIPresetLoaderThread.h"
+
 #include "core/model/AbstractAction.h"
 #include "core/services/AppSettings.h"
+#include "core/services/ChangeDetector.h"
+#include "core/model/DeferredParameterNotifier.h"
 #include "core/services/DirtyState.h"
 #include "core/services/EventFifo.h"
+#include "core/services/FileReplacement.h"
 #include "core/services/FileSystem.h"
 #include "core/model/InternalParameter.h"
 #include "core/model/KivAudioPlayHead.h"
@@ -15,12 +20,21 @@
 #include "core/services/TextLists.h"
 #include "core/model/UndoHistory.h"
 #include "core/model/UndoStep.h"
+#include "kiv/AlertBoxes.h"
+#include "kiv/EditorBase.h"
 #include "kiv/KivLookAndFeel.h"
 #include "presets/DefaultDocument.h"
+#include "presets/PartsetManager.h"
+#include "presets/PresetFileImport.h"
+#include "presets/PresetManager.h"
+#include "presets/PresetNavigator.h"
+#include "presets/ProgramDocument.h"
 #include "resources/LinkedPacks.h"
 #include "voice/Renderer.h"
 
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace
@@ -40,7 +54,74 @@ constexpr int commandNewProgram = 1004;
 constexpr int commandMidiLearnOn = 1007;
 constexpr int commandMidiLearnOff = 1008;
 constexpr int commandCompare = 1023;
+
+constexpr int programFormatVersion = 8;
+constexpr int loaderStopMilliseconds = 1000;
+constexpr int warningIcon = 2;
+constexpr const char* hostLocator = "[Host]";
+constexpr const char* saveFailedMessage =
+    "Preset could not be saved because Velmora cannot write to the specified file.";
+constexpr const char* restoreFailedMessage = "Velmora preset could not be loaded.";
+
+void showWarningAlert (const juce::String& message) { showMessageAlert (warningIcon, message, nullptr, nullptr); }
+
+bool isMessageThread()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->isThisTheMessageThread();
+}
+
+// The element child n of a bank, counted from 0 over its child elements.
+const juce::XmlElement* getBankProgram (const juce::XmlElement& bank, int n)
+{
+    if (n < 0)
+        return nullptr;
+    for (auto* child : bank.getChildIterator())
+        if (! child->isTextElement() && n-- == 0)
+            return child;
+    return nullptr;
+}
+
+// A change detector that runs a function on the message thread.
+class CallbackDetector : public ChangeDetector
+{
+public:
+    explicit CallbackDetector (std::function<void()> f) : callback (std::move (f)) {}
+    ~CallbackDetector() override { stopTimer(); }
+
+protected:
+    void changed() override { callback(); }
+
+private:
+    std::function<void()> callback;
+};
 } // namespace
+
+// The core as seen by work posted to the message thread: present until the
+// destructor ends it. Posted work runs while holding it, so the core cannot
+// go away in the middle.
+class PluginCore::Liveness
+{
+public:
+    explicit Liveness (PluginCore& owner) : core (&owner) {}
+
+    void run (const std::function<void (PluginCore&)>& work)
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+        if (core != nullptr)
+            work (*core);
+    }
+
+    void end()
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+        core = nullptr;
+    }
+
+private:
+    std::mutex mutex;
+    PluginCore* core;
+};
 
 PluginCore::PluginCore (const ProcessFactory& makeProcess)
     // Short bus names: the VST wrapper writes a pin's short label (bus name and
@@ -54,7 +135,10 @@ PluginCore::PluginCore (const ProcessFactory& makeProcess)
 
 PluginCore::~PluginCore()
 {
-    // The preset loader thread arrives with the preset library; it is stopped here first.
+    // Posted work finds the core gone from here on; the loader thread stops
+    // without waiting for the message thread, which may be held by the caller.
+    liveness->end();
+    presetLoaderThread->stop (loaderStopMilliseconds);
     if (settings != nullptr)
     {
         midiModMatrix->saveTo (getExposedParameterNames (*parameterManager), settings.get());
@@ -67,8 +151,10 @@ PluginCore::~PluginCore()
 
 void PluginCore::build (const ProcessFactory& makeProcess)
 {
+    liveness = std::make_shared<Liveness> (*this);
+    alertCallback = showWarningAlert;
     parameterChangeBroadcaster = std::make_unique<SafeChangeBroadcaster>();
-    settings = AppSettings::openSettingsFile();
+    settings = AppSettings::openSharedSettingsFile();
     fileSystem = filesystem::createFileSystem (AppSettings::getLibraryRoot (settings.get()));
     dirtyState = std::make_unique<DirtyState>();
 
@@ -87,6 +173,8 @@ void PluginCore::build (const ProcessFactory& makeProcess)
     midiOutActivity = std::make_unique<SafeChangeBroadcaster>();
 
     eventFifo = std::make_unique<EventFifo> (eventQueueCapacity);
+    hostNotifier = std::make_unique<DeferredParameterNotifier> ([this] (int id) { notifyHostOfParameter (id); });
+    lostEventsRecovery = std::make_unique<CallbackDetector> ([this] { parameterManager->resendAllValues(); });
     ProcessServices services;
     services.processCoreCallback = this;
     services.fileSystem = fileSystem.get();
@@ -118,6 +206,7 @@ void PluginCore::build (const ProcessFactory& makeProcess)
     installFactoryBank();
 
     process->declareParameters (parameterManager.get());
+    hostNotifier->setNumParameters (parameterManager->getNumParameters());
     midiModMatrix->replaceParameterMap (
         MidiModMatrix::loadFrom (settings.get(), getExposedParameterNames (*parameterManager)));
 
@@ -144,8 +233,22 @@ void PluginCore::build (const ProcessFactory& makeProcess)
 
 void PluginCore::createPresetLibrary()
 {
-    // The partset manager, the preset manager, the preset loader thread and the
-    // preset navigator arrive with the preset library.
+    partsetManager = std::make_unique<PartsetManager> (settings.get(), fileSystem.get());
+
+    presetManager = std::make_unique<PresetManager> (settings.get(), dirtyState.get(), parameterManager.get(), this,
+                                                     undoHistory.get(), fileSystem.get(), defaultDocument.get(),
+                                                     sectionRegistry.get(), programFormatVersion);
+    presetManager->setAlertCallback ([this] (const juce::String& message) { showAlert (message); });
+
+    presetLoaderThread = std::make_unique<MIDIPresetLoaderThread> (
+        [alive = liveness] (int program, const std::shared_ptr<juce::WaitableEvent>& finished) {
+            return juce::MessageManager::callAsync ([alive, program, finished] {
+                alive->run ([program] (PluginCore& core) { core.loadLinkedProgram (program); });
+                finished->signal();
+            });
+        });
+
+    presetNavigator = std::make_unique<PresetNavigator> (*fileSystem, *defaultDocument);
 }
 
 void PluginCore::installLookAndFeel()
@@ -173,45 +276,34 @@ void PluginCore::installFactoryBank()
 
 void PluginCore::definePartsets()
 {
-    // The process defines its partsets with the partset manager, which arrives
-    // with the preset library.
+    process->definePartsets (partsetManager.get());
 }
 
-void PluginCore::resetProgramToDefaults()
-{
-    // The preset manager's new-program state, until it exists: sections and
-    // parameters at their defaults, the document clean.
-    sectionRegistry->resetAll();
-    for (int id = 0; id < parameterManager->getNumParameters(); ++id)
-        parameterManager->setValue (0, id, parameterManager->getDefaultValue (id));
-    const int first = parameterManager->getNumParameters();
-    for (int id = first; id < first + parameterManager->getNumInternalParameters(); ++id)
-        parameterManager->setInternalValue (id, parameterManager->getInternalDefault (id));
-    dirtyState->setClean();
-}
+void PluginCore::resetProgramToDefaults() { presetManager->resetToDefaults(); }
 
 void PluginCore::loadStartupPreset()
 {
     const juce::String locator = AppSettings::getDefaultPreset (settings.get());
     if (locator.isNotEmpty() && containsIgnoringCase (AppSettings::getDeletedFactoryPresets (settings.get()), locator))
         return;
-    // Loads the default preset once the preset library exists.
     loadPreset (locator, true);
 }
 
 void PluginCore::addResourcePacks()
 {
+    // Each pack on its own: a damaged framework pack leaves the plug-in pack,
+    // and with it the fonts and the factory bank, usable.
+    addResourcePack ("framework.rbx", "framework", frameworkPack);
+    addResourcePack ("plugin.rbx", "plugin", pluginPack);
+}
+
+void PluginCore::addResourcePack (const char* fileName, const char* name, juce::MemoryBlock& bytes)
+{
     try
     {
-        const auto framework = linkedpacks::find ("framework.rbx");
-        frameworkPack.replaceAll (framework.data, framework.size);
-        bundleRegistry.addBundle ("framework", (std::uint32_t) frameworkPack.getSize(),
-                                  static_cast<const char*> (frameworkPack.getData()));
-
-        const auto plugin = linkedpacks::find ("plugin.rbx");
-        pluginPack.replaceAll (plugin.data, plugin.size);
-        bundleRegistry.addBundle ("plugin", (std::uint32_t) pluginPack.getSize(),
-                                  static_cast<const char*> (pluginPack.getData()));
+        const auto linked = linkedpacks::find (fileName);
+        bytes.replaceAll (linked.data, linked.size);
+        bundleRegistry.addBundle (name, (std::uint32_t) bytes.getSize(), static_cast<const char*> (bytes.getData()));
     }
     catch (const std::runtime_error&)
     {
@@ -261,11 +353,7 @@ const juce::String PluginCore::getProgramName (int)
     return getCurrentPresetName().substring (0, programNameLength);
 }
 
-juce::String PluginCore::getCurrentPresetName() const
-{
-    // The preset manager's current program name once the preset library exists.
-    return {};
-}
+juce::String PluginCore::getCurrentPresetName() const { return presetManager->getAttributes().getName(); }
 
 //==============================================================================
 // ParameterChanger
@@ -298,6 +386,22 @@ void PluginCore::endParameterChangeGesture (int id)
 void PluginCore::setParameterValue (int id, int sampleOffset, float value)
 {
     parameterManager->setValue (sampleOffset, id, value);
+}
+
+void PluginCore::setParameterValueNotifyingHostLater (int id, int sampleOffset, float value)
+{
+    parameterManager->setValue (sampleOffset, id, value);
+    hostNotifier->mark (id);
+}
+
+void PluginCore::notifyHostOfParameter (int id)
+{
+    // The host is told the value as it is now; the value itself was set where
+    // the change began, so nothing is set here.
+    const float value = parameterManager->getValue (id);
+    beginParameterChangeGesture (id);
+    sendParamChangeMessageToListeners (id, value);
+    endParameterChangeGesture (id);
 }
 
 void PluginCore::setInternalParameterValue (int id, const InternalParameter& value)
@@ -335,6 +439,11 @@ juce::String PluginCore::readParameterText (int id)
 }
 
 const InternalParameter& PluginCore::getInternalValue (int id) { return parameterManager->getInternalValue (id); }
+
+std::shared_ptr<const InternalParameter> PluginCore::getSharedInternalValue (int id)
+{
+    return parameterManager->getSharedInternalValue (id);
+}
 const InternalParameter& PluginCore::getInternalDefault (int id) { return parameterManager->getInternalDefault (id); }
 int PluginCore::getInternalVersion (int id) { return parameterManager->getInternalVersion (id); }
 int PluginCore::readParameterNumSteps (int id) { return parameterManager->getNumSteps (id); }
@@ -359,10 +468,15 @@ bool PluginCore::handleCommand (int command, int argument)
     {
         case commandPreviousPreset:
         case commandNextPreset:
-            // The neighbour comes from the preset navigator, which arrives with
-            // the preset library.
+        {
             closeEditorPopups (false);
+            const auto current = presetManager->getAttributes().getLocator();
+            const auto neighbour = command == commandPreviousPreset ? presetNavigator->getPreviousPreset (current)
+                                                                    : presetNavigator->getNextPreset (current);
+            if (neighbour.isNotEmpty())
+                loadPreset (neighbour, true);
             return true;
+        }
         case commandNewProgram:
             closeEditorPopups (false);
             newPreset();
@@ -373,31 +487,64 @@ bool PluginCore::handleCommand (int command, int argument)
             setMidiLearnMode (command == commandMidiLearnOn);
             return true;
         case commandCompare:
-            // A/B compare is the preset manager's.
             closeEditorPopups (true);
+            // Compare applies a whole program: no block in the middle of it.
+            suspendProcessing (true);
+            presetManager->toggleCompare();
+            suspendProcessing (false);
             return true;
         default:
             break;
     }
-    // The editor is the last handler once it exists.
-    return process->handleCommand (command, argument);
+    if (process->handleCommand (command, argument))
+        return true;
+    // The open editor is the last handler.
+    bool handled = false;
+    runWithOpenEditor ([&] (EditorBase& editor) { handled = editor.handleCommand (command, argument); });
+    return handled;
 }
 
 void PluginCore::setMidiLearnMode (bool on)
 {
-    const bool changed = midiLearn->isLearning() != on;
     midiLearn->setLearning (on);
-    // The open editor is asked to repaint itself once the editor exists.
-    juce::ignoreUnused (changed);
+    // The open editor repaints its learn overlays.
+    runWithOpenEditor ([] (EditorBase& editor) {
+        GuiEvent event;
+        event.id = EditorBase::rootWidgetId;
+        event.type = GuiEvent::repaintEditor;
+        editor.getGuiEventQueue()->post (event);
+    });
 }
 
 void PluginCore::closeEditorPopups (bool apply)
 {
-    // Closes the editor's browsers once the editor exists.
-    juce::ignoreUnused (apply);
+    runWithOpenEditor ([apply] (EditorBase& editor) { editor.closePopup (0, apply); });
 }
 
 MidiControlConfig* PluginCore::getMidiControlConfig() { return midiLearn.get(); }
+
+void PluginCore::setAlertCallback (std::function<void (const juce::String& message)> callback)
+{
+    alertCallback = std::move (callback);
+}
+
+void PluginCore::showAlert (const juce::String& message)
+{
+    if (! alertCallback)
+        return;
+    if (isMessageThread())
+    {
+        alertCallback (message);
+        return;
+    }
+    // The posted call keeps its own copy: it needs nothing of the core.
+    juce::MessageManager::callAsync ([show = alertCallback, message] { show (message); });
+}
+
+void PluginCore::postToMessageThread (std::function<void (PluginCore&)> work)
+{
+    juce::MessageManager::callAsync ([alive = liveness, work = std::move (work)] { alive->run (work); });
+}
 
 //==============================================================================
 // ProcessCoreCallback, actions, undo, modules, editor size
@@ -463,7 +610,7 @@ void PluginCore::pushEngineEvent (const Event& event) { eventFifo->push (event);
 
 void PluginCore::refreshAfterLoad()
 {
-    // The preset manager's change message joins here with the preset library.
+    presetManager->sendChangeMessage();
     process->handlePresetLoaded();
     undoHistory->clear();
     pushEngineEvent (event::forceChainsRebuild());
@@ -483,28 +630,139 @@ bool PluginCore::newPreset()
 
 bool PluginCore::loadPreset (const juce::String& locator, bool applyMidiList)
 {
-    // Programs load through the preset manager, which arrives with the preset library.
-    juce::ignoreUnused (locator, applyMidiList);
-    return false;
+    suspendProcessing (true);
+    const bool result = presetManager->loadPresetByLocator (locator, applyMidiList);
+    if (presetManager->hasMidiProgramLinks())
+        notifyPresetLoaderThread();
+    refreshAfterLoad();
+    suspendProcessing (false);
+    updateHostDisplay();
+    return result;
 }
 
 bool PluginCore::loadPartset (int partsetId, const juce::String& locator)
 {
-    juce::ignoreUnused (partsetId, locator);
-    return false;
+    try
+    {
+        const auto descriptor = partsetManager->getDescriptor (partsetId);
+        const auto factoryText = partsetManager->getFactoryPartsetsText (descriptor.getName());
+        return presetManager->loadPartsetByLocator (descriptor, locator, factoryText);
+    }
+    catch (const std::runtime_error&)
+    {
+        // A partset id without kind.
+        return false;
+    }
 }
 
-juce::String PluginCore::getPresetText (const juce::String& locator)
-{
-    juce::ignoreUnused (locator);
-    return {};
-}
+juce::String PluginCore::getPresetText (const juce::String& locator) { return presetManager->resolveLocator (locator); }
 
 void PluginCore::savePresetFile (const juce::String& locator, juce::String& documentText, const juce::String& name,
                                  const juce::String& author, const juce::String& tags, const juce::String& notes)
 {
-    juce::ignoreUnused (locator, documentText, name, author, tags, notes);
-    throw std::runtime_error ("Preset could not be saved because Velmora cannot write to the specified file.");
+    const auto fail = [] { throw std::runtime_error (saveFailedMessage); };
+
+    // The bare "[User]" names the library folder itself, not a file in it.
+    const auto path = locator == "[User]" ? juce::String() : fileSystem->resolveLocatorPath (locator);
+    if (path.isEmpty())
+        fail();
+    const auto file = filesystem::fileFromPath (filesystem::withXmlExtension (path));
+
+    auto root = juce::parseXML (documentText);
+    if (root == nullptr)
+        fail();
+    root->setAttribute ("Name", name);
+    root->setAttribute ("Author", author);
+    root->setAttribute ("Tags", tags);
+    root->setAttribute ("Notes", notes);
+    if (! process->beforePresetSaved (file, root.get()))
+        fail();
+
+    // Written beside the old file and then put in its place: a failed save
+    // keeps the old file, the unsaved changes and their undo history.
+    const auto text = toOneLineText (*root);
+    if (! filesystem::replaceFileText (file, text))
+        fail();
+
+    documentText = text;
+    undoHistory->clear();
+    dirtyState->setClean();
+}
+
+void PluginCore::notifyPresetLoaderThread() { presetLoaderThread->start(); }
+
+bool PluginCore::isPresetLoaderBusy() const { return presetLoaderThread->isBusy(); }
+
+void PluginCore::handleMidiProgramChanges (const juce::MidiBuffer& midi)
+{
+    for (const auto metadata : midi)
+        if (metadata.numBytes >= 2 && (metadata.data[0] & 0xf0) == 0xc0)
+            presetLoaderThread->programChange (metadata.data[1]);
+}
+
+void PluginCore::loadLinkedProgram (int program)
+{
+    presetManager->selectMidiProgram (program);
+    refreshAfterLoad();
+}
+
+//==============================================================================
+// Host state
+
+void PluginCore::getStateInformation (juce::MemoryBlock& destination) { saveHostState (destination); }
+
+void PluginCore::saveHostState (juce::MemoryBlock& destination)
+{
+    const auto text = presetManager->getProgramText (true);
+    if (text.isNotEmpty())
+        destination = statechunk::makeChunk (text);
+}
+
+void PluginCore::setStateInformation (const void* data, int size)
+{
+    suspendProcessing (true);
+    {
+        // The editor reads the values and the undo history that a restore
+        // replaces: the restore runs while the message thread waits (or on it).
+        std::optional<juce::MessageManagerLock> messageThreadLock;
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            messageThreadLock.emplace();
+        loadHostState (data, size);
+        refreshAfterLoad();
+    }
+    suspendProcessing (false);
+}
+
+void PluginCore::loadHostState (const void* data, int size)
+{
+    const auto root = statechunk::decodeChunk (data, size > 0 ? (size_t) size : 0);
+    if (root == nullptr)
+        return;
+
+    postToMessageThread ([] (PluginCore& core) { core.closeEditorPopups (false); });
+
+    suspendProcessing (true);
+    bool loaded = false;
+    if (root->getTagName().equalsIgnoreCase ("Program"))
+    {
+        presetManager->setHostBankText ({});
+        loaded = presetManager->loadProgramText (toOneLineText (*root), hostLocator, true, true, true);
+    }
+    else if (root->getTagName().equalsIgnoreCase ("Bank"))
+    {
+        presetManager->setHostBankText (toOneLineText (*root));
+        if (const auto* program = getBankProgram (*root, root->getIntAttribute ("CurrentProgram", 0)))
+            loaded = presetManager->loadProgramText (toOneLineText (*program), hostLocator, true, true, true);
+    }
+    if (! loaded)
+        presetManager->resetToDefaults();
+    if (presetManager->hasMidiProgramLinks())
+        notifyPresetLoaderThread();
+
+    suspendProcessing (false);
+    updateHostDisplay();
+    if (! loaded)
+        showAlert (restoreFailedMessage);
 }
 
 //==============================================================================
@@ -553,6 +811,13 @@ void PluginCore::reset()
 
 void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Flush-to-zero and denormals-are-zero for the block, restored afterwards:
+    // recursive state that decays must reach zero instead of slow subnormals.
+    const juce::ScopedNoDenormals noDenormals;
+    // Engine events that this thread makes during the block (MIDI-learned
+    // controllers, note-ons) go straight into the queue's own list.
+    const EventFifo::ConsumerScope consumer (*eventFifo);
+
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
 
@@ -567,7 +832,8 @@ void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     if (! midi.isEmpty())
         midiInActivity->trigger();
 
-    // Program changes reach the preset loader here once the preset library exists.
+    if (presetManager->hasMidiProgramLinks())
+        handleMidiProgramChanges (midi);
 
     // Engine channels that the buffer lacks read silence and write to scratch,
     // which must then be long enough for the block.
@@ -577,7 +843,8 @@ void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     if (isSuspended() || isPresetLoaderBusy() || ! (buffersComplete || scratchFits))
     {
-        eventFifo->popAll (blockEvents);
+        // What does not fit in the block's reserved list waits in the queue.
+        eventFifo->popAll (blockEvents, blockEvents.capacity() - blockEvents.size());
         return;
     }
 
@@ -595,7 +862,9 @@ void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     process->beginBlock (buffer, midi);
     dispatchMidi (midi);
 
-    eventFifo->popAll (blockEvents);
+    eventFifo->popAll (blockEvents, blockEvents.capacity() - blockEvents.size());
+    if (eventFifo->takeRecordsLost())
+        lostEventsRecovery->trigger();
     renderer->processBuffer (inputPointers.data(), outputPointers.data(), numSamples, blockEvents, accumulate);
     blockEvents.clear();
 
@@ -614,10 +883,12 @@ void PluginCore::updateTransport (int numSamples)
     if (! (position.bpm >= 1.0) || ! std::isfinite (position.bpm))
         position.bpm = 120.0;
 
-    const auto& previous = playHead->getStoredPosition();
+    const auto previous = playHead->getStoredPosition();
     const bool standingStill = hostAnswered && position.isPlaying && previous.isPlaying
                                && position.ppqPosition == lastHostPpq;
     lastHostPpq = position.ppqPosition;
+    if (hostAnswered)
+        lastReportedHostPpq.store (position.ppqPosition);
 
     renderer->setTempo ((float) position.bpm);
     renderer->setPlayStatus (position.isPlaying, position.isRecording);
@@ -735,15 +1006,14 @@ void PluginCore::setInternalTransport (bool on, bool rewind)
         transportResetPending.exchange (1);
         return;
     }
-    auto* hostHead = getPlayHead();
-    if (rewind || hostHead == nullptr)
+    if (rewind || getPlayHead() == nullptr)
     {
         rewindPpq.store (0.0);
         return;
     }
-    juce::AudioPlayHead::CurrentPositionInfo position;
-    KivAudioPlayHead::readPosition (*hostHead, position);
-    rewindPpq.store (position.ppqPosition);
+    // The host's play head answers only inside the block callback: the
+    // restart takes the position it reported for the last block.
+    rewindPpq.store (lastReportedHostPpq.load());
 }
 
 //==============================================================================

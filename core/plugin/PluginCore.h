@@ -17,6 +17,7 @@
 #include "core/model/ParameterManager.h"
 #include "core/model/ProcessBase.h"
 #include "core/model/ServiceInterfaces.h"
+#include "kiv/EditorContext.h"
 #include "presets/PresetLoader.h"
 #include "voice/Event.h"
 
@@ -27,9 +28,13 @@
 #include <memory>
 #include <vector>
 
+class ChangeDetector;
+class DeferredParameterNotifier;
 class DirtyState;
+class EditorBase;
 class EventFifo;
 class KivAudioPlayHead;
+class MIDIPresetLoaderThread;
 class MidiControlConfig;
 class MidiModMatrixButler;
 class ParameterManagerImpl;
@@ -106,6 +111,8 @@ public:
         Renderer* renderer = nullptr;
     };
     using ProcessFactory = std::function<CreatedProcess (const ProcessServices&)>;
+    // Makes an editor for the core (tests set one of their own).
+    using EditorFactory = std::function<juce::AudioProcessorEditor* (const EditorContext&)>;
 
     // The effect's own process.
     PluginCore();
@@ -120,9 +127,9 @@ public:
     bool silenceInProducesSilenceOut() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    // No editor until the effect editor exists.
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    // The effect editor; null when it cannot be built.
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
 
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     const juce::String getInputChannelName (int index) const override;
@@ -141,9 +148,11 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
-    // Host state arrives with the preset library.
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    // Host state: the current program with its MIDI program-change list as a
+    // chunk. Host threads; a restore applies the program while holding the
+    // message thread's lock, with processing suspended.
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int size) override;
 
     // Block callback, transport and MIDI dispatch.
     void prepareToPlay (double sampleRate, int blockSize) override;
@@ -157,6 +166,7 @@ public:
     void beginParameterChangeGesture (int id) override;
     void endParameterChangeGesture (int id) override;
     void setParameterValue (int id, int sampleOffset, float value) override;
+    void setParameterValueNotifyingHostLater (int id, int sampleOffset, float value) override;
     void setInternalParameterValue (int id, const InternalParameter& value) override;
 
     // GetParameterValue (and host parameter count)
@@ -167,6 +177,7 @@ public:
     Membership getMembership (int id) override;
     float getParameterValue (int id) override;
     const InternalParameter& getInternalValue (int id) override;
+    std::shared_ptr<const InternalParameter> getSharedInternalValue (int id) override;
     const InternalParameter& getInternalDefault (int id) override;
     int getInternalVersion (int id) override;
     juce::String getDiscreteValueText (int id, int step) override;
@@ -190,10 +201,10 @@ public:
     // ActionHandler
     bool performAction (std::shared_ptr<AbstractAction> action, bool mergeable) override;
 
-    // PresetLoader. The preset library fills in the managers and the loading.
-    PresetManager* getPresetManager() override { return nullptr; }
-    PresetNavigator* getPresetNavigator() override { return nullptr; }
-    PartsetManager* getPartsetManager() override { return nullptr; }
+    // PresetLoader
+    PresetManager* getPresetManager() override { return presetManager.get(); }
+    PresetNavigator* getPresetNavigator() override { return presetNavigator.get(); }
+    PartsetManager* getPartsetManager() override { return partsetManager.get(); }
     void refreshAfterLoad() override;
     bool loadPreset (const juce::String& locator, bool applyMidiList) override;
     bool loadPartset (int partsetId, const juce::String& locator) override;
@@ -211,7 +222,7 @@ public:
     void undo() override;
     void redo() override;
 
-    // ITransport
+    // ITransport: any thread; the position read is the last rendered block's.
     bool isTransportRunning() override;
     bool isHostPlaying() override;
     bool isInternalTransportOn() override { return internalTransportOn.load(); }
@@ -227,7 +238,8 @@ public:
     // UISizeConfiguration
     void setEditorSize (const EditorSize& size) override;
     bool hasEditorSize() override { return editorSize != nullptr; }
-    EditorSize getEditorSize() override { return *editorSize; }
+    // An empty size (0 x 0) while none is stored.
+    EditorSize getEditorSize() override { return editorSize != nullptr ? *editorSize : EditorSize {}; }
 
     // ParameterManagerCallback: every value change reaches the process here.
     void setProcessParameter (int id, int sampleOffset, float plainValue) override;
@@ -248,14 +260,30 @@ public:
     // A new program: the process is told, every parameter and section returns
     // to its default, the undo history is cleared and the chains rebuilt.
     bool newPreset();
+    // Starts the preset loader thread when it is not running; after the MIDI
+    // program-change list was edited while links exist. Never the audio thread.
+    void notifyPresetLoaderThread();
     // MIDI learn on or off.
     void setMidiLearnMode (bool on);
     // Closes the editor's preset and partset browsers, keeping or dropping
     // what was done in them. Does nothing while no editor is open.
     void closeEditorPopups (bool apply);
+    // The core's services as an editor sees them.
+    EditorContext makeEditorContext();
+    // Replaces the effect editor by the factory's editors.
+    void setEditorFactory (const EditorFactory& factory) { editorFactory = factory; }
+    // Where the warnings of program loads and host state restores go, always
+    // on the message thread; by default a warning alert box.
+    void setAlertCallback (std::function<void (const juce::String& message)> callback);
 
 private:
     void build (const ProcessFactory& makeProcess);
+
+    // The open editor; null when none is. Message thread only.
+    EditorBase* getOpenEditor();
+    // Runs the action with the open editor (if any) on the message thread; a
+    // host thread waits for it.
+    void runWithOpenEditor (const std::function<void (EditorBase&)>& action);
 
     // Construction steps that belong to subsystems built later; each one is
     // filled in by the subsystem that provides it.
@@ -266,11 +294,26 @@ private:
     void definePartsets();
     void resetProgramToDefaults();
     void loadStartupPreset();
-    bool isPresetLoaderBusy() const { return false; }
+    bool isPresetLoaderBusy() const;
     juce::String getCurrentPresetName() const;
 
+    // Host state chunk: written from the current program, read back into it.
+    void saveHostState (juce::MemoryBlock& destination);
+    void loadHostState (const void* data, int size);
+    // Audio thread: hands the block's program changes to the loader thread.
+    void handleMidiProgramChanges (const juce::MidiBuffer& midi);
+    // Message thread: applies the program linked to a MIDI program change.
+    void loadLinkedProgram (int program);
+    // Runs the work on the message thread later, unless the core is gone by then.
+    void postToMessageThread (std::function<void (PluginCore&)> work);
+    // Shows a warning on the message thread: at once there, else posted.
+    void showAlert (const juce::String& message);
+
     void addResourcePacks();
+    void addResourcePack (const char* fileName, const char* name, juce::MemoryBlock& bytes);
     void pushEngineEvent (const Event& event);
+    // Message thread: the host learns of a value the audio thread set.
+    void notifyHostOfParameter (int id);
     void updateTransport (int numSamples);
     void dispatchMidi (const juce::MidiBuffer& midi);
     void dispatchController (int position, int controller, int channel, int value);
@@ -287,7 +330,8 @@ private:
     float getHostParameterDefaultValue (int index) override;
 
     std::unique_ptr<SafeChangeBroadcaster> parameterChangeBroadcaster;
-    std::unique_ptr<juce::PropertiesFile> settings;
+    // One settings object for every instance in the process.
+    std::shared_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<filesystem::FileSystem> fileSystem;
     std::unique_ptr<DirtyState> dirtyState;
     std::unique_ptr<SectionRegistry> sectionRegistry;
@@ -306,10 +350,24 @@ private:
     std::atomic<bool> internalTransportOn { true };
     double previousBlockLength = 0.0;
     double lastHostPpq = 0.0;
+    // The host's position as the last block's play-head call reported it, for
+    // setInternalTransport on other threads (the host's play head may be asked
+    // only inside the block callback).
+    std::atomic<double> lastReportedHostPpq { 0.0 };
     std::atomic<double> rewindPpq { 0.0 };
     bool sustainDown = false;
     std::vector<HeldNote> heldNotes;
+    // After the settings: it writes the deleted factory partsets as it goes.
+    std::unique_ptr<PartsetManager> partsetManager;
     std::unique_ptr<UndoHistory> undoHistory;
+    std::unique_ptr<PresetManager> presetManager;
+    std::unique_ptr<MIDIPresetLoaderThread> presetLoaderThread;
+    std::unique_ptr<PresetNavigator> presetNavigator;
+    // Work posted to the message thread reaches the core only through this,
+    // which the destructor empties first.
+    class Liveness;
+    std::shared_ptr<Liveness> liveness;
+    std::function<void (const juce::String&)> alertCallback;
     BundleRegistry bundleRegistry;
     juce::MemoryBlock frameworkPack, pluginPack;
     std::unique_ptr<EditorSize> editorSize;
@@ -317,8 +375,14 @@ private:
     std::unique_ptr<SafeChangeBroadcaster> midiInActivity, midiOutActivity;
     std::vector<Event> blockEvents;
     std::unique_ptr<EventFifo> eventFifo;
+    // Host notices of values the audio thread set, sent from the message thread.
+    std::unique_ptr<DeferredParameterNotifier> hostNotifier;
+    // Raised by the block callback when engine events were dropped: the
+    // message thread then hands every value to the process again.
+    std::unique_ptr<ChangeDetector> lostEventsRecovery;
     std::unique_ptr<ProcessBase> process;
     Renderer* renderer = nullptr;
+    EditorFactory editorFactory;
 
     JUCE_DECLARE_NON_COPYABLE (PluginCore)
 };

@@ -2,6 +2,9 @@
 
 #include "core/services/TextLists.h"
 
+#include <map>
+#include <mutex>
+
 namespace AppSettings
 {
 namespace
@@ -108,6 +111,28 @@ juce::Array<juce::File> getOlderSettingsFileLocations()
 std::unique_ptr<juce::PropertiesFile> openSettingsFile()
 {
     return openSettingsFileAt (getSettingsFileLocation(), getOlderSettingsFileLocations());
+}
+
+std::shared_ptr<juce::PropertiesFile> openSharedSettingsFile()
+{
+    // Held weakly, so that the file is written and closed when the last
+    // holder goes; a later one opens it afresh. The last holder writes the
+    // file under the same lock, so an opener never reads it before that write.
+    static std::mutex mutex;
+    static std::map<juce::String, std::weak_ptr<juce::PropertiesFile>> open;
+
+    const auto location = getSettingsFileLocation();
+    const std::lock_guard<std::mutex> lock (mutex);
+    auto& entry = open[location.getFullPathName()];
+    if (auto existing = entry.lock())
+        return existing;
+    std::shared_ptr<juce::PropertiesFile> settings (openSettingsFileAt (location, getOlderSettingsFileLocations()).release(),
+                                                    [] (juce::PropertiesFile* file) {
+                                                        const std::lock_guard<std::mutex> closing (mutex);
+                                                        delete file;
+                                                    });
+    entry = settings;
+    return settings;
 }
 
 std::unique_ptr<juce::PropertiesFile> openSettingsFileAt (const juce::File& file,

@@ -12,7 +12,8 @@
 // takes the settings (which may be absent) and knows its key's name, type and
 // default. With absent settings the writers do nothing and the readers return
 // their defaults (but getDefaultPreset returns the empty text).
-// Threads: the message thread and the thread that constructs or destroys the core.
+// Threads: the message thread and the thread that constructs or destroys the
+// core; the property set guards its key table with its own lock.
 namespace AppSettings
 {
 // Screen position of the standalone main window.
@@ -36,6 +37,13 @@ inline constexpr const char* factoryDefaultPreset = "[Fact]/5";
 // exist yet and applies the version stamp. Never fails: an unreadable file
 // gives empty settings.
 std::unique_ptr<juce::PropertiesFile> openSettingsFile();
+
+// The one settings object of this process for the user's settings file: the
+// first caller opens it (as openSettingsFile does), later callers share it
+// while any holder keeps it, and the last holder to let go writes it. So every
+// plug-in instance in a process sees the others' changes and none overwrites
+// them with an older copy. Any thread; the property set locks its own table.
+std::shared_ptr<juce::PropertiesFile> openSharedSettingsFile();
 
 // The same at an explicit place, taking over the given older files (in order,
 // later ones win) when the file does not exist yet.

@@ -1,111 +1,187 @@
 #include "core/services/EventFifo.h"
 
-#include <thread>
+#include <algorithm>
 
 void LockFreeFifoIndex::reset (Position newCapacity, Position start)
 {
     capacity = newCapacity;
+    marks = std::make_unique<std::atomic<Position>[]> ((std::size_t) newCapacity);
+    // No position before start counts as published: a mark equal to p + 1 for
+    // an unused p < start would fool isPublished, so every mark starts below.
+    for (Position i = 0; i < newCapacity; ++i)
+        marks[(std::size_t) i].store (std::numeric_limits<Position>::min(), std::memory_order_relaxed);
     read.store (start);
     reserved.store (start);
-    committed.store (start - 1);
 }
 
 LockFreeFifoIndex::Position LockFreeFifoIndex::reserve (Position n)
 {
+    Position r = reserved.load (std::memory_order_relaxed);
     for (;;)
     {
-        Position r = reserved.load();
-        if (r + n > read.load() + capacity)
+        if (n > capacity || r + n > read.load (std::memory_order_acquire) + capacity)
             return -1;
-        if (reserved.compare_exchange_weak (r, r + n))
+        if (reserved.compare_exchange_weak (r, r + n, std::memory_order_acq_rel, std::memory_order_relaxed))
             return r;
     }
 }
 
-void LockFreeFifoIndex::commit (Position first, Position n)
+void LockFreeFifoIndex::publish (Position first, Position n)
 {
-    // Waits for every earlier writer to commit; they hold only a few instructions.
-    for (;;)
-    {
-        Position expected = first - 1;
-        if (committed.compare_exchange_weak (expected, first + n - 1))
-            return;
-    }
+    for (Position p = first + n - 1; p >= first; --p)
+        mark (p).store (p + 1, std::memory_order_release);
 }
 
-EventFifo::EventFifo (std::uint32_t capacity)
-    : ringSize (capacity), ring (capacity, Event (0))
+bool LockFreeFifoIndex::isPublished (Position p) const
 {
-    overflow.reserve (64);
+    return mark (p).load (std::memory_order_acquire) == p + 1;
+}
+
+LockFreeFifoIndex::Position LockFreeFifoIndex::getNumReady() const
+{
+    const Position first = read.load (std::memory_order_relaxed);
+    Position p = first;
+    while (p - first < capacity && isPublished (p))
+        ++p;
+    return p - first;
+}
+
+//==============================================================================
+
+EventFifo::EventFifo (std::uint32_t capacity, std::uint32_t overflowCapacity, std::uint32_t consumerCapacity)
+    : ringSize (capacity),
+      ring (capacity, Event (0)),
+      overflow (overflowCapacity > 0 ? overflowCapacity : 2 * (std::size_t) capacity, Event (0)),
+      consumerRecords (consumerCapacity, Event (0))
+{
     index.reset (capacity);
 }
 
 void EventFifo::push (const Event& record)
 {
+    if (isConsumerThread())
+    {
+        pushToConsumer (record);
+        return;
+    }
+
     if (overflowPending.load() != 1)
     {
         const Position position = index.reserve (1);
         if (position >= 0)
         {
             slot (position) = record;
-            index.commit (position, 1);
+            index.publish (position, 1);
             return;
         }
     }
 
     lockOverflow();
-    overflow.push_back (record);
-    markOverflowPending();
+    if (overflowCount == overflow.size())
+    {
+        unlockOverflow();
+        drop (1);
+        return;
+    }
+    overflow[overflowCount++] = record;
+    overflowPending.store (1);
     unlockOverflow();
 }
 
-void EventFifo::popAll (std::vector<Event>& out)
+void EventFifo::pushToConsumer (const Event& record)
 {
-    const bool takeOverflow = overflowPending.load() == 1;
-    if (takeOverflow)
-        lockOverflow();
+    if (consumerCount == consumerRecords.size())
+    {
+        drop (1);
+        return;
+    }
+    consumerRecords[consumerCount++] = record;
+}
 
-    while (! index.isEmpty())
+void EventFifo::drop (std::size_t count)
+{
+    dropped.fetch_add (count);
+    lossPending.store (1);
+}
+
+std::size_t EventFifo::popAll (std::vector<Event>& out, std::size_t maxRecords)
+{
+    const bool overflowSeen = overflowPending.load() == 1;
+    std::size_t moved = 0;
+
+    while (moved < maxRecords && ! index.isEmpty())
     {
         Event& record = slot (index.getReadPosition());
         out.push_back (record);
         record = Event (0);
         index.advanceRead();
+        ++moved;
     }
 
-    if (takeOverflow)
+    // The overflow list comes after the whole ring, so only a drain that
+    // emptied the ring takes it; a producer holding the lock defers it.
+    if (overflowSeen && index.isEmpty() && moved < maxRecords && tryLockOverflow())
     {
-        out.insert (out.end(), overflow.begin(), overflow.end());
-        overflow.clear(); // keeps its storage
-        overflowPending.store (0);
+        const std::size_t n = std::min (overflowCount - overflowRead, maxRecords - moved);
+        out.insert (out.end(), overflow.begin() + (std::ptrdiff_t) overflowRead,
+                    overflow.begin() + (std::ptrdiff_t) (overflowRead + n));
+        overflowRead += n;
+        moved += n;
+        if (overflowRead == overflowCount)
+        {
+            overflowRead = overflowCount = 0;
+            overflowPending.store (0);
+        }
         unlockOverflow();
     }
+
+    if (consumerRead < consumerCount && moved < maxRecords)
+    {
+        const std::size_t n = std::min (consumerCount - consumerRead, maxRecords - moved);
+        out.insert (out.end(), consumerRecords.begin() + (std::ptrdiff_t) consumerRead,
+                    consumerRecords.begin() + (std::ptrdiff_t) (consumerRead + n));
+        consumerRead += n;
+        moved += n;
+    }
+    if (consumerRead == consumerCount)
+        consumerRead = consumerCount = 0;
+
+    return moved;
+}
+
+bool EventFifo::takeRecordsLost()
+{
+    if (lossPending.load() == 0 || ! index.isEmpty() || overflowPending.load() != 0 || consumerCount != 0)
+        return false;
+    return lossPending.exchange (0) != 0;
+}
+
+EventFifo::ConsumerScope::ConsumerScope (EventFifo& f) : fifo (f)
+{
+    fifo.consumer.store (std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+EventFifo::ConsumerScope::~ConsumerScope()
+{
+    fifo.consumer.store (std::thread::id(), std::memory_order_relaxed);
+}
+
+bool EventFifo::tryLockOverflow()
+{
+    int expected = 0;
+    return overflowLock.compare_exchange_strong (expected, 1, std::memory_order_acquire);
 }
 
 void EventFifo::lockOverflow()
 {
-    int expected = 0;
-    if (overflowLock.compare_exchange_strong (expected, 1))
-        return;
-
-    for (int i = 0; i < 20; ++i)
-    {
-        expected = 0;
-        if (overflowLock.compare_exchange_strong (expected, 1))
+    for (int i = 0; i < 21; ++i)
+        if (tryLockOverflow())
             return;
-    }
 
     for (;;)
     {
         std::this_thread::yield();
-        expected = 0;
-        if (overflowLock.compare_exchange_strong (expected, 1))
+        if (tryLockOverflow())
             return;
     }
-}
-
-void EventFifo::markOverflowPending()
-{
-    int expected = 0;
-    overflowPending.compare_exchange_strong (expected, 1);
 }

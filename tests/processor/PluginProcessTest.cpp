@@ -173,27 +173,41 @@ TEST_F (PluginProcessTest, NoteOnSelectsThePatternOfItsNoteName)
         host.calls.clear();
         process->handleNoteOn (0, c.note, (juce::uint8) c.velocity, c.channel);
         EXPECT_FLOAT_EQ (core->getParameterValue (parameterid::CurrentPattern), c.value) << c.note;
+        // The note-on runs on the audio thread: the host is told afterwards,
+        // from the message thread.
+        EXPECT_TRUE (host.calls.isEmpty()) << c.note;
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return host.calls.size() >= 3; }, 1000));
         EXPECT_EQ (host.calls.joinIntoString (", "),
                    "begin 93, set 93 " + juce::String (c.value, 4) + ", end 93")
             << c.note;
     }
+
+    // Notes between two notices give one notice, of the newest value.
+    host.calls.clear();
+    process->handleNoteOn (0, 2, (juce::uint8) 100, 1);
+    process->handleNoteOn (0, 3, (juce::uint8) 100, 1);
+    testsupport::runMessageLoop (100);
+    EXPECT_EQ (host.calls.joinIntoString (", "), "begin 93, set 93 " + juce::String (3.0f / 11.0f, 4) + ", end 93");
     core->removeListener (&host);
 }
 
 TEST_F (PluginProcessTest, DeliveredPatternReachesTheInternalParameters)
 {
-    auto& pattern = process->getPatterns()->getPattern (4);
+    RawPattern pattern;
     pattern.setFloatWord (RawPattern::sequenceWord (20, 7), 0.9f);  // DlyTmeSeq
     pattern.setWord (RawPattern::sequenceWord (1, 0), 6);          // LoopRptsSeq
     pattern.setWord (RawPattern::sequenceWord (15, 31), 1);        // GateTrigSeq
     pattern.setWord (RawPattern::gridWord (3, 2), 1);              // MasterOnSeq
+    process->getPatterns()->setPattern (4, pattern);
     process->getPatterns()->setPattern (0, RawPattern());
 
+    core->setParameterValue (parameterid::CurrentPattern, 0, 4.0f / 11.0f);
     process->patternChanged (4);
     for (int k = 0; k < RawPattern::numSequences; ++k)
         EXPECT_TRUE (core->getInternalValue (134 + k).equals (*makeSequenceValue (pattern, k))) << k;
     EXPECT_TRUE (core->getInternalValue (156).equals (makeGridValue (pattern)));
 
+    core->setParameterValue (parameterid::CurrentPattern, 0, 0.0f);
     process->patternChanged (0);
     for (int id = 134; id <= 156; ++id)
         EXPECT_TRUE (core->getInternalValue (id).equals (core->getInternalDefault (id))) << id;

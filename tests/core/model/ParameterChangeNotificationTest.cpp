@@ -202,6 +202,10 @@ public:
     float getParameterDefaultValue (int id) override { return manager.getDefaultValue (id); }
     juce::String getParameterText (int id) override { return manager.getValueText (id); }
     const InternalParameter& getInternalValue (int id) override { return manager.getInternalValue (id); }
+    std::shared_ptr<const InternalParameter> getSharedInternalValue (int id) override
+    {
+        return manager.getSharedInternalValue (id);
+    }
     const InternalParameter& getInternalDefault (int id) override { return manager.getInternalDefault (id); }
     int getInternalVersion (int id) override { return manager.getInternalVersion (id); }
     int getParameterNumSteps (int id) override { return manager.getNumSteps (id); }

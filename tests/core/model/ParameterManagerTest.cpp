@@ -251,6 +251,26 @@ TEST_F (ParameterManagerTest, InternalValues)
     EXPECT_TRUE (manager->getInternalDefault (6).isEqual (FloatParameter (0.5f)));
 }
 
+// A reader on another thread (a host saving its state) keeps the value it took
+// alive however often the editor replaces it meanwhile; the replaced values go
+// once nobody holds them.
+TEST_F (ParameterManagerTest, ASharedInternalValueOutlivesItsReplacements)
+{
+    manager->setInternalValue (6, FloatParameter (0.125f));
+    const auto held = manager->getSharedInternalValue (6);
+    const std::weak_ptr<const InternalParameter> watched = held;
+    for (const float v : { 0.25f, 0.375f, 0.625f })
+        manager->setInternalValue (6, FloatParameter (v));
+    EXPECT_TRUE (held->isEqual (FloatParameter (0.125f)));
+    EXPECT_TRUE (manager->getSharedInternalValue (6)->isEqual (FloatParameter (0.625f)));
+
+    const std::weak_ptr<const InternalParameter> current = manager->getSharedInternalValue (6);
+    manager->setInternalValue (6, FloatParameter (0.75f));
+    manager->setInternalValue (6, FloatParameter (0.875f));
+    EXPECT_TRUE (current.expired()) << "freed after two replacements with no holder";
+    EXPECT_FALSE (watched.expired());
+}
+
 TEST_F (ParameterManagerTest, InternalValuesThroughBlocksAndTexts)
 {
     manager->setInternalValue (7, StringParameter ("AB"));

@@ -31,6 +31,10 @@ public:
     void beginParameterChangeGesture (int) override {}
     void endParameterChangeGesture (int) override {}
     void setParameterValue (int id, int offset, float value) override { manager.setValue (offset, id, value); }
+    void setParameterValueNotifyingHostLater (int id, int offset, float value) override
+    {
+        manager.setValue (offset, id, value);
+    }
     void setInternalParameterValue (int id, const InternalParameter& value) override
     {
         log.push_back ("i" + std::to_string (id));

@@ -68,7 +68,13 @@ struct Log
     float buildRate = -1.0f;
     std::vector<std::pair<int, int>> channelConfigurations;
     int blocks = 0;
+    bool denormalsOffInBlock = false;
     bool mappingsWrittenBeforeSave = false;
+    // For each handlePresetLoaded: whether the message thread was held (it
+    // runs there, or while another thread holds its lock).
+    std::vector<bool> loadsWithMessageThreadHeld;
+    // Files offered to beforePresetSaved.
+    std::vector<juce::File> savedFiles;
 };
 
 class EmptySection : public Section
@@ -162,14 +168,30 @@ public:
         renderer.DSPOn();
     }
 
-    void handlePresetLoaded() override { log->calls.add ("handlePresetLoaded"); }
+    void handlePresetLoaded() override
+    {
+        log->calls.add ("handlePresetLoaded");
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        log->loadsWithMessageThreadHeld.push_back (messageManager != nullptr
+                                                   && messageManager->currentThreadHasLockedMessageManager());
+    }
+
+    bool beforePresetSaved (const juce::File& file, juce::XmlElement*) override
+    {
+        log->savedFiles.push_back (file);
+        return ! vetoSave;
+    }
 
     void setChannelConfiguration (int inputs, int outputs) override
     {
         log->channelConfigurations.push_back ({ inputs, outputs });
     }
 
-    void beginBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { ++log->blocks; }
+    void beginBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override
+    {
+        ++log->blocks;
+        log->denormalsOffInBlock = juce::FloatVectorOperations::areDenormalsDisabled();
+    }
 
     void handleNoteOn (int position, int note, juce::uint8 velocity, int channel) override
     {
@@ -233,6 +255,7 @@ public:
     }
 
     int acceptedCommand = -1;
+    bool vetoSave = false;
 
 private:
     std::shared_ptr<Log> log;

@@ -11,6 +11,7 @@
 #include "kiv/KivLookAndFeel.h"
 #include "presets/DefaultDocument.h"
 #include "presets/PresetLocator.h"
+#include "presets/PresetManager.h"
 #include "presets/PresetNavigator.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
@@ -123,8 +124,7 @@ TEST_F (PluginCoreTest, ReportsItsIdentityToTheHost)
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_LE (processor.getProgramName (0).length(), 23);
-    EXPECT_FALSE (processor.hasEditor());
-    EXPECT_EQ (processor.createEditor(), nullptr);
+    EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
     EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
@@ -136,9 +136,11 @@ TEST_F (PluginCoreTest, ReportsItsIdentityToTheHost)
 
 TEST_F (PluginCoreTest, BuildsInOrderAndStartsANewProgram)
 {
+    // A new program, then the factory default preset.
     const juce::StringArray expected { "declareParameters", "loadSettings", "declareChannels", "buildGraph",
-                                       "handlePresetLoaded" };
+                                       "handlePresetLoaded", "handlePresetLoaded" };
     EXPECT_EQ (log->calls, expected);
+    EXPECT_EQ (core->getPresetManager()->getAttributes().getLocator(), "[Fact]/5");
     EXPECT_EQ (log->buildRate, 0.0f);
     // The new program hands every exposed default to the process.
     ASSERT_EQ (log->parameters.size(), 3u);
@@ -237,6 +239,7 @@ TEST_F (PluginCoreTest, OnlyActionsThatSucceedAreRecorded)
 TEST_F (PluginCoreTest, RemembersTheEditorSize)
 {
     EXPECT_FALSE (core->hasEditorSize());
+    EXPECT_EQ (core->getEditorSize().width, 0) << "no size yet: an empty one";
     core->setEditorSize ({ 792, 565 });
     core->setEditorSize ({ 990, 706 });
     ASSERT_TRUE (core->hasEditorSize());
@@ -286,6 +289,29 @@ TEST (PluginCoreLookAndFeelTest, OneLookAndFeelPerProcessWithThePackFontsReusedB
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), lookAndFeel);
 }
 
+// Two instances in one process share one settings object: each keeps the
+// other's changes, whichever closes first.
+TEST (PluginCoreSettingsTest, TwoInstancesKeepEachOthersSettingsChanges)
+{
+    AppSettings::getSettingsFileLocation().deleteFile();
+    auto log = std::make_shared<Log>();
+    {
+        auto first = std::make_unique<PluginCore> (factory (log));
+        PluginCore second (factory (log));
+        EXPECT_EQ (first->getSettings(), second.getSettings());
+
+        AppSettings::setAuthor (first->getSettings(), "Ada");
+        AppSettings::setPresetCategories (second.getSettings(), { "Drones" });
+        first.reset();
+        AppSettings::setDefaultPreset (second.getSettings(), "[User]/Mine.xml");
+    }
+
+    auto stored = AppSettings::openSettingsFileAt (AppSettings::getSettingsFileLocation(), {});
+    EXPECT_EQ (AppSettings::getAuthor (stored.get()), "Ada");
+    EXPECT_EQ (AppSettings::getPresetCategories (stored.get()), juce::StringArray { "Drones" });
+    EXPECT_EQ (AppSettings::getDefaultPreset (stored.get()), "[User]/Mine.xml");
+}
+
 //==============================================================================
 // Block callback
 
@@ -322,6 +348,41 @@ TEST_F (PluginCoreTest, RendersWithoutAllocating)
     testsupport::AllocationScope scope;
     render (buffer, midi);
     EXPECT_EQ (scope.count(), 0u);
+}
+
+TEST_F (PluginCoreTest, RendersWithDenormalsOffAndRestoresTheCallersFlags)
+{
+    prepare();
+    ASSERT_FALSE (juce::FloatVectorOperations::areDenormalsDisabled());
+    render();
+    EXPECT_EQ (log->blocks, 1);
+    EXPECT_TRUE (log->denormalsOffInBlock);
+    EXPECT_FALSE (juce::FloatVectorOperations::areDenormalsDisabled());
+}
+
+// With no block rendered for a long time (a host that stops calling the
+// plug-in), edits overrun the bounded event queue. The dropped events are not
+// allocated for; once audio runs again, the current values reach the engine.
+TEST_F (PluginCoreTest, EditsThatOverranTheEventQueueReachTheEngineOnceAudioRuns)
+{
+    prepare();
+    render();
+    for (int i = 0; i < 20000; ++i)
+        core->setParameterValue (gainId, 0, (i % 2) == 0 ? 0.75f : 0.5f);
+    core->setParameterValue (gainId, 0, 0.25f);
+    EXPECT_GT (core->getEventFifo()->getDroppedCount(), 0u);
+    core->getDirtyState()->setClean();
+
+    // The queued events come out over a few blocks; then the values are sent again.
+    for (int block = 0; block < 8; ++block)
+        render();
+    testsupport::runMessageLoop (100);
+    auto buffer = numberedBuffer (2, 512);
+    juce::MidiBuffer midi;
+    render (buffer, midi);
+    EXPECT_EQ (buffer.getSample (0, 0), 0.25f);
+    EXPECT_EQ (buffer.getSample (1, 511), 0.5f);
+    EXPECT_FALSE (core->getDirtyState()->isDirty()) << "sending values again edits nothing";
 }
 
 TEST_F (PluginCoreTest, WhileSuspendedLeavesTheBufferAndKeepsEventsForTheNextBlock)
@@ -480,8 +541,11 @@ TEST_F (PluginCoreTest, RestartsTheInternalTransportFromTheRewindPosition)
     render();
     EXPECT_NEAR (engineTime().ppqPosition, 2.0 * 512 / 48000, 1e-9);
 
-    // Switching off without rewind keeps the host's position for the restart.
+    // Switching off without rewind keeps the position the host reported for
+    // the last block (its play head is asked only inside the block callback).
     host.set (3.0, false);
+    render();
+    host.set (5.0, false);
     core->setInternalTransport (false, false);
     core->setInternalTransport (true, false);
     render();

@@ -177,7 +177,7 @@ TEST (LockFreeFifoIndex, PositionsPastThirtyTwoBits)
             const auto first = index.reserve (4);
             ASSERT_EQ (first, start + round * 4);
             EXPECT_EQ (index.reserve (1), -1) << "full";
-            index.commit (first, 4);
+            index.publish (first, 4);
             EXPECT_EQ (index.getNumReady(), 4);
             for (int i = 0; i < 4; ++i)
             {
@@ -198,9 +198,79 @@ TEST (LockFreeFifoIndex, PositionsPastThirtyTwoBits)
     EXPECT_EQ (sequences (out), range (0, 10));
 }
 
+// A writer stopped between reserve and publish holds back only the records
+// reserved after it; nobody waits for it, and they all come out once it publishes.
+TEST (LockFreeFifoIndex, AWriterThatHasNotPublishedHoldsNobodyUp)
+{
+    LockFreeFifoIndex index;
+    index.reset (8);
+    const auto slow = index.reserve (1);
+    const auto fast = index.reserve (2);
+    index.publish (fast, 2);
+    EXPECT_TRUE (index.isEmpty());
+    EXPECT_EQ (index.getNumReady(), 0);
+    index.publish (slow, 1);
+    EXPECT_EQ (index.getNumReady(), 3);
+}
+
+// The consumer's own records (pushed inside its scope, as the block callback
+// does for MIDI-learned controllers) bypass ring and overflow: they arrive even
+// while both are full, after everything queued before, and allocate nothing.
+TEST (EventFifo, ConsumerRecordsGoToItsOwnList)
+{
+    EventFifo fifo (4, 4, 3);
+    for (int i = 0; i < 8; ++i)
+        fifo.push (record (0, i)); // ring and overflow full
+    std::vector<Event> out;
+    out.reserve (64);
+    {
+        const EventFifo::ConsumerScope scope (fifo);
+        testsupport::AllocationScope allocations;
+        for (int i = 0; i < 4; ++i)
+            fifo.push (record (1, 100 + i)); // the fourth does not fit
+        fifo.pushBatch (std::array<Event, 1> { record (1, 104) });
+        EXPECT_EQ (fifo.getDroppedCount(), 2u);
+        fifo.popAll (out);
+        EXPECT_EQ (allocations.count(), 0u);
+    }
+    EXPECT_EQ (sequences (out), (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 100, 101, 102 }));
+
+    // Outside the scope the same thread is an ordinary producer again.
+    fifo.push (record (0, 8));
+    out.clear();
+    fifo.popAll (out);
+    EXPECT_EQ (sequences (out), std::vector<int> { 8 });
+}
+
+// Nothing grows: what fits nowhere is dropped and counted, and the consumer
+// hears of the loss once the queue is empty again (so that the state can be
+// sent anew). A limited drain leaves the rest queued, in order.
+TEST (EventFifo, BoundedStoresDropAndCountWhatDoesNotFit)
+{
+    EventFifo fifo (4, 6);
+    EXPECT_EQ (fifo.getOverflowCapacity(), 6u);
+    for (int i = 0; i < 13; ++i)
+        fifo.push (record (0, i));
+    fifo.pushBatch (std::vector<Event> { record (0, 13), record (0, 14) });
+    EXPECT_EQ (fifo.getDroppedCount(), 5u);
+
+    std::vector<Event> out;
+    EXPECT_EQ (fifo.popAll (out, 3), 3u);
+    EXPECT_FALSE (fifo.takeRecordsLost()) << "records still queued";
+    EXPECT_EQ (fifo.popAll (out, 5), 5u);
+    EXPECT_TRUE (fifo.isOverflowPending());
+    EXPECT_EQ (fifo.popAll (out), 2u);
+    EXPECT_FALSE (fifo.isOverflowPending());
+    EXPECT_EQ (sequences (out), range (0, 10));
+
+    EXPECT_TRUE (fifo.takeRecordsLost());
+    EXPECT_FALSE (fifo.takeRecordsLost()) << "told once";
+}
+
 // Four producers and one consumer that drains at random intervals, so that
-// the ring overflows (again and again for the small ring). Every producer's records arrive
-// complete and in its own order; batches arrive whole.
+// the ring overflows (again and again for the small ring). Every producer's
+// records arrive in its own order, batches arrive whole, and every record
+// either arrives or is counted as dropped.
 TEST (EventFifo, FourProducersOneConsumerKeepEachProducersOrder)
 {
     for (const std::uint32_t capacity : { 64u, 4096u })
@@ -255,7 +325,8 @@ TEST (EventFifo, FourProducersOneConsumerKeepEachProducersOrder)
             {
                 const int p = out[i].getData1();
                 ASSERT_TRUE (p >= 0 && p < producers);
-                ordered = ordered && out[i].getIntegerValue() == next[(size_t) p];
+                // Each producer's records arrive in its order; dropped ones leave gaps.
+                ordered = ordered && out[i].getIntegerValue() >= next[(size_t) p];
                 next[(size_t) p] = out[i].getIntegerValue() + 1;
                 if (p == batchProducer && out[i].getIntegerValue() % batchSize == 0)
                     for (int k = 1; k < batchSize; ++k)
@@ -275,9 +346,8 @@ TEST (EventFifo, FourProducersOneConsumerKeepEachProducersOrder)
         EXPECT_TRUE (ordered);
         EXPECT_TRUE (batchesWhole);
         EXPECT_TRUE (out.empty());
-        EXPECT_EQ (received, producers * perProducer);
-        for (int p = 0; p < producers; ++p)
-            EXPECT_EQ (next[(size_t) p], perProducer) << "producer " << p;
+        // The bounded stores may drop records; none is lost without being counted.
+        EXPECT_EQ ((std::uint64_t) received + fifo.getDroppedCount(), (std::uint64_t) producers * perProducer);
         EXPECT_TRUE (sawOverflow);
     }
 }

@@ -22,6 +22,7 @@ public:
     void beginParameterChangeGesture (int id) override { log.push_back ("begin " + juce::String (id)); }
     void endParameterChangeGesture (int id) override { log.push_back ("end " + juce::String (id)); }
     void setParameterValue (int, int, float) override {}
+    void setParameterValueNotifyingHostLater (int, int, float) override {}
     void setInternalParameterValue (int, const InternalParameter&) override {}
 
     int getNumParameters() override { return 10; }
@@ -35,6 +36,7 @@ public:
     juce::String getParameterText (int) override { return {}; }
     const InternalParameter& getInternalValue (int) override { throw std::logic_error ("no internal values"); }
     const InternalParameter& getInternalDefault (int) override { throw std::logic_error ("no internal values"); }
+    std::shared_ptr<const InternalParameter> getSharedInternalValue (int) override { return nullptr; }
     int getInternalVersion (int) override { return 0; }
     int getParameterNumSteps (int) override { return 0; }
     juce::String getDiscreteValueText (int, int) override { return {}; }

@@ -14,10 +14,14 @@ namespace effecttest
 inline std::unique_ptr<PluginCore> makeEffectPlugin()
 {
     AppSettings::getSettingsFileLocation().deleteFile();
-    return std::make_unique<PluginCore> ([] (const ProcessServices& s) {
+    auto core = std::make_unique<PluginCore> ([] (const ProcessServices& s) {
         auto p = std::make_unique<PluginProcess> (s);
         auto* r = p->getRenderer();
         return PluginCore::CreatedProcess { std::move (p), r };
     });
+    // The core has loaded the factory default preset; the tests start from
+    // the new program's values.
+    core->newPreset();
+    return core;
 }
 } // namespace effecttest

@@ -1,0 +1,168 @@
+#include "presets/PartsetDocuments.h"
+
+#include "core/model/InternalParameter.h"
+#include "core/model/ParameterManager.h"
+#include "core/model/ServiceInterfaces.h"
+#include "core/model/UndoHistory.h"
+#include "core/model/UndoStep.h"
+#include "core/services/DocumentNumbers.h"
+#include "core/services/FileSystem.h"
+#include "core/services/MemoryBlockText.h"
+#include "presets/PresetFileImport.h"
+#include "presets/ProgramDocument.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace
+{
+const char* const partsetTag = "Partset";
+const char* const parametersTag = "Parameters";
+const char* const productName = "Velmora";
+
+// The number after the first "/" of a factory locator: its leading digits,
+// saturated; 0 when there are none.
+int factoryPartsetNumber (const juce::String& locator)
+{
+    const int slash = locator.indexOfChar ('/');
+    if (slash < 0)
+        return 0;
+    long long n = 0;
+    for (auto p = locator.getCharPointer() + (slash + 1); *p >= '0' && *p <= '9'; ++p)
+        n = std::min<long long> (n * 10 + (*p - '0'), std::numeric_limits<int>::max());
+    return (int) n;
+}
+
+const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& element, const char* name)
+{
+    for (auto* child : element.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (name))
+            return child;
+    return nullptr;
+}
+} // namespace
+
+namespace partset
+{
+void writeParameters (const PartsetParameterList& keys, juce::XmlElement& partsetElement,
+                      const ParameterManager& parameterManager)
+{
+    auto* parameters = partsetElement.createNewChildElement (parametersTag);
+    for (const auto& key : keys)
+    {
+        if (parameterManager.isExposed (key.id))
+        {
+            parameters->setAttribute (key.name, documentnumber::format (parameterManager.getHostValue (key.id)));
+        }
+        else
+        {
+            juce::MemoryBlock block;
+            parameterManager.serialiseInternal (key.id, block);
+            parameters->setAttribute (key.name, memoryBlockToText (block));
+        }
+    }
+}
+
+void applyParameters (int pass, const juce::XmlElement& parametersElement, const PartsetParameterList& keys,
+                      const ParameterManager& parameterManager, ParameterChanger& parameterChanger,
+                      UndoStep& undoStep)
+{
+    for (const auto& key : keys)
+    {
+        const int id = key.id;
+        if ((parameterManager.isMetaParameter (id) != 0) != (pass == 1))
+            continue;
+
+        const bool missing = ! parametersElement.hasAttribute (key.name);
+        if (parameterManager.isExposed (id))
+        {
+            float value = missing ? parameterManager.getDefaultValue (id)
+                                  : documentnumber::parse (parametersElement.getStringAttribute (key.name), 0.0f);
+            // The manager clamps what it stores; the step records the same value.
+            value = juce::jlimit (0.0f, 1.0f, value);
+            undoStep.addExposedChange ({ id, parameterManager.getValue (id), value });
+            parameterChanger.setParameterValue (id, 0, value);
+        }
+        else
+        {
+            std::shared_ptr<InternalParameter> oldValue (parameterManager.getInternalValue (id).clone());
+            std::shared_ptr<InternalParameter> newValue;
+            if (missing)
+            {
+                newValue.reset (parameterManager.getInternalDefault (id).clone());
+            }
+            else
+            {
+                // A malformed text leaves the block empty: the type then reads its zero value.
+                juce::MemoryBlock block;
+                memoryBlockFromText (parametersElement.getStringAttribute (key.name), block);
+                newValue = parameterManager.createInternalFromBlock (id, block);
+            }
+            undoStep.addInternalChange ({ id, oldValue, newValue });
+            parameterChanger.setInternalParameterValue (id, *newValue);
+        }
+    }
+}
+} // namespace partset
+
+PartsetDocuments::PartsetDocuments (const ParameterManager& manager, ParameterChanger& changer,
+                                    UndoHistory& history, const filesystem::FileSystem& files)
+    : parameterManager (manager), parameterChanger (changer), undoHistory (history), fileSystem (files)
+{
+}
+
+juce::String PartsetDocuments::createPartsetXml (const PartsetDescriptor& descriptor, const juce::String& name) const
+{
+    juce::XmlElement element (partsetTag);
+    element.setAttribute ("Name", name);
+    setVersionAttribute (element, partset::formatVersion);
+    element.setAttribute ("Application", productName);
+    partset::writeParameters (descriptor.getParameters(), element, parameterManager);
+    return toOneLineText (element);
+}
+
+bool PartsetDocuments::applyPartsetXml (const juce::XmlElement& element, const PartsetDescriptor& descriptor)
+{
+    if (! element.getTagName().equalsIgnoreCase (partsetTag))
+        return false;
+    const auto* parameters = findChildIgnoringCase (element, parametersTag);
+    if (parameters == nullptr)
+        return false;
+
+    const auto keys = descriptor.getParameters();
+    UndoStep step;
+    partset::applyParameters (0, *parameters, keys, parameterManager, parameterChanger, step);
+    partset::applyParameters (1, *parameters, keys, parameterManager, parameterChanger, step);
+    // Not mergeable: a load is exactly one step (an empty one is not recorded).
+    undoHistory.addUndoStep (step, false);
+    return true;
+}
+
+juce::String PartsetDocuments::resolvePartsetLocator (const juce::String& locator,
+                                                      const juce::String& factoryText) const
+{
+    if (filesystem::isUserPartsetLocator (locator))
+    {
+        // Regular files of readable size only (a FIFO named like a partset
+        // would block the message thread).
+        juce::String text;
+        readPresetFileText (fileSystem.resolveLocatorPath (locator), presetfilekind::xml, text);
+        return text;
+    }
+    if (filesystem::isFactoryPartsetLocator (locator) && factoryText.isNotEmpty())
+        return getChildProgramText (factoryText, factoryPartsetNumber (locator));
+    return {};
+}
+
+bool PartsetDocuments::loadPartsetByLocator (const PartsetDescriptor& descriptor, const juce::String& locator,
+                                             const juce::String& factoryText)
+{
+    const auto text = resolvePartsetLocator (locator, factoryText);
+    if (text.isEmpty())
+        return false;
+    const auto element = juce::parseXML (text);
+    if (element == nullptr || getVersionAttribute (*element) > partset::formatVersion)
+        return false;
+    return applyPartsetXml (*element, descriptor);
+}

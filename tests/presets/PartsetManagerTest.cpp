@@ -1,0 +1,143 @@
+#include "core/services/AppSettings.h"
+#include "core/services/FileSystem.h"
+#include "presets/PartsetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace
+{
+PartsetDescriptor kind (const juce::String& category, const juce::String& title = "Title")
+{
+    partset::PartsetParameterList keys;
+    partset::addParameter (partset::addParameter (keys, 0, "On"), 1, "Division");
+    return PartsetDescriptor (category, title, keys, 110, 70);
+}
+
+juce::String settingsKey (const juce::String& category) { return "DeletedFactoryPartsets" + category; }
+
+class PartsetManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        libraryRoot = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lib", "");
+        fileSystem = filesystem::createFileSystem (libraryRoot.getFullPathName());
+        manager = std::make_unique<PartsetManager> (&settings, fileSystem.get());
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        libraryRoot.deleteRecursively();
+    }
+
+    juce::File categoryFolder (const juce::String& category) const
+    {
+        return libraryRoot.getChildFile ("Velmora/Partsets").getChildFile (category);
+    }
+
+    juce::File libraryRoot;
+    juce::PropertySet settings;
+    std::unique_ptr<filesystem::FileSystem> fileSystem;
+    std::unique_ptr<PartsetManager> manager;
+};
+} // namespace
+
+TEST_F (PartsetManagerTest, KindsInAscendingIdOrderWithErrorsForUnknownIdsAndIndexes)
+{
+    manager->addDescriptor (5, kind ("Gate"));
+    manager->addDescriptor (4, kind ("Pan"));
+    manager->addDescriptor (0, kind ("Looper"));
+
+    ASSERT_EQ (manager->getNumPartsets(), 3);
+    EXPECT_EQ (manager->getPartsetIdAt (0), 0);
+    EXPECT_EQ (manager->getPartsetIdAt (1), 4);
+    EXPECT_EQ (manager->getPartsetIdAt (2), 5);
+    EXPECT_EQ (manager->getDescriptor (4), kind ("Pan"));
+
+    for (int index : { -1, 3 })
+    {
+        try
+        {
+            manager->getPartsetIdAt (index);
+            ADD_FAILURE() << "index " << index;
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_STREQ (e.what(), "Invalid partset index");
+        }
+    }
+    try
+    {
+        manager->getDescriptor (1);
+        ADD_FAILURE();
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ (e.what(), "Invalid partsetId");
+    }
+}
+
+TEST_F (PartsetManagerTest, KindsOfOneCategoryShareFactoryTextDeletedListAndFolder)
+{
+    settings.setValue (settingsKey ("Filter"), "[FPrt]/2,[FPrt]/5");
+    manager->setFactoryPartsetsText ("Filter", "<Partsets/>");
+    manager->addDescriptor (1, kind ("Filter", "Filter 1 Settings"));
+    manager->addDescriptor (2, kind ("Filter", "Filter 2 Settings"));
+
+    EXPECT_EQ (manager->getFactoryPartsetsText (manager->getDescriptor (2).getName()), "<Partsets/>");
+    EXPECT_EQ (manager->getDeletedFactoryPartsets ("Filter"), juce::StringArray ({ "[FPrt]/2", "[FPrt]/5" }));
+    EXPECT_TRUE (categoryFolder ("Filter").isDirectory());
+
+    // Nothing for a category without entry; category names are compared exactly.
+    EXPECT_TRUE (manager->getFactoryPartsetsText ("filter").isEmpty());
+    EXPECT_TRUE (manager->getDeletedFactoryPartsets ("Gate").isEmpty());
+}
+
+TEST_F (PartsetManagerTest, DeletedListIsReadOnlyWhenAnIdIsFirstAdded)
+{
+    settings.setValue (settingsKey ("Looper"), "[FPrt]/1");
+    manager->addDescriptor (0, kind ("Looper"));
+    manager->setDeletedFactoryPartsets ("Looper", { "[FPrt]/3" });
+    settings.setValue (settingsKey ("Looper"), "[FPrt]/7");
+
+    manager->addDescriptor (0, kind ("Looper", "Replaced"));
+
+    EXPECT_EQ (manager->getDescriptor (0).getTitle(), "Replaced");
+    EXPECT_EQ (manager->getNumPartsets(), 1);
+    EXPECT_EQ (manager->getDeletedFactoryPartsets ("Looper"), juce::StringArray ({ "[FPrt]/3" }));
+}
+
+TEST_F (PartsetManagerTest, DeletedListsReachTheSettingsOnlyAtDestruction)
+{
+    settings.setValue (settingsKey ("Gate"), "[FPrt]/4");
+    manager->addDescriptor (1, kind ("Filter"));
+    manager->addDescriptor (2, kind ("Filter"));
+    manager->addDescriptor (5, kind ("Gate"));
+    manager->addDescriptor (4, kind ("Pan"));
+    manager->setDeletedFactoryPartsets ("Filter", { "[FPrt]/1", "[FPrt]/6" });
+    manager->setDeletedFactoryPartsets ("Gate", {});
+    // A category that no kind declares is not written.
+    manager->setDeletedFactoryPartsets ("Routing", { "[FPrt]/2" });
+
+    EXPECT_FALSE (settings.containsKey (settingsKey ("Filter")));
+    EXPECT_EQ (settings.getValue (settingsKey ("Gate")), "[FPrt]/4");
+
+    manager.reset();
+
+    EXPECT_EQ (settings.getValue (settingsKey ("Filter")), "[FPrt]/1,[FPrt]/6");
+    EXPECT_FALSE (settings.containsKey (settingsKey ("Gate")));
+    EXPECT_FALSE (settings.containsKey (settingsKey ("Pan")));
+    EXPECT_FALSE (settings.containsKey (settingsKey ("Routing")));
+}
+
+TEST_F (PartsetManagerTest, WorksWithoutSettingsOrFileSystem)
+{
+    PartsetManager bare (nullptr, nullptr);
+    bare.addDescriptor (0, kind ("Looper"));
+    bare.setDeletedFactoryPartsets ("Looper", { "[FPrt]/1" });
+    EXPECT_EQ (bare.getDeletedFactoryPartsets ("Looper").size(), 1);
+}
