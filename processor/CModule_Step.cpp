@@ -9,46 +9,55 @@ Module* CModule_Step::create()
     return new CModule_Step();
 }
 
-// The last phase and step live in locals for the loop (the output pointer
-// could alias the members).
+// Whether a step starts at a sample depends only on that sample's phase and
+// the one before, so the test runs over the whole sub-block in one loop the
+// compiler vectorises (marking the output); a second pass numbers the few
+// steps in order (a random order draws as it goes).
 void CModule_Step::process(int n)
 {
     const float* phase = in[0];
     const int stride = inStep[0];
     float* output = out[0];
     const float perCycle = stepsPerCycle;
-    float lastScaled = lastScaledPhase;
-    int32_t last = lastStep;
+
+    // A new step: another integer step, or the phase wrapped and landed in
+    // the same step (one step per cycle).
+    // (Both tests always run, so that the loop has no branch.)
+    const auto starts = [](float before, float now) {
+        return (float) (((int32_t) now != (int32_t) before) | (before > now + 0.95f));
+    };
+    if (n > 0)
+        output[0] = starts(lastScaledPhase, phase[0] * perCycle);
+    if (stride == 0)
+    {
+        // The same phase throughout: only the first sample can start a step.
+        for (int i = 1; i < n; ++i)
+            output[i] = 0.0f;
+    }
+    else
+    {
+        for (int i = 1; i < n; ++i)
+            output[i] = starts(phase[i - 1] * perCycle, phase[i] * perCycle);
+    }
+
     for (int i = 0; i < n; ++i)
     {
-        const float scaled = phase[i * stride] * perCycle;
-        const int32_t s = (int32_t) scaled;
-        // A new step: another integer step, or the phase wrapped and landed
-        // in the same step (one step per cycle).
-        const bool newStep = s != last || lastScaled > scaled + 0.95f;
-        if (! newStep)
-        {
-            output[i] = 0.0f;
-        }
+        if (output[i] == 0.0f)
+            continue;
+        int32_t index;
+        if (randomOrder)
+            index = random.below(stepCount);
         else
-        {
-            int32_t index;
-            if (randomOrder)
-            {
-                index = random.below(stepCount);
-            }
-            else
-            {
-                index = (s + std::min(startOffset, stepCount - 1)) % stepCount;
-            }
-            playPosition.store(index + 1, std::memory_order_relaxed);
-            output[i] = (float) (index + 1);
-        }
-        lastScaled = scaled;
-        last = s;
+            index = ((int32_t) (phase[i * stride] * perCycle) + std::min(startOffset, stepCount - 1)) % stepCount;
+        playPosition.store(index + 1, std::memory_order_relaxed);
+        output[i] = (float) (index + 1);
     }
-    lastScaledPhase = lastScaled;
-    lastStep = last;
+
+    if (n > 0)
+    {
+        lastScaledPhase = phase[(n - 1) * stride] * perCycle;
+        lastStep = (int32_t) lastScaledPhase;
+    }
     in[0] += stride * n;
     out[0] += n;
 }

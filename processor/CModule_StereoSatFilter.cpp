@@ -7,6 +7,7 @@
 #include "voice/Tuner.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 Module* CModule_StereoSatFilter::create()
@@ -57,18 +58,22 @@ struct SolveTerms
 {
     float a = std::numeric_limits<float>::quiet_NaN();
     float k = std::numeric_limits<float>::quiet_NaN();
-    float G = 0.0f, G2 = 0.0f, Ga = 0.0f, W = 0.0f, w1 = 0.0f, t = 0.0f, l2 = 0.0f, p = 0.0f;
+    float G = 0.0f, G2 = 0.0f, Ga = 0.0f, w = 0.0f, W = 0.0f, w1 = 0.0f, t = 0.0f, l2 = 0.0f, p = 0.0f;
 
     void update(float aNow, float kNow)
     {
-        if (aNow == a && kNow == k)
+        const bool aChanged = ! (aNow == a), kChanged = ! (kNow == k);
+        if (! aChanged && ! kChanged)
             return;
-        a = aNow;
+        if (aChanged)
+        {
+            a = aNow;
+            G = 1.0f / (a * a + 1.0f);
+            G2 = 2.0f * G;
+            Ga = G * a;
+            w = -2.0f * a * G;
+        }
         k = kNow;
-        G = 1.0f / (a * a + 1.0f);
-        G2 = 2.0f * G;
-        Ga = G * a;
-        const float w = -2.0f * a * G;
         const float l = 1.0f - k;
         t = 1.84089f - 2.0f * k;
         W = w * l - 1.0f;
@@ -78,14 +83,25 @@ struct SolveTerms
     }
 };
 
-// One channel's filter state, kept in locals for the length of a process call.
-struct ChannelState
+using Float4 = fastexp2::Float4;
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+// Both channels' filter states side by side (lane 0 left, lane 1 right,
+// lanes 2 and 3 idle at zero), kept in locals for the length of a process call.
+struct StereoState
 {
-    float highpass, lowpass, bandpass, F, H;
+    Float4 highpass, lowpass, bandpass, F, H;
 };
 
-// One sample through the filter: a = the coefficient of the solve (in T),
-// g the coefficient of the integrator updates (new from this sample on).
+inline Float4 select(Int4 mask, Float4 a, Float4 b)
+{
+    return (Float4) ((mask & (Int4) a) | (~mask & (Int4) b));
+}
+
+// One sample through the filter of both channels: a = the coefficient of the
+// solve (in T), g the coefficient of the integrator updates (new from this
+// sample on). Each lane computes what the scalar form below computes for its
+// channel, in the same order.
 //
 // The damping path is a quadratic in B, p B^2 - 2 u B + q = 0, with
 // m = G (2F + a (v - 2H)), o = sign of m (-1 for 0), u = o (w l - 1) - m (w t - 1),
@@ -96,29 +112,33 @@ struct ChannelState
 // exactly), and the products grouped for a short chain from one sample to
 // the next (which changes only the rounding). S is the square root as the
 // logarithm and the fast power of two gave it.
-inline void filterSample(ChannelState& c, float v, float g, float k, const SolveTerms& T)
+inline void filterSample(StereoState& c, Float4 v, float g, float k, const SolveTerms& T)
 {
-    const float F = c.F, H = c.H;
-    const float m = T.G2 * F + T.Ga * (v - 2.0f * H); // G (2F + a (v - 2H))
-    const float am = std::fabs(m);
-    const float U = T.W - am * T.w1;
-    const float q = am * (am * T.t - T.l2);
-    const float S = fastExp2HalfLog2(U * U - (T.p * am) * (am * T.t - T.l2)); // U^2 - p q
-    const bool plus = U > 0.0f;
-    const float Bpositive = (plus ? S + U : q) / (plus ? T.p : U - S);
+    const Int4 signBit = { INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN };
+    const Float4 F = c.F, H = c.H;
+    const Float4 m = T.G2 * F + T.Ga * (v - 2.0f * H); // G (2F + a (v - 2H))
+    const Float4 am = (Float4) ((Int4) m & ~signBit);
+    const Float4 U = T.W - am * T.w1;
+    const Float4 q = am * (am * T.t - T.l2);
+    const Float4 S = fastExp2HalfLog2Pair(U * U - (T.p * am) * (am * T.t - T.l2)); // U^2 - p q
+    const Int4 plus = U > 0.0f;
+    const Float4 Bpositive = select(plus, S + U, q) / select(plus, Float4 {} + T.p, U - S);
     // o B' (the sign of m, not a branch; m = 0 gives B' = +-0 because U < 0 there).
-    const float B = std::copysign(1.0f, m) * Bpositive;
+    const Float4 B = (Float4) ((Int4) Bpositive ^ ((Int4) m & signBit));
 
-    // E = F + g highpass, F' = E, H' = H + g (F + E), each plus a guard
-    // against denormal numbers (added first: off the chain to the next sample).
-    const float s1 = 2.0f * F, s2 = 2.0f * H;
-    c.highpass = T.G * ((v - s2) - T.a * s1 - 2.0f * B);
-    const float step = g * c.highpass;
-    const float sum = s1 + step; // F + E
+    // highpass = P0 - 2G B, E = F + g highpass, F' = E, H' = H + g (F + E),
+    // each plus a guard against denormal numbers: the states are affine in
+    // B, and each follows it by one product and one sum.
+    const Float4 s1 = 2.0f * F, s2 = 2.0f * H;
+    const Float4 P0 = T.G * ((v - s2) - T.a * s1);
+    const float c1 = g * T.G2;
+    const Float4 sumBase = s1 + g * P0;
+    c.highpass = P0 - T.G2 * B;
+    const Float4 sum = sumBase - c1 * B; // F + E
     c.bandpass = B + k * sum;
     c.lowpass = s2 + g * sum;
-    c.H = (H + 1e-8f) + g * sum;
-    c.F = (F + 1e-8f) + step;
+    c.F = ((F + 1e-8f) + g * P0) - c1 * B;
+    c.H = ((H + 1e-8f) + g * sumBase) - (g * c1) * B;
 }
 
 // The output of one channel: the selected response, or while a type change
@@ -129,10 +149,10 @@ struct MorphState
     bool morphing;
     float position, target, increment;
 
-    float output(const ChannelState& c)
+    float output(float lowpass, float bandpass, float highpass)
     {
         if (! morphing)
-            return selected == 0 ? c.lowpass : (selected == 1 ? c.bandpass : c.highpass);
+            return selected == 0 ? lowpass : (selected == 1 ? bandpass : highpass);
         position += increment;
         if ((increment <= 0.0f && position <= target) || (increment > 0.0f && position >= target))
         {
@@ -141,24 +161,23 @@ struct MorphState
             increment = 0.0f;
         }
         if (position <= 1.0f)
-            return c.lowpass + position * (c.bandpass - c.lowpass);
-        return 2.0f * c.bandpass + position * (c.highpass - c.bandpass) - c.highpass;
+            return lowpass + position * (bandpass - lowpass);
+        return 2.0f * bandpass + position * (highpass - bandpass) - highpass;
     }
 };
 } // namespace
 
-// Both channels run in one loop on local copies of their states (they share
-// the coefficients), written back at the end.
+// Both channels run in one loop, in two lanes of one vector (they share the
+// coefficients), on local copies of their states written back at the end.
 void CModule_StereoSatFilter::process(int n)
 {
-    const auto load = [](const Channel& c) {
-        return ChannelState { c.highpass, c.lowpass, c.bandpass, c.F, c.H };
-    };
+    const auto pair = [](float leftValue, float rightValue) { return Float4 { leftValue, rightValue, 0.0f, 0.0f }; };
     const auto loadMorph = [](const Channel& c) {
         const int selected = c.selectedOutput == &c.bandpass ? 1 : (c.selectedOutput == &c.highpass ? 2 : 0);
         return MorphState { selected, c.morphing, c.morphPosition, c.morphTarget, c.morphIncrement };
     };
-    ChannelState l = load(left), r = load(right);
+    StereoState c { pair(left.highpass, right.highpass), pair(left.lowpass, right.lowpass),
+                    pair(left.bandpass, right.bandpass), pair(left.F, right.F), pair(left.H, right.H) };
     MorphState lm = loadMorph(left), rm = loadMorph(right);
     SolveTerms terms;
     float g = left.g;
@@ -197,11 +216,10 @@ void CModule_StereoSatFilter::process(int n)
             gNew = h + 0.33333334f * h3 + 0.13333334f * h3 * h * h;
         }
         terms.update(a, k);
-        filterSample(l, vLeft, gNew, k, terms);
-        filterSample(r, vRight, gNew, k, terms);
+        filterSample(c, pair(vLeft, vRight), gNew, k, terms);
         g = gNew;
-        *outLeft++ = lm.output(l);
-        *outRight++ = rm.output(r);
+        *outLeft++ = lm.output(c.lowpass[0], c.bandpass[0], c.highpass[0]);
+        *outRight++ = rm.output(c.lowpass[1], c.bandpass[1], c.highpass[1]);
     }
 
     in[0] = inLeft;
@@ -210,21 +228,21 @@ void CModule_StereoSatFilter::process(int n)
     in[3] = resonances;
     out[0] = outLeft;
     out[1] = outRight;
-    const auto store = [g](Channel& c, const ChannelState& s, const MorphState& m) {
-        c.highpass = s.highpass;
-        c.lowpass = s.lowpass;
-        c.bandpass = s.bandpass;
-        c.F = s.F;
-        c.H = s.H;
-        c.s1 = 2.0f * s.F;
-        c.s2 = 2.0f * s.H;
-        c.g = g;
-        c.morphing = m.morphing;
-        c.morphPosition = m.position;
-        c.morphIncrement = m.increment;
+    const auto store = [g, &c](Channel& channel, int lane, const MorphState& m) {
+        channel.highpass = c.highpass[lane];
+        channel.lowpass = c.lowpass[lane];
+        channel.bandpass = c.bandpass[lane];
+        channel.F = c.F[lane];
+        channel.H = c.H[lane];
+        channel.s1 = 2.0f * channel.F;
+        channel.s2 = 2.0f * channel.H;
+        channel.g = g;
+        channel.morphing = m.morphing;
+        channel.morphPosition = m.position;
+        channel.morphIncrement = m.increment;
     };
-    store(left, l, lm);
-    store(right, r, rm);
+    store(left, 0, lm);
+    store(right, 1, rm);
     left.lastCutoff = lastCutoff;
 }
 

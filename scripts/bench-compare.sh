@@ -14,6 +14,7 @@
 #   RUNS=7 CALLGRIND=1 scripts/bench-compare.sh
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+bash "$VELMORA_ROOT/scripts/install-deps.sh"
 
 BASE="${1:-70e8e30}"
 RUNS="${RUNS:-5}"

@@ -17,6 +17,8 @@ PACKAGES=(
   locales-all
   # virtual display for the tests labelled gui
   xvfb xauth
+  # instruction counts in the benchmark comparison (scripts/bench-compare.sh)
+  valgrind
 )
 
 missing=()

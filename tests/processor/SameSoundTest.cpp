@@ -196,7 +196,8 @@ TEST(SameSound, SatFilterEveryTypeAndMorph)
     // which is their small difference, and the previous formulation is
     // sensitive to rounding: one float step more on every input sample moves
     // its own output by up to about 1e-4 of the peak at 16 x full scale.
-    // There the bound is twice that sensitivity, measured case by case. At
+    // There the bound is three times that sensitivity, measured case by case
+    // (the faster form rounds differently in a few places per sample). At
     // 200 x the filter is chaotic (one float step changes the output by
     // percent, differently every time): the outputs must stay finite and
     // keep their level.
@@ -208,7 +209,7 @@ TEST(SameSound, SatFilterEveryTypeAndMorph)
             const auto r = filter.compare({ left, right, c.cutoff, c.resonance }, types(type));
             const auto sensitivity = itself.compare({ left, right, c.cutoff, c.resonance }, types(type), 512, 0,
                                                     { nudged(left), nudged(right), nudged(c.cutoff), nudged(c.resonance) });
-            EXPECT_LE(r.worst, std::max(kBound, 2.0 * sensitivity.worst))
+            EXPECT_LE(r.worst, std::max(kBound, 3.0 * sensitivity.worst))
                 << c.name << ", type " << type << ": sensitivity " << sensitivity.worst;
         }
     for (const auto& c : controls)
@@ -255,7 +256,7 @@ TEST(SameSound, DriveBothModesAtEveryDrive)
                     h.sendInt(driveModeEvent, mode, 2500);
                 };
                 const Signal right(audio.rbegin(), audio.rend());
-                for (int block : { 512, 37 })
+                for (int block : { 512, 37, 2, 1 })
                 {
                     const auto r = drive.compare({ audio, right, d.drive }, modes, block, d.staticMask);
                     EXPECT_LE(r.worst, kBound) << signalName << ", drive " << d.name << ", mode " << mode << ", block " << block;

@@ -6,7 +6,8 @@ bool UG2Add::notifyStartBlockProcess()
     if (! inputs.isInputConnected (1))
     {
         pickRoutines (o.nullA && variant::isZero (value), o.staticA, o.volatileA,
-                      &UG2Add::_ProcessStaticValue, &UG2Add::_ProcessDynamicValue, &UG2Add::_ProcessValueZ);
+                      &UG2Add::_ProcessStaticValue, &UG2Add::_ProcessDynamicValue, &UG2Add::_ProcessValueZ,
+                      &UG2Add::_ProcessValueZBlock);
         return true;
     }
 
@@ -18,7 +19,7 @@ bool UG2Add::notifyStartBlockProcess()
     else if (o.nullB)
         dynamicOp = &UG2Add::_ProcessCopyA;
     pickRoutines (o.nullA && o.nullB, o.staticA && o.staticB, o.volatileA || o.volatileB,
-                  &UG2Add::_ProcessStaticBuffer, dynamicOp, &UG2Add::_ProcessBufferZ);
+                  &UG2Add::_ProcessStaticBuffer, dynamicOp, &UG2Add::_ProcessBufferZ, &UG2Add::_ProcessBufferZBlock);
     return true;
 }
 
@@ -50,6 +51,17 @@ void UG2Add::_ProcessValueZ()
 void UG2Add::_ProcessBufferZ()
 {
     combineZ ([] (float a, float b) { return a + b; });
+}
+
+void UG2Add::_ProcessValueZBlock (int n)
+{
+    const float v = value;
+    combineZBlock (n, [v] (float a, float) { return a + v; });
+}
+
+void UG2Add::_ProcessBufferZBlock (int n)
+{
+    combineZBlock (n, [] (float a, float b) { return a + b; });
 }
 
 Module* CreateModule2Add() { return new UG2Add(); }

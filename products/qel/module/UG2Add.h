@@ -20,6 +20,8 @@ private:
     void _ProcessCopyB (int n);
     void _ProcessValueZ();
     void _ProcessBufferZ();
+    void _ProcessValueZBlock (int n);
+    void _ProcessBufferZBlock (int n);
 };
 
 Module* CreateModule2Add();

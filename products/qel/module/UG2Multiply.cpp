@@ -7,7 +7,8 @@ bool UG2Multiply::notifyStartBlockProcess()
     {
         const bool valueIsZero = variant::isZero (value);
         pickRoutines (o.nullA || valueIsZero, o.staticA, o.volatileA && ! valueIsZero,
-                      &UG2Multiply::_ProcessStaticValue, &UG2Multiply::_ProcessDynamicValue, &UG2Multiply::_ProcessValueZ);
+                      &UG2Multiply::_ProcessStaticValue, &UG2Multiply::_ProcessDynamicValue, &UG2Multiply::_ProcessValueZ,
+                      &UG2Multiply::_ProcessValueZBlock);
         return true;
     }
 
@@ -18,7 +19,7 @@ bool UG2Multiply::notifyStartBlockProcess()
                   variant::pick ([] (auto sa, auto sb) -> BlockOp {
                       return &UG2Multiply::_ProcessDynamicBuffer<decltype (sa)::value, decltype (sb)::value>;
                   }, o.staticA, o.staticB),
-                  &UG2Multiply::_ProcessBufferZ);
+                  &UG2Multiply::_ProcessBufferZ, &UG2Multiply::_ProcessBufferZBlock);
     return true;
 }
 
@@ -59,6 +60,17 @@ void UG2Multiply::_ProcessValueZ()
 void UG2Multiply::_ProcessBufferZ()
 {
     combineZ ([] (float a, float b) { return a * b; });
+}
+
+void UG2Multiply::_ProcessValueZBlock (int n)
+{
+    const float v = value;
+    combineZBlock (n, [v] (float a, float) { return a * v; });
+}
+
+void UG2Multiply::_ProcessBufferZBlock (int n)
+{
+    combineZBlock (n, [] (float a, float b) { return a * b; });
 }
 
 Module* CreateModule2Multiply() { return new UG2Multiply(); }

@@ -19,6 +19,8 @@ private:
     void _ProcessDynamicBuffer (int n);
     void _ProcessValueZ();
     void _ProcessBufferZ();
+    void _ProcessValueZBlock (int n);
+    void _ProcessBufferZBlock (int n);
 
     // Multiplies the varying operand by the static gain g, or copies it when g is 1.
     void scaleBy (float g, float*& in, int n);

@@ -2,6 +2,9 @@
 
 #include "module/ProcessVariant.h"
 
+#include <algorithm>
+#include <cstring>
+
 bool UGDelay::notifyStartBlockProcess()
 {
     startBlock();
@@ -47,6 +50,65 @@ void UGDelay::processZ()
         *out++ = step (*in[0], delaySamples (*in[1])) + variant::kDenormalGuard;
     in[0] += strides[0];
     in[1] += strides[1];
+}
+
+// On a feedback run by blocks: when every read of the sub-block lies outside
+// the samples the sub-block writes (the delay at least n + 3 samples, for the
+// interpolator's reach, and at most the line less that), the outputs are
+// read first, as processZ reads them, and the inputs written afterwards.
+bool UGDelay::beginZBlock (int n)
+{
+    if (! hasLine())
+        return false;
+    const float* time = in[1];
+    const int timeStride = strides[1];
+    const float shortest = (float) n + 3.0f, longest = lineLength - (float) n - 3.0f;
+    for (int k = 0; k < n; ++k)
+    {
+        const float d = delaySamples (time[k * timeStride]);
+        if (! (d >= shortest && d <= longest))
+            return false;
+    }
+    const float start = writePosition;
+    for (int k = 0; k < n; ++k)
+    {
+        out[k] = interpolator.readMonoWrap (readPosition (delaySamples (time[k * timeStride]))) + variant::kDenormalGuard;
+        advanceWritePosition();
+    }
+    writePosition = start;
+    out += n;
+    in[1] += timeStride * n;
+    return true;
+}
+
+void UGDelay::finishZBlock (int n)
+{
+    const float* signal = in[0];
+    const int signalStride = strides[0];
+    if (signalStride == 0)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            writeLine (signal[0]);
+            advanceWritePosition();
+        }
+        return;
+    }
+    // The write position is a whole number: the samples go in as at most
+    // two runs, before and after the end of the line.
+    written.seeAll (signal, n);
+    int done = 0;
+    while (done < n)
+    {
+        const int position = (int) writePosition;
+        const int count = std::min (n - done, (int) lineLength - position);
+        std::memcpy (line + position, signal + done, sizeof (float) * (std::size_t) count);
+        done += count;
+        writePosition += (float) count;
+        if (writePosition >= lineLength)
+            writePosition -= lineLength;
+    }
+    in[0] += n;
 }
 
 Module* CreateModuleDelay() { return new UGDelay(); }

@@ -13,6 +13,8 @@ public:
     bool notifyStartBlockProcess() override;
     void process (int n) override { (this->*blockOp) (n); }
     void processZ() override;
+    bool beginZBlock (int n) override;
+    void finishZBlock (int n) override;
 
 private:
     using BlockOp = void (UGDelay::*) (int);

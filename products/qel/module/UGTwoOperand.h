@@ -26,6 +26,16 @@ public:
 
     void process (int n) override { (self()->*blockOp) (n); }
     void processZ() override { (self()->*sampleOp)(); }
+    void processZBlock (int n) override
+    {
+        if (zBlockOp != nullptr)
+        {
+            (self()->*zBlockOp) (n);
+            return;
+        }
+        for (int k = 0; k < n; ++k)
+            (self()->*sampleOp)();
+    }
 
     void handleEvent (const Event& e) override
     {
@@ -66,11 +76,15 @@ protected:
 
     // Sets the output flags and picks the routines of this sub-block: the null
     // routines for a null output, else the static or the dynamic block routine.
-    void pickRoutines (bool isNull, bool isStatic, bool isVolatile, BlockOp staticOp, BlockOp dynamicOp, SampleOp perSampleOp)
+    // A unit may give the routine that does n samples of perSampleOp at once
+    // (for a feedback run by blocks).
+    void pickRoutines (bool isNull, bool isStatic, bool isVolatile, BlockOp staticOp, BlockOp dynamicOp, SampleOp perSampleOp,
+                       BlockOp perSampleBlockOp = nullptr)
     {
         setOutputFlags (isNull, isStatic, isVolatile);
         blockOp = isNull ? &UGTwoOperand::_ProcessNull : (isStatic ? staticOp : dynamicOp);
         sampleOp = isNull ? &UGTwoOperand::_ProcessNullZ : perSampleOp;
+        zBlockOp = isNull ? nullptr : perSampleBlockOp;
     }
 
     // Operand modes of the units whose value may stand first: value op B while
@@ -113,8 +127,20 @@ protected:
         inB += strideB;
     }
 
+    // n samples of combineZ.
+    template <typename Op>
+    void combineZBlock (int n, Op op)
+    {
+        for (int k = 0; k < n; ++k)
+            out[k] = op (inA[k * strideA], inB[k * strideB]) + variant::kDenormalGuard;
+        out += n;
+        inA += strideA * n;
+        inB += strideB * n;
+    }
+
     BlockOp blockOp = nullptr;
     SampleOp sampleOp = nullptr;
+    BlockOp zBlockOp = nullptr;
     float* inA = nullptr;
     float* inB = nullptr;
     float value = 0.0f;

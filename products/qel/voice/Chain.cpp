@@ -3,14 +3,17 @@
 #include "voice/AudioStream.h"
 #include "voice/Event.h"
 #include "voice/Module.h"
+#include "voice/QelMemBufferPool.h"
 
 #include <algorithm>
+#include <cstring>
 
 Chain::Chain (int id, AudioStream& owner)
     : chainId (id),
       stream (&owner),
       order (static_cast<std::size_t> (maxModules)),
-      moduleTable (static_cast<std::size_t> (maxModules), nullptr)
+      moduleTable (static_cast<std::size_t> (maxModules), nullptr),
+      delayedCopies (static_cast<std::size_t> (maxDelayedInputs * kQelBufferSize), 0.0f)
 {
     visited.reserve (maxModules);
     nodes.reserve (maxModules);
@@ -283,6 +286,12 @@ void Chain::notifyStartBlockProcess()
 
 void Chain::processZRun (int first, int end, int n)
 {
+    if (processZRunByBlocks (first, end, n))
+    {
+        for (int k = first; k < end; ++k)
+            order[static_cast<std::size_t> (k)].module->storeLastValues();
+        return;
+    }
     for (int k = first; k < end; ++k)
         order[static_cast<std::size_t> (k)].module->processZ();
     // From the second sample on, feedback inputs read the buffers being written, one sample behind.
@@ -294,6 +303,84 @@ void Chain::processZRun (int first, int end, int n)
     // What a unit-delay input reads at the first sample of the next sub-block.
     for (int k = first; k < end; ++k)
         order[static_cast<std::size_t> (k)].module->storeLastValues();
+}
+
+// A run by blocks gives every module the input samples it reads one sample
+// at a time, so the outputs are the same. It starts at a unit whose outputs
+// over the sub-block are known ahead (beginZBlock: a long delay), then runs
+// the others in the run's order from there, around to the one before it,
+// each for the whole sub-block: every source a module reads inside the run
+// must have run before it. An input that reads its source one sample late
+// (the source at or after it in the run) reads a copy of the source's last
+// sample of the previous sub-block followed by its samples of this one.
+bool Chain::processZRunByBlocks (int first, int end, int n)
+{
+    for (int b = first; b < end; ++b)
+    {
+        Module* breaker = order[static_cast<std::size_t> (b)].module;
+        if (! canRunByBlocks (first, end, b) || ! breaker->beginZBlock (n))
+            continue;
+        int copiesUsed = 0;
+        for (int r = 1; r < end - first; ++r)
+        {
+            Module* m = order[static_cast<std::size_t> (first + (b - first + r) % (end - first))].module;
+            aimDelayedInputsAtCopies (m, first, end, n, copiesUsed);
+            m->processZBlock (n);
+        }
+        aimDelayedInputsAtCopies (breaker, first, end, n, copiesUsed);
+        breaker->finishZBlock (n);
+        return true;
+    }
+    return false;
+}
+
+bool Chain::canRunByBlocks (int first, int end, int breaker) const
+{
+    const int size = end - first;
+    // Place in the block order: the breaker 0, then on around the run.
+    const auto rank = [first, size, breaker] (int position) { return (position - breaker + size) % size; };
+    int delayedInputs = 0;
+    for (int k = first; k < end; ++k)
+    {
+        const Module* m = order[static_cast<std::size_t> (k)].module;
+        const auto& inputs = m->getInputManager();
+        for (int i = 0; i < inputs.getCount(); ++i)
+        {
+            const Module* source = inputs.getEntry (i).resolvedModule;
+            if (source == nullptr || source->getChainId() != chainId)
+                continue;
+            const int position = source->getOrderPosition();
+            if (position < first || position >= end)
+                continue; // outside the run: complete before it
+            if (position >= k)
+                ++delayedInputs;
+            // The breaker takes its inputs last; every other module needs its
+            // sources inside the run to have run before it.
+            if (k != breaker && position != breaker && rank (position) >= rank (k))
+                return false;
+        }
+    }
+    return delayedInputs <= maxDelayedInputs;
+}
+
+void Chain::aimDelayedInputsAtCopies (Module* m, int first, int end, int n, int& copiesUsed)
+{
+    const auto& inputs = m->getInputManager();
+    for (int i = 0; i < inputs.getCount(); ++i)
+    {
+        const auto& entry = inputs.getEntry (i);
+        const Module* source = entry.resolvedModule;
+        if (source == nullptr || source->getChainId() != chainId || entry.readPtr == nullptr)
+            continue;
+        const int position = source->getOrderPosition();
+        if (position < first || position >= end || position < m->getOrderPosition())
+            continue;
+        float* copy = delayedCopies.data() + (std::size_t) (copiesUsed++ * kQelBufferSize);
+        copy[0] = source->getOutputManager().getLastValue (entry.sourceOutput);
+        if (n > 1)
+            std::memcpy (copy + 1, source->getBuffer (entry.sourceOutput), sizeof (float) * (std::size_t) (n - 1));
+        *entry.readPtr = copy;
+    }
 }
 
 void Chain::process (int n)

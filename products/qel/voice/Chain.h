@@ -10,7 +10,8 @@ class Module;
 // An ordered group of at most 256 modules (ids 0-255) that the stream processes
 // together. The chain owns its modules, keeps them in a processing order in
 // which every module follows the modules of the chain that feed it, and runs
-// the modules on a feedback cycle (Z mode) one sample at a time.
+// the modules on a feedback cycle (Z mode) one sample at a time, or module by
+// module where a delay on the cycle is longer than the sub-block.
 // Used on the thread that builds the graph and, between those calls, on the audio thread.
 class Chain
 {
@@ -96,6 +97,9 @@ private:
     void clearWalkMarks();
     bool walkPrecedes (Module* m1, Module* m2);
     void processZRun (int first, int end, int n);
+    bool processZRunByBlocks (int first, int end, int n);
+    bool canRunByBlocks (int first, int end, int breaker) const;
+    void aimDelayedInputsAtCopies (Module* m, int first, int end, int n, int& copiesUsed);
 
     int chainId;
     AudioStream* stream;
@@ -111,4 +115,7 @@ private:
     std::vector<int> newOrder;
     std::vector<Module*> moduleTable;
     bool hasZMode = false;
+    // Copies of feedback sources one sample late, for runs by blocks.
+    static constexpr int maxDelayedInputs = 4;
+    std::vector<float> delayedCopies;
 };

@@ -83,3 +83,47 @@ inline float fastExp2HalfLog2 (float x)
     const float root = std::sqrt (x);
     return root + root * error;
 }
+
+// The same square root for two values at once (lanes 0 and 1 of a vector of
+// four; lanes 2 and 3 are computed alike and may be ignored), with the
+// cubic's error taken from a finer table without interpolation: 2048 steps
+// per parity, each holding 1 + the error at its middle, within 5.2e-7 of the
+// error anywhere in the step. The error factor is looked up while the square
+// root is computed, so the result is one product after the root. Lanes 0 and
+// 1 outside the positive normal numbers take fastExp2(0.5 log2 x) itself.
+namespace fastexp2
+{
+struct HalfLog2Factors
+{
+    HalfLog2Factors();
+    // Indexed by (parity of e) * 2048 + the mantissa's top 11 bits.
+    float table[2 * 2048];
+};
+extern const HalfLog2Factors halfLog2Factors;
+
+using Float4 = float __attribute__ ((vector_size (16)));
+using UInt4 = std::uint32_t __attribute__ ((vector_size (16)));
+} // namespace fastexp2
+
+inline fastexp2::Float4 fastExp2HalfLog2Pair (fastexp2::Float4 x)
+{
+    using namespace fastexp2;
+    UInt4 bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    // The biased exponent's lowest bit (bit 11 after the shift) has the
+    // parity of e plus one.
+    const UInt4 index = ((bits >> 12) & 0xFFFu) ^ 0x800u;
+#if defined(__SSE__)
+    const Float4 root = __builtin_ia32_sqrtps (x);
+#else
+    const Float4 root = { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };
+#endif
+    const Float4 factor = { halfLog2Factors.table[index[0]], halfLog2Factors.table[index[1]], 1.0f, 1.0f };
+    Float4 result = root * factor;
+    const UInt4 special = (bits - 0x00800000u) >= 0x7F000000u;
+    if ((special[0] | special[1]) != 0)
+        for (int k = 0; k < 2; ++k)
+            if (special[k] != 0)
+                result[k] = fastExp2 (0.5f * std::log (x[k]) / 0.6931472f);
+    return result;
+}

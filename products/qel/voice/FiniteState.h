@@ -49,6 +49,15 @@ class WriteWatch
 {
 public:
     void see (float v) { probe += v * 0.0f; }
+    // Every sample of a run of n at once (the same as seeing each in turn:
+    // the probe stays 0 or becomes NaN); a loop the compiler vectorises.
+    void seeAll (const float* v, int n)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < n; ++i)
+            sum += v[i] * 0.0f;
+        probe += sum;
+    }
     bool takeNotFinite()
     {
         const bool bad = ! (probe == 0.0f);

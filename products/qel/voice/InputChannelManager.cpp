@@ -7,9 +7,9 @@
 bool InputChannelManager::init (AudioStream* newStream, int newCount)
 {
     stream = newStream;
+    nullBuffer = stream != nullptr ? stream->getGlobalNullBufferPtr() : nullptr;
     count = newCount > 0 ? newCount : 0;
     Input unconnected;
-    unconnected.handler = &InputChannelManager::processNoModule;
     inputs.assign ((std::size_t) count, unconnected);
     reconnectPending = true;
     return true;
@@ -45,7 +45,8 @@ void InputChannelManager::resolve (Input& in, bool zMode, int position, int chai
 {
     in.resolvedChain = nullptr;
     in.resolvedModule = nullptr;
-    in.handler = &InputChannelManager::processNoModule;
+    in.resolvedOutputs = nullptr;
+    in.kind = Kind::noModule;
 
     if (in.sourceChain == -999)
         return;
@@ -59,24 +60,20 @@ void InputChannelManager::resolve (Input& in, bool zMode, int position, int chai
 
     in.resolvedChain = chain;
     in.resolvedModule = source;
+    in.resolvedOutputs = &source->getOutputManager();
     // A source at or after the reader in a Z-mode order (the reader itself
     // included) has not written this sub-block yet: read it one sample late.
     if (zMode && source->getChainId() == chainId && source->getOrderPosition() >= position)
-        in.handler = &InputChannelManager::processUnitDelay;
+        in.kind = Kind::unitDelay;
     else
-        in.handler = &InputChannelManager::processModule;
+        in.kind = Kind::module;
 }
 
-void InputChannelManager::startBlockProcess (bool zMode, int position, int chainId)
+void InputChannelManager::resolveAll (bool zMode, int position, int chainId)
 {
-    if (reconnectPending)
-    {
-        for (auto& in : inputs)
-            resolve (in, zMode, position, chainId);
-        reconnectPending = false;
-    }
     for (auto& in : inputs)
-        (this->*in.handler) (in);
+        resolve (in, zMode, position, chainId);
+    reconnectPending = false;
 }
 
 void InputChannelManager::resyncZFlowReadBuffers (int position, int chainId)
@@ -88,25 +85,6 @@ void InputChannelManager::resyncZFlowReadBuffers (int position, int chainId)
             && source->getOrderPosition() >= position)
             *in.readPtr = source->getBuffer (in.sourceOutput);
     }
-}
-
-void InputChannelManager::processModule (Input& in)
-{
-    const auto& out = in.resolvedModule->getOutputManager();
-    in.isNull = out.isNullBuffer (in.sourceOutput);
-    in.isStatic = out.isStaticBuffer (in.sourceOutput);
-    in.isVolatile = out.isVolatileBuffer (in.sourceOutput);
-    if (in.readPtr != nullptr)
-        *in.readPtr = in.isNull ? stream->getGlobalNullBufferPtr() : out.getBuffer (in.sourceOutput);
-}
-
-void InputChannelManager::processNoModule (Input& in)
-{
-    in.isNull = true;
-    in.isStatic = true;
-    in.isVolatile = false;
-    if (in.readPtr != nullptr)
-        *in.readPtr = stream->getGlobalNullBufferPtr();
 }
 
 void InputChannelManager::processUnitDelay (Input& in)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "voice/OutputChannelManager.h"
+
+#include <cstdint>
 #include <vector>
 
 class AudioStream;
@@ -16,8 +19,14 @@ class Module;
 class InputChannelManager
 {
 public:
-    struct Input;
-    using Handler = void (InputChannelManager::*) (Input&);
+    // What an input reads in a sub-block: silence, its source's output, or
+    // the source's last written sample (a unit delay).
+    enum class Kind : std::uint8_t
+    {
+        noModule,
+        module,
+        unitDelay
+    };
 
     struct Input
     {
@@ -30,7 +39,8 @@ public:
         int sourceOutput = 0;
         Chain* resolvedChain = nullptr;
         Module* resolvedModule = nullptr;
-        Handler handler = nullptr;
+        OutputChannelManager* resolvedOutputs = nullptr; // the resolved module's
+        Kind kind = Kind::noModule;
     };
 
     InputChannelManager() = default;
@@ -56,7 +66,20 @@ public:
     // Resolves the sources when a reconnect is pending, then runs every
     // input's handler. position and chainId are the reader's place in the
     // processing order.
-    void startBlockProcess (bool zMode, int position, int chainId);
+    void startBlockProcess (bool zMode, int position, int chainId)
+    {
+        if (reconnectPending)
+            resolveAll (zMode, position, chainId);
+        for (auto& in : inputs)
+        {
+            if (in.kind == Kind::module)
+                processModule (in);
+            else if (in.kind == Kind::noModule)
+                processNoModule (in);
+            else
+                processUnitDelay (in);
+        }
+    }
 
     // Re-aims the feedback inputs (sources at or after position in chain
     // chainId) at the start of their source buffers: from the second sample of
@@ -64,8 +87,23 @@ public:
     void resyncZFlowReadBuffers (int position, int chainId);
 
     // Input handlers.
-    void processModule (Input& in);
-    void processNoModule (Input& in);
+    void processModule (Input& in)
+    {
+        const auto& out = in.resolvedOutputs->getOutput (in.sourceOutput);
+        in.isNull = out.isNull;
+        in.isStatic = out.isStatic;
+        in.isVolatile = out.isVolatile;
+        if (in.readPtr != nullptr)
+            *in.readPtr = in.isNull ? nullBuffer : out.buffer;
+    }
+    void processNoModule (Input& in)
+    {
+        in.isNull = true;
+        in.isStatic = true;
+        in.isVolatile = false;
+        if (in.readPtr != nullptr)
+            *in.readPtr = nullBuffer;
+    }
     void processUnitDelay (Input& in);
 
     bool isNullBuffer (int i) const { return inputs[(std::size_t) i].isNull; }
@@ -77,9 +115,11 @@ public:
 
 private:
     void resolve (Input& in, bool zMode, int position, int chainId);
+    void resolveAll (bool zMode, int position, int chainId);
 
     std::vector<Input> inputs;
     int count = 0;
     AudioStream* stream = nullptr;
+    float* nullBuffer = nullptr; // the stream's global null buffer
     bool reconnectPending = true;
 };

@@ -5,6 +5,13 @@
 
 bool Module::notifyStartProcess() { return true; }
 void Module::processZ() { process (1); }
+void Module::processZBlock (int n)
+{
+    for (int s = 0; s < n; ++s)
+        processZ();
+}
+bool Module::beginZBlock (int) { return false; }
+void Module::finishZBlock (int) {}
 void Module::sampleRateChangedHandler (float) {}
 void Module::setConfigParam (const ConfigParam&) {}
 void* Module::getUIStateObject() { return nullptr; }

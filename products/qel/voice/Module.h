@@ -45,6 +45,15 @@ public:
     virtual void process (int n) = 0;
     // Renders one sample in Z mode; the default calls process(1).
     virtual void processZ();
+    // n samples of processZ, one after the other (units may do them in one loop).
+    virtual void processZBlock (int n);
+    // A feedback run by blocks (see Chain::processZRun): a unit whose outputs
+    // over the next n samples do not depend on its inputs over them (a delay
+    // longer than n) may render those outputs now and return true; it then
+    // takes its n input samples in finishZBlock, after the rest of the run.
+    // The default declines.
+    virtual bool beginZBlock (int n);
+    virtual void finishZBlock (int n);
     virtual void sampleRateChangedHandler (float rate);
     // Every event addressed to the module that the stream and chain leave.
     virtual void handleEvent (const Event& e) = 0;

@@ -48,21 +48,6 @@ void OutputChannelManager::setWritePtr (int i, float** p)
         *p = out.buffer;
 }
 
-void OutputChannelManager::startBlockProcess()
-{
-    for (auto& out : outputs)
-    {
-        if (out.writePtr != nullptr)
-            *out.writePtr = out.buffer;
-        out.isNull = out.isStatic = out.isVolatile = false;
-    }
-}
-
-void OutputChannelManager::startBlockProcessNoZ()
-{
-    startBlockProcess();
-}
-
 void OutputChannelManager::setNullBuffer (int i)
 {
     auto& out = outputs[(std::size_t) i];

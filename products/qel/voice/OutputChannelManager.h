@@ -38,8 +38,16 @@ public:
     void setWritePtr (int i, float** p);
 
     // Aim every write pointer at its buffer's start and clear the flags.
-    void startBlockProcess();
-    void startBlockProcessNoZ();
+    void startBlockProcess()
+    {
+        for (auto& out : outputs)
+        {
+            if (out.writePtr != nullptr)
+                *out.writePtr = out.buffer;
+            out.isNull = out.isStatic = out.isVolatile = false;
+        }
+    }
+    void startBlockProcessNoZ() { startBlockProcess(); }
 
     void setNullBuffer (int i);     // null and static, not volatile
     void setStaticBuffer (int i);   // static, not volatile

@@ -1,5 +1,6 @@
 #include "GraphHarness.h"
 #include "module/DelayLineModule.h"
+#include "module/UGDelay.h"
 
 #include <gtest/gtest.h>
 
@@ -217,5 +218,102 @@ TEST (Echo, FeedbackRun)
     const auto out = renderImpulse (g, 130, 64);
     ASSERT_TRUE (g.module (kUnit)->isZMode());
     EXPECT_EQ (peaks (out, 1e-4f), (std::vector<std::pair<int, float>> { { 40, 1.0f }, { 80, 0.5f }, { 120, 0.25f } }));
+}
+} // namespace
+
+// A feedback delay runs its cycle by blocks when the delay is longer than the
+// sub-block; the output is the same as sample by sample (a delay that never
+// offers to run by blocks), whatever the block size, also where the delay
+// time moves across the sub-block length and where the run's order does not
+// allow blocks.
+namespace
+{
+class SampleBySampleDelay : public UGDelay
+{
+public:
+    bool beginZBlock (int) override { return false; }
+    static Module* create() { return new SampleBySampleDelay(); }
+};
+
+// Counts the sub-blocks it ran by blocks and those it declined.
+class CountingDelay : public UGDelay
+{
+public:
+    bool beginZBlock (int n) override
+    {
+        const bool byBlocks = UGDelay::beginZBlock (n);
+        ++(byBlocks ? accepted : declined);
+        return byBlocks;
+    }
+    static Module* create() { return new CountingDelay(); }
+    static inline int accepted = 0, declined = 0;
+};
+
+constexpr int kSampleBySampleDelay = 900, kCountingDelay = 901;
+constexpr int kSum = 10, kGain = 11, kScaled = 12, kMix = 13;
+
+// In + gain x delayed sum, the delay time in ms from host input 1; with
+// crossed, the feedback also adds the sum at its own sample, so that the
+// delay cannot start the run (and the gain is lower, to stay stable).
+Graph feedbackLoop (int delayType, bool crossed)
+{
+    Graph g (48000.0f);
+    g.renderer.registerModule (kSampleBySampleDelay, &SampleBySampleDelay::create);
+    g.renderer.registerModule (kCountingDelay, &CountingDelay::create);
+    g.add (type::Add, kSum);
+    g.add (delayType, kUnit);
+    g.renderer.setModuleParameter (kPost, kUnit, ConfigParam { 0, 100 });
+    g.addConstant (kGain, crossed ? 0.3f : 0.7f);
+    g.connect (kPre, kHostIn0, 0, kSum, 0);
+    g.connect (kSum, kUnit, 0);
+    g.connect (kPre, kHostIn1, 0, kUnit, 1);
+    if (crossed)
+    {
+        g.add (type::Add, kMix);
+        g.connect (kUnit, kMix, 0);
+        g.connect (kSum, kMix, 1);
+        g.add (type::Multiply, kScaled);
+        g.connect (kMix, kScaled, 0);
+    }
+    else
+    {
+        g.add (type::Multiply, kScaled);
+        g.connect (kUnit, kScaled, 0);
+    }
+    g.connect (kGain, kScaled, 1);
+    g.connect (kScaled, kSum, 1);
+    g.output (0, kUnit);
+    g.output (1, kScaled);
+    return g;
+}
+
+TEST (Delay, FeedbackRunByBlocksMatchesSampleBySample)
+{
+    constexpr int total = 6000;
+    std::vector<float> signal (total), time (total);
+    for (int k = 0; k < total; ++k)
+    {
+        signal[(size_t) k] = 0.5f * std::sin (0.01f * (float) k) + (k % 700 == 0 ? 1.0f : 0.0f);
+        // 0.02 .. 9.98 ms: from 1 to 479 samples, across every block length here.
+        time[(size_t) k] = 5.0f + 4.98f * std::sin (0.0013f * (float) k);
+    }
+    for (bool crossed : { false, true })
+        for (int block : { 256, 100, 37, 1 })
+        {
+            CountingDelay::accepted = CountingDelay::declined = 0;
+            Graph byBlocks = feedbackLoop (kCountingDelay, crossed), bySamples = feedbackLoop (kSampleBySampleDelay, crossed);
+            for (int start = 0; start < total; start += block)
+            {
+                const int n = std::min (block, total - start);
+                const std::vector<float> in0 (signal.begin() + start, signal.begin() + start + n);
+                const std::vector<float> in1 (time.begin() + start, time.begin() + start + n);
+                ASSERT_EQ (byBlocks.renderBoth (n, in0, in1), bySamples.renderBoth (n, in0, in1))
+                    << "crossed " << crossed << ", block " << block << ", at " << start;
+            }
+            ASSERT_TRUE (byBlocks.module (kUnit)->isZMode());
+            // Both ways ran where they could; the crossed order never allows blocks.
+            EXPECT_EQ (CountingDelay::accepted > 0, ! crossed) << block;
+            EXPECT_EQ (CountingDelay::declined > 0, ! crossed) << block;
+        }
 }
 } // namespace

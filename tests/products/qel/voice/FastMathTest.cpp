@@ -65,3 +65,38 @@ TEST (FastExp2HalfLog2, MatchesThePowerOfTwoOfHalfTheLogarithm)
     EXPECT_TRUE (std::isinf (fastExp2HalfLog2 (std::numeric_limits<float>::infinity())));
     EXPECT_TRUE (std::isnan (fastExp2HalfLog2 (std::numeric_limits<float>::quiet_NaN())));
 }
+
+TEST (FastExp2HalfLog2, PairMatchesTheExpressionInBothLanes)
+{
+    // The finer table without interpolation adds up to 5.2e-7 to the scalar form's error.
+    double worst = 0.0;
+    for (std::uint32_t bits = 0x00800000u; bits < 0x7F800000u; bits += 4099)
+    {
+        const float x = fromBits (bits), other = fromBits (0x7F7FFFFFu - (bits - 0x00800000u));
+        const auto pair = fastExp2HalfLog2Pair (fastexp2::Float4 { x, other, 0.0f, 0.0f });
+        for (int k = 0; k < 2; ++k)
+        {
+            const float v = k == 0 ? x : other;
+            const float reference = fastExp2 (0.5f * std::log (v) / 0.6931472f);
+            const double y = 0.5 * std::log2 ((double) v);
+            worst = std::max (worst, std::fabs ((double) pair[k] / reference - 1.0) / std::max (1.0, std::fabs (y)));
+        }
+    }
+    EXPECT_LT (worst, 8e-7);
+    // Outside the positive normal numbers, in either lane beside a normal one: the expression itself.
+    const float specials[] = { 0.0f, 1e-40f, -1.0f, std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN() };
+    for (float s : specials)
+        for (int k = 0; k < 2; ++k)
+        {
+            fastexp2::Float4 x { 2.0f, 2.0f, 0.0f, 0.0f };
+            x[k] = s;
+            const auto pair = fastExp2HalfLog2Pair (x);
+            const float expected = fastExp2 (0.5f * std::log (s) / 0.6931472f);
+            if (std::isnan (expected))
+                EXPECT_TRUE (std::isnan (pair[k])) << s;
+            else
+                EXPECT_EQ (pair[k], expected) << s;
+            EXPECT_NEAR (pair[1 - k], fastExp2HalfLog2 (2.0f), 1e-6f) << s;
+        }
+}
