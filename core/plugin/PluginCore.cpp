@@ -1,11 +1,14 @@
 #include "core/plugin/PluginCore.h"
 
+#include "core/plugin/MIDIPresetLoaderThread.h"
+
 #include "core/model/AbstractAction.h"
 #include "core/services/AppSettings.h"
 #include "core/services/ChangeDetector.h"
 #include "core/model/DeferredParameterNotifier.h"
 #include "core/services/DirtyState.h"
 #include "core/services/EventFifo.h"
+#include "core/services/FileReplacement.h"
 #include "core/services/FileSystem.h"
 #include "core/model/InternalParameter.h"
 #include "core/model/KivAudioPlayHead.h"
@@ -17,14 +20,21 @@
 #include "core/services/TextLists.h"
 #include "core/model/UndoHistory.h"
 #include "core/model/UndoStep.h"
+#include "kiv/AlertBoxes.h"
 #include "kiv/KivLookAndFeel.h"
 #include "presets/DefaultDocument.h"
 #include "presets/PartsetDocuments.h"
 #include "presets/PartsetManager.h"
+#include "presets/PresetFileImport.h"
+#include "presets/PresetManager.h"
+#include "presets/PresetNavigator.h"
+#include "presets/ProgramDocument.h"
 #include "resources/LinkedPacks.h"
 #include "voice/Renderer.h"
 
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace
@@ -58,7 +68,59 @@ protected:
 private:
     std::function<void()> callback;
 };
+constexpr int programFormatVersion = 8;
+constexpr int loaderStopMilliseconds = 1000;
+constexpr int warningIcon = 2;
+constexpr const char* hostLocator = "[Host]";
+constexpr const char* saveFailedMessage =
+    "Preset could not be saved because Velmora cannot write to the specified file.";
+constexpr const char* restoreFailedMessage = "Velmora preset could not be loaded.";
+
+void showWarningAlert (const juce::String& message) { showMessageAlert (warningIcon, message, nullptr, nullptr); }
+
+bool isMessageThread()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->isThisTheMessageThread();
+}
+
+// The element child n of a bank, counted from 0 over its child elements.
+const juce::XmlElement* getBankProgram (const juce::XmlElement& bank, int n)
+{
+    if (n < 0)
+        return nullptr;
+    for (auto* child : bank.getChildIterator())
+        if (! child->isTextElement() && n-- == 0)
+            return child;
+    return nullptr;
+}
 } // namespace
+
+// The core as seen by work posted to the message thread: present until the
+// destructor ends it. Posted work runs while holding it, so the core cannot
+// go away in the middle.
+class PluginCore::Liveness
+{
+public:
+    explicit Liveness (PluginCore& owner) : core (&owner) {}
+
+    void run (const std::function<void (PluginCore&)>& work)
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+        if (core != nullptr)
+            work (*core);
+    }
+
+    void end()
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+        core = nullptr;
+    }
+
+private:
+    std::mutex mutex;
+    PluginCore* core;
+};
 
 PluginCore::PluginCore (const ProcessFactory& makeProcess)
     // Short bus names: the VST wrapper writes a pin's short label (bus name and
@@ -72,7 +134,10 @@ PluginCore::PluginCore (const ProcessFactory& makeProcess)
 
 PluginCore::~PluginCore()
 {
-    // The preset loader thread arrives with the preset library; it is stopped here first.
+    // Posted work finds the core gone from here on; the loader thread stops
+    // without waiting for the message thread, which may be held by the caller.
+    liveness->end();
+    presetLoaderThread->stop (loaderStopMilliseconds);
     if (settings != nullptr)
     {
         midiModMatrix->saveTo (getExposedParameterNames (*parameterManager), settings.get());
@@ -85,6 +150,8 @@ PluginCore::~PluginCore()
 
 void PluginCore::build (const ProcessFactory& makeProcess)
 {
+    liveness = std::make_shared<Liveness> (*this);
+    alertCallback = showWarningAlert;
     parameterChangeBroadcaster = std::make_unique<SafeChangeBroadcaster>();
     settings = AppSettings::openSharedSettingsFile();
     fileSystem = filesystem::createFileSystem (AppSettings::getLibraryRoot (settings.get()));
@@ -166,8 +233,20 @@ void PluginCore::build (const ProcessFactory& makeProcess)
 void PluginCore::createPresetLibrary()
 {
     partsetManager = std::make_unique<PartsetManager> (settings.get(), fileSystem.get());
-    // The preset manager, the preset loader thread and the preset navigator
-    // arrive with the preset library.
+    presetManager = std::make_unique<PresetManager> (settings.get(), dirtyState.get(), parameterManager.get(), this,
+                                                     undoHistory.get(), fileSystem.get(), defaultDocument.get(),
+                                                     sectionRegistry.get(), programFormatVersion);
+    presetManager->setAlertCallback ([this] (const juce::String& message) { showAlert (message); });
+
+    presetLoaderThread = std::make_unique<MIDIPresetLoaderThread> (
+        [alive = liveness] (int program, const std::shared_ptr<juce::WaitableEvent>& finished) {
+            return juce::MessageManager::callAsync ([alive, program, finished] {
+                alive->run ([program] (PluginCore& core) { core.loadLinkedProgram (program); });
+                finished->signal();
+            });
+        });
+
+    presetNavigator = std::make_unique<PresetNavigator> (*fileSystem, *defaultDocument);
 }
 
 void PluginCore::installLookAndFeel()
@@ -198,25 +277,13 @@ void PluginCore::definePartsets()
     process->definePartsets (partsetManager.get());
 }
 
-void PluginCore::resetProgramToDefaults()
-{
-    // The preset manager's new-program state, until it exists: sections and
-    // parameters at their defaults, the document clean.
-    sectionRegistry->resetAll();
-    for (int id = 0; id < parameterManager->getNumParameters(); ++id)
-        parameterManager->setValue (0, id, parameterManager->getDefaultValue (id));
-    const int first = parameterManager->getNumParameters();
-    for (int id = first; id < first + parameterManager->getNumInternalParameters(); ++id)
-        parameterManager->setInternalValue (id, parameterManager->getInternalDefault (id));
-    dirtyState->setClean();
-}
+void PluginCore::resetProgramToDefaults() { presetManager->resetToDefaults(); }
 
 void PluginCore::loadStartupPreset()
 {
     const juce::String locator = AppSettings::getDefaultPreset (settings.get());
     if (locator.isNotEmpty() && containsIgnoringCase (AppSettings::getDeletedFactoryPresets (settings.get()), locator))
         return;
-    // Loads the default preset once the preset library exists.
     loadPreset (locator, true);
 }
 
@@ -284,11 +351,7 @@ const juce::String PluginCore::getProgramName (int)
     return getCurrentPresetName().substring (0, programNameLength);
 }
 
-juce::String PluginCore::getCurrentPresetName() const
-{
-    // The preset manager's current program name once the preset library exists.
-    return {};
-}
+juce::String PluginCore::getCurrentPresetName() const { return presetManager->getAttributes().getName(); }
 
 //==============================================================================
 // ParameterChanger
@@ -403,10 +466,15 @@ bool PluginCore::handleCommand (int command, int argument)
     {
         case commandPreviousPreset:
         case commandNextPreset:
-            // The neighbour comes from the preset navigator, which arrives with
-            // the preset library.
+        {
             closeEditorPopups (false);
+            const auto current = presetManager->getAttributes().getLocator();
+            const auto neighbour = command == commandPreviousPreset ? presetNavigator->getPreviousPreset (current)
+                                                                    : presetNavigator->getNextPreset (current);
+            if (neighbour.isNotEmpty())
+                loadPreset (neighbour, true);
             return true;
+        }
         case commandNewProgram:
             closeEditorPopups (false);
             newPreset();
@@ -417,8 +485,11 @@ bool PluginCore::handleCommand (int command, int argument)
             setMidiLearnMode (command == commandMidiLearnOn);
             return true;
         case commandCompare:
-            // A/B compare is the preset manager's.
             closeEditorPopups (true);
+            // Compare applies a whole program: no block in the middle of it.
+            suspendProcessing (true);
+            presetManager->toggleCompare();
+            suspendProcessing (false);
             return true;
         default:
             break;
@@ -442,6 +513,29 @@ void PluginCore::closeEditorPopups (bool apply)
 }
 
 MidiControlConfig* PluginCore::getMidiControlConfig() { return midiLearn.get(); }
+
+void PluginCore::setAlertCallback (std::function<void (const juce::String& message)> callback)
+{
+    alertCallback = std::move (callback);
+}
+
+void PluginCore::showAlert (const juce::String& message)
+{
+    if (! alertCallback)
+        return;
+    if (isMessageThread())
+    {
+        alertCallback (message);
+        return;
+    }
+    // The posted call keeps its own copy: it needs nothing of the core.
+    juce::MessageManager::callAsync ([show = alertCallback, message] { show (message); });
+}
+
+void PluginCore::postToMessageThread (std::function<void (PluginCore&)> work)
+{
+    juce::MessageManager::callAsync ([alive = liveness, work = std::move (work)] { alive->run (work); });
+}
 
 //==============================================================================
 // ProcessCoreCallback, actions, undo, modules, editor size
@@ -507,7 +601,7 @@ void PluginCore::pushEngineEvent (const Event& event) { eventFifo->push (event);
 
 void PluginCore::refreshAfterLoad()
 {
-    // The preset manager's change message joins here with the preset library.
+    presetManager->sendChangeMessage();
     process->handlePresetLoaded();
     undoHistory->clear();
     pushEngineEvent (event::forceChainsRebuild());
@@ -527,9 +621,14 @@ bool PluginCore::newPreset()
 
 bool PluginCore::loadPreset (const juce::String& locator, bool applyMidiList)
 {
-    // Programs load through the preset manager, which arrives with the preset library.
-    juce::ignoreUnused (locator, applyMidiList);
-    return false;
+    suspendProcessing (true);
+    const bool result = presetManager->loadPresetByLocator (locator, applyMidiList);
+    if (presetManager->hasMidiProgramLinks())
+        notifyPresetLoaderThread();
+    refreshAfterLoad();
+    suspendProcessing (false);
+    updateHostDisplay();
+    return result;
 }
 
 bool PluginCore::loadPartset (int partsetId, const juce::String& locator)
@@ -538,7 +637,6 @@ bool PluginCore::loadPartset (int partsetId, const juce::String& locator)
     {
         const auto descriptor = partsetManager->getDescriptor (partsetId);
         const auto factoryText = partsetManager->getFactoryPartsetsText (descriptor.getName());
-        // The preset manager takes this over once it exists.
         PartsetDocuments documents (*parameterManager, *this, *undoHistory, *fileSystem);
         return documents.loadPartsetByLocator (descriptor, locator, factoryText);
     }
@@ -549,17 +647,114 @@ bool PluginCore::loadPartset (int partsetId, const juce::String& locator)
     }
 }
 
-juce::String PluginCore::getPresetText (const juce::String& locator)
-{
-    juce::ignoreUnused (locator);
-    return {};
-}
+juce::String PluginCore::getPresetText (const juce::String& locator) { return presetManager->resolveLocator (locator); }
 
 void PluginCore::savePresetFile (const juce::String& locator, juce::String& documentText, const juce::String& name,
                                  const juce::String& author, const juce::String& tags, const juce::String& notes)
 {
-    juce::ignoreUnused (locator, documentText, name, author, tags, notes);
-    throw std::runtime_error ("Preset could not be saved because Velmora cannot write to the specified file.");
+    const auto fail = [] { throw std::runtime_error (saveFailedMessage); };
+
+    // The bare "[User]" names the library folder itself, not a file in it.
+    const auto path = locator == "[User]" ? juce::String() : fileSystem->resolveLocatorPath (locator);
+    if (path.isEmpty())
+        fail();
+    const auto file = filesystem::fileFromPath (filesystem::withXmlExtension (path));
+
+    auto root = juce::parseXML (documentText);
+    if (root == nullptr)
+        fail();
+    root->setAttribute ("Name", name);
+    root->setAttribute ("Author", author);
+    root->setAttribute ("Tags", tags);
+    root->setAttribute ("Notes", notes);
+    if (! process->beforePresetSaved (file, root.get()))
+        fail();
+
+    // Written beside the old file and then put in its place: a failed save
+    // keeps the old file, the unsaved changes and their undo history.
+    const auto text = toOneLineText (*root);
+    if (! filesystem::replaceFileText (file, text))
+        fail();
+
+    documentText = text;
+    undoHistory->clear();
+    dirtyState->setClean();
+}
+
+void PluginCore::notifyPresetLoaderThread() { presetLoaderThread->start(); }
+
+bool PluginCore::isPresetLoaderBusy() const { return presetLoaderThread->isBusy(); }
+
+void PluginCore::handleMidiProgramChanges (const juce::MidiBuffer& midi)
+{
+    for (const auto metadata : midi)
+        if (metadata.numBytes >= 2 && (metadata.data[0] & 0xf0) == 0xc0)
+            presetLoaderThread->programChange (metadata.data[1]);
+}
+
+void PluginCore::loadLinkedProgram (int program)
+{
+    presetManager->selectMidiProgram (program);
+    refreshAfterLoad();
+}
+
+//==============================================================================
+// Host state
+
+void PluginCore::getStateInformation (juce::MemoryBlock& destination) { saveHostState (destination); }
+
+void PluginCore::saveHostState (juce::MemoryBlock& destination)
+{
+    const auto text = presetManager->getProgramText (true);
+    if (text.isNotEmpty())
+        destination = statechunk::makeChunk (text);
+}
+
+void PluginCore::setStateInformation (const void* data, int size)
+{
+    suspendProcessing (true);
+    {
+        // The editor reads the values and the undo history that a restore
+        // replaces: the restore runs while the message thread waits (or on it).
+        std::optional<juce::MessageManagerLock> messageThreadLock;
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            messageThreadLock.emplace();
+        loadHostState (data, size);
+        refreshAfterLoad();
+    }
+    suspendProcessing (false);
+}
+
+void PluginCore::loadHostState (const void* data, int size)
+{
+    const auto root = statechunk::decodeChunk (data, size > 0 ? (size_t) size : 0);
+    if (root == nullptr)
+        return;
+
+    postToMessageThread ([] (PluginCore& core) { core.closeEditorPopups (false); });
+
+    suspendProcessing (true);
+    bool loaded = false;
+    if (root->getTagName().equalsIgnoreCase ("Program"))
+    {
+        presetManager->setHostBankText ({});
+        loaded = presetManager->loadProgramText (toOneLineText (*root), hostLocator, true, true, true);
+    }
+    else if (root->getTagName().equalsIgnoreCase ("Bank"))
+    {
+        presetManager->setHostBankText (toOneLineText (*root));
+        if (const auto* program = getBankProgram (*root, root->getIntAttribute ("CurrentProgram", 0)))
+            loaded = presetManager->loadProgramText (toOneLineText (*program), hostLocator, true, true, true);
+    }
+    if (! loaded)
+        presetManager->resetToDefaults();
+    if (presetManager->hasMidiProgramLinks())
+        notifyPresetLoaderThread();
+
+    suspendProcessing (false);
+    updateHostDisplay();
+    if (! loaded)
+        showAlert (restoreFailedMessage);
 }
 
 //==============================================================================
@@ -629,7 +824,8 @@ void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     if (! midi.isEmpty())
         midiInActivity->trigger();
 
-    // Program changes reach the preset loader here once the preset library exists.
+    if (presetManager->hasMidiProgramLinks())
+        handleMidiProgramChanges (midi);
 
     // Engine channels that the buffer lacks read silence and write to scratch,
     // which must then be long enough for the block.

@@ -32,6 +32,7 @@ class DeferredParameterNotifier;
 class DirtyState;
 class EventFifo;
 class KivAudioPlayHead;
+class MIDIPresetLoaderThread;
 class MidiControlConfig;
 class MidiModMatrixButler;
 class ParameterManagerImpl;
@@ -143,9 +144,11 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
-    // Host state arrives with the preset library.
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    // Host state: the current program with its MIDI program-change list as a
+    // chunk. Host threads; a restore applies the program while holding the
+    // message thread's lock, with processing suspended.
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int size) override;
 
     // Block callback, transport and MIDI dispatch.
     void prepareToPlay (double sampleRate, int blockSize) override;
@@ -194,9 +197,9 @@ public:
     // ActionHandler
     bool performAction (std::shared_ptr<AbstractAction> action, bool mergeable) override;
 
-    // PresetLoader. The preset library fills in the managers and the loading.
-    PresetManager* getPresetManager() override { return nullptr; }
-    PresetNavigator* getPresetNavigator() override { return nullptr; }
+    // PresetLoader
+    PresetManager* getPresetManager() override { return presetManager.get(); }
+    PresetNavigator* getPresetNavigator() override { return presetNavigator.get(); }
     PartsetManager* getPartsetManager() override { return partsetManager.get(); }
     void refreshAfterLoad() override;
     bool loadPreset (const juce::String& locator, bool applyMidiList) override;
@@ -253,11 +256,17 @@ public:
     // A new program: the process is told, every parameter and section returns
     // to its default, the undo history is cleared and the chains rebuilt.
     bool newPreset();
+    // Starts the preset loader thread when it is not running; after the MIDI
+    // program-change list was edited while links exist. Never the audio thread.
+    void notifyPresetLoaderThread();
     // MIDI learn on or off.
     void setMidiLearnMode (bool on);
     // Closes the editor's preset and partset browsers, keeping or dropping
     // what was done in them. Does nothing while no editor is open.
     void closeEditorPopups (bool apply);
+    // Where the warnings of program loads and host state restores go, always
+    // on the message thread; by default a warning alert box.
+    void setAlertCallback (std::function<void (const juce::String& message)> callback);
 
 private:
     void build (const ProcessFactory& makeProcess);
@@ -271,8 +280,20 @@ private:
     void definePartsets();
     void resetProgramToDefaults();
     void loadStartupPreset();
-    bool isPresetLoaderBusy() const { return false; }
+    bool isPresetLoaderBusy() const;
     juce::String getCurrentPresetName() const;
+
+    // Host state chunk: written from the current program, read back into it.
+    void saveHostState (juce::MemoryBlock& destination);
+    void loadHostState (const void* data, int size);
+    // Audio thread: hands the block's program changes to the loader thread.
+    void handleMidiProgramChanges (const juce::MidiBuffer& midi);
+    // Message thread: applies the program linked to a MIDI program change.
+    void loadLinkedProgram (int program);
+    // Runs the work on the message thread later, unless the core is gone by then.
+    void postToMessageThread (std::function<void (PluginCore&)> work);
+    // Shows a warning on the message thread: at once there, else posted.
+    void showAlert (const juce::String& message);
 
     void addResourcePacks();
     void addResourcePack (const char* fileName, const char* name, juce::MemoryBlock& bytes);
@@ -325,6 +346,14 @@ private:
     // After the settings: it writes the deleted factory partsets as it goes.
     std::unique_ptr<PartsetManager> partsetManager;
     std::unique_ptr<UndoHistory> undoHistory;
+    std::unique_ptr<PresetManager> presetManager;
+    std::unique_ptr<MIDIPresetLoaderThread> presetLoaderThread;
+    std::unique_ptr<PresetNavigator> presetNavigator;
+    // Work posted to the message thread reaches the core only through this,
+    // which the destructor empties first.
+    class Liveness;
+    std::shared_ptr<Liveness> liveness;
+    std::function<void (const juce::String&)> alertCallback;
     BundleRegistry bundleRegistry;
     juce::MemoryBlock frameworkPack, pluginPack;
     std::unique_ptr<EditorSize> editorSize;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
@@ -202,6 +203,17 @@ TEST_F (VelmoraTest, ReportsItsIdentity)
 
 TEST_F (VelmoraTest, ShowsItsParametersWithNamesAndHostTexts)
 {
+    // An instance that starts on the new program: the factory default preset
+    // is among the deleted ones.
+    loaded.reset();
+    const auto settingsFile = juce::File (getenv ("XDG_CONFIG_HOME")).getChildFile ("Brenik/Velmora.xml");
+    ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settingsFile.replaceWithText (
+        "<PROPERTIES><VALUE name=\"DeletedFactoryPresets\" val=\"[Fact]/5\"/></PROPERTIES>"));
+    loaded = load (VELMORA_VST_PATH);
+    settingsFile.deleteFile();
+    ASSERT_NE (loaded->instance, nullptr) << loaded->error;
+
     const auto& parameters = plugin().getParameters();
     ASSERT_EQ (parameters.size(), 133);
 
@@ -258,6 +270,9 @@ TEST_F (VelmoraTest, ShowsItsParametersWithNamesAndHostTexts)
         EXPECT_EQ (parameter->getName (64), juce::String (c.name)) << c.id;
         EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (c.text)) << c.name;
     }
+    // The instance writes its settings as it goes.
+    loaded.reset();
+    settingsFile.deleteFile();
 }
 
 TEST_F (VelmoraTest, RunsAudioAndSelectsThePatternByNote)
@@ -283,5 +298,33 @@ TEST_F (VelmoraTest, RunsAudioAndSelectsThePatternByNote)
     auto* pattern = plugin().getParameters()[currentPattern];
     EXPECT_NEAR (pattern->getValue(), 2.0f / 11.0f, 1e-6f);
     plugin().releaseResources();
+}
+
+TEST_F (VelmoraTest, StateSavedByOneInstanceRestoresByteForByteIntoAFreshOne)
+{
+    constexpr int loopVolume = 6, outputCrossfade = 95;
+    plugin().getParameters()[loopVolume]->setValue (0.3f);
+    plugin().getParameters()[outputCrossfade]->setValue (0.8125f);
+    plugin().getParameters()[currentPattern]->setValue (3.0f / 11.0f);
+    juce::MemoryBlock saved;
+    plugin().getStateInformation (saved);
+    // The host keeps the plug-in's chunk inside its own bank container.
+    const juce::String tag ("VC2!");
+    const auto* begin = static_cast<const char*> (saved.getData());
+    EXPECT_NE (std::search (begin, begin + saved.getSize(), tag.toRawUTF8(), tag.toRawUTF8() + 4), begin + saved.getSize());
+
+    const auto fresh = load (VELMORA_VST_PATH);
+    ASSERT_NE (fresh->instance, nullptr) << fresh->error;
+    auto& other = *fresh->instance;
+    ASSERT_NE (other.getParameters()[loopVolume]->getValue(), 0.3f);
+    other.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    juce::MemoryBlock restored;
+    other.getStateInformation (restored);
+    EXPECT_EQ (restored, saved);
+    EXPECT_EQ (other.getParameters()[loopVolume]->getValue(), 0.3f);
+    EXPECT_EQ (other.getParameters()[outputCrossfade]->getValue(), 0.8125f);
+    EXPECT_NEAR (other.getParameters()[currentPattern]->getValue(), 3.0f / 11.0f, 1e-6f);
+    EXPECT_EQ (other.getProgramName (0), plugin().getProgramName (0));
 }
 #endif

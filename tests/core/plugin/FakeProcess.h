@@ -70,6 +70,11 @@ struct Log
     int blocks = 0;
     bool denormalsOffInBlock = false;
     bool mappingsWrittenBeforeSave = false;
+    // For each handlePresetLoaded: whether the message thread was held (it
+    // runs there, or while another thread holds its lock).
+    std::vector<bool> loadsWithMessageThreadHeld;
+    // Files offered to beforePresetSaved.
+    std::vector<juce::File> savedFiles;
 };
 
 class EmptySection : public Section
@@ -163,7 +168,19 @@ public:
         renderer.DSPOn();
     }
 
-    void handlePresetLoaded() override { log->calls.add ("handlePresetLoaded"); }
+    void handlePresetLoaded() override
+    {
+        log->calls.add ("handlePresetLoaded");
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        log->loadsWithMessageThreadHeld.push_back (messageManager != nullptr
+                                                   && messageManager->currentThreadHasLockedMessageManager());
+    }
+
+    bool beforePresetSaved (const juce::File& file, juce::XmlElement*) override
+    {
+        log->savedFiles.push_back (file);
+        return ! vetoSave;
+    }
 
     void setChannelConfiguration (int inputs, int outputs) override
     {
@@ -238,6 +255,7 @@ public:
     }
 
     int acceptedCommand = -1;
+    bool vetoSave = false;
 
 private:
     std::shared_ptr<Log> log;

@@ -11,6 +11,7 @@
 #include "kiv/KivLookAndFeel.h"
 #include "presets/DefaultDocument.h"
 #include "presets/PresetLocator.h"
+#include "presets/PresetManager.h"
 #include "presets/PresetNavigator.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
@@ -136,9 +137,11 @@ TEST_F (PluginCoreTest, ReportsItsIdentityToTheHost)
 
 TEST_F (PluginCoreTest, BuildsInOrderAndStartsANewProgram)
 {
+    // A new program, then the factory default preset.
     const juce::StringArray expected { "declareParameters", "loadSettings", "declareChannels", "buildGraph",
-                                       "handlePresetLoaded" };
+                                       "handlePresetLoaded", "handlePresetLoaded" };
     EXPECT_EQ (log->calls, expected);
+    EXPECT_EQ (core->getPresetManager()->getAttributes().getLocator(), "[Fact]/5");
     EXPECT_EQ (log->buildRate, 0.0f);
     // The new program hands every exposed default to the process.
     ASSERT_EQ (log->parameters.size(), 3u);

@@ -1,0 +1,51 @@
+#pragma once
+
+// The thread "preset_loader": loads the program linked to a MIDI program
+// change. The block callback marks it busy (and renders nothing while it is),
+// stores the program number and wakes it; the thread has the message thread
+// load the program and clears the mark once no newer change waits.
+//
+// Threads: programChange and isBusy on the audio thread (atomics and a wake-up
+// only); start and stop on the message thread or the thread that destroys the
+// core, never on the audio thread.
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class MIDIPresetLoaderThread : public juce::Thread
+{
+public:
+    // Posts the load of a program to the message thread and returns at once;
+    // the posted work signals the event when it has ended, whether it loaded
+    // anything or not. False when nothing could be posted.
+    using PostLoad = std::function<bool (int program, const std::shared_ptr<juce::WaitableEvent>& finished)>;
+
+    explicit MIDIPresetLoaderThread (PostLoad postLoad);
+    ~MIDIPresetLoaderThread() override;
+
+    // A program change arrived: marks the loader busy and wakes it for the
+    // program (modulo 128); a change still waiting is replaced. Ignored while
+    // the thread is not running, so that nothing stays busy for ever.
+    void programChange (int program);
+    bool isBusy() const { return busy.load() > 0; }
+
+    // Starts the thread when it is not running.
+    void start();
+    // Tells the thread to exit, releases its wait for a posted load and waits
+    // for it at most the given time. A posted load that runs later is the
+    // poster's to make harmless.
+    void stop (int timeoutMilliseconds);
+
+private:
+    void run() override;
+
+    PostLoad postLoad;
+    std::atomic<int> busy { 0 };
+    std::atomic<int> pendingProgram { -1 };
+    std::atomic<int> currentProgram { 0 };
+    // Shared with the posted work, which may outlive the thread.
+    const std::shared_ptr<juce::WaitableEvent> loadFinished = std::make_shared<juce::WaitableEvent>();
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Saving a user file so that a failed save never costs the file that was
+// there: the new content goes to a temporary file beside the target, is
+// flushed and checked, and only then takes the target's place in one rename.
+// Preset and partset saves both write this way. Any thread.
+namespace filesystem
+{
+// Writes the bytes to a new temporary file in the target's folder, flushes it
+// to the disk, and renames it over the target. A target that existed keeps its
+// permissions. False when any step fails (no folder, a folder that cannot be
+// written, a full disk, a target that is a folder); the target is then as it
+// was and no temporary file is left behind.
+bool replaceFileContent (const juce::File& target, const void* data, size_t size);
+
+// replaceFileContent with the text as UTF-8, without a byte-order mark.
+bool replaceFileText (const juce::File& target, const juce::String& text);
+
+// The path with ".xml" appended, unless it already ends in ".xml" (ignoring
+// case). A name such as "Pad v1.5" keeps its ".5": it is part of the name,
+// not an extension to replace.
+juce::String withXmlExtension (const juce::String& path);
+} // namespace filesystem

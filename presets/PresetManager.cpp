@@ -1,0 +1,468 @@
+#include "presets/PresetManager.h"
+
+#include "core/model/InternalParameter.h"
+#include "core/model/ParameterManager.h"
+#include "core/model/SectionRegistry.h"
+#include "core/model/ServiceInterfaces.h"
+#include "core/model/UndoHistory.h"
+#include "core/services/AppSettings.h"
+#include "core/services/DirtyState.h"
+#include "core/services/DocumentNumbers.h"
+#include "core/services/MemoryBlockText.h"
+#include "presets/ApplicationName.h"
+#include "presets/PresetLocator.h"
+#include "presets/ProgramDocument.h"
+#include "processor/PresetUpgrade.h"
+
+namespace
+{
+constexpr const char* productName = "Velmora";
+constexpr const char* programTag = "Program";
+constexpr const char* parametersTag = "Parameters";
+constexpr const char* midiListTag = "MIDIProgramChangeList";
+constexpr const char* linksTag = "Links";
+constexpr const char* linkTag = "Link";
+constexpr int midiListVersion = 1;
+
+// Child names are matched ignoring case when documents are read.
+const juce::XmlElement* findChild (const juce::XmlElement& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildIterator())
+        if (! child->isTextElement() && child->getTagName().equalsIgnoreCase (name))
+            return child;
+    return nullptr;
+}
+
+// The value of an exposed parameter in "Parameters": its own attribute, else
+// its alternative name's; nothing when neither holds a number.
+bool readParameterValue (const juce::XmlElement& parameters, const juce::String& name, float& value)
+{
+    if (name.isEmpty() || ! parameters.hasAttribute (name))
+        return false;
+    double number = 0.0;
+    if (! documentnumber::parseDouble (parameters.getStringAttribute (name), number))
+        return false;
+    value = (float) number;
+    return true;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> writeMidiProgramChangeList (const MidiProgramLinks& links)
+{
+    auto list = std::make_unique<juce::XmlElement> (midiListTag);
+    list->setAttribute ("Application", productName);
+    setVersionAttribute (*list, midiListVersion);
+    auto* linksElement = list->createNewChildElement (linksTag);
+    for (const auto& link : links)
+    {
+        auto* element = linksElement->createNewChildElement (linkTag);
+        element->setAttribute ("Name", link.name);
+        element->setAttribute ("Url", link.url);
+    }
+    return list;
+}
+
+PresetManager::PresetManager (juce::PropertySet* settingsToUse, DirtyState* dirty, ParameterManager* parameters,
+                              ParameterChanger* changer, UndoHistory* undo, filesystem::FileSystem* files,
+                              DefaultDocument* defaults, SectionRegistry* sections, int version)
+    : settings (settingsToUse), dirtyState (dirty), parameterManager (parameters), parameterChanger (changer),
+      undoHistory (undo), fileSystem (files), defaultDocument (defaults), sectionRegistry (sections),
+      attributes (AppSettings::getAuthor (settingsToUse)), formatVersion (version)
+{
+}
+
+PresetManager::~PresetManager() = default;
+
+void PresetManager::setAlertCallback (AlertCallback callback)
+{
+    const juce::ScopedLock sl (lock);
+    alertCallback = std::move (callback);
+}
+
+void PresetManager::alert (const juce::String& message) const
+{
+    if (alertCallback)
+        alertCallback (message);
+}
+
+//==============================================================================
+// Texts
+
+juce::String PresetManager::getSavedProgramText() const
+{
+    const juce::ScopedLock sl (lock);
+    return savedText;
+}
+
+void PresetManager::setSavedProgramText (const juce::String& text)
+{
+    const juce::ScopedLock sl (lock);
+    savedText = text;
+}
+
+juce::String PresetManager::getCompareText() const
+{
+    const juce::ScopedLock sl (lock);
+    return compareText;
+}
+
+void PresetManager::setCompareText (const juce::String& text)
+{
+    const juce::ScopedLock sl (lock);
+    compareText = text;
+}
+
+void PresetManager::clearCompareText() { setCompareText ({}); }
+
+juce::String PresetManager::getHostBankText() const
+{
+    const juce::ScopedLock sl (lock);
+    return hostBankText;
+}
+
+void PresetManager::setHostBankText (const juce::String& text)
+{
+    const juce::ScopedLock sl (lock);
+    hostBankText = text;
+}
+
+juce::String PresetManager::getMidiListText() const
+{
+    const juce::ScopedLock sl (lock);
+    return midiListText;
+}
+
+juce::String PresetManager::resolveLocator (const juce::String& locator) const
+{
+    if (fileSystem == nullptr || defaultDocument == nullptr)
+        return {};
+    const presetlocator::Sources sources { *fileSystem, *defaultDocument, getHostBankText() };
+    return presetlocator::resolveLocator (locator, sources);
+}
+
+//==============================================================================
+// Writing
+
+std::unique_ptr<juce::XmlElement> PresetManager::createProgramXml (bool includeMidiList) const
+{
+    const juce::ScopedLock sl (lock);
+
+    auto program = std::make_unique<juce::XmlElement> (programTag);
+    setVersionAttribute (*program, formatVersion);
+    program->setAttribute ("Application", productName);
+    program->setAttribute ("Name", attributes.getName());
+    program->setAttribute ("Author", attributes.getAuthor());
+    program->setAttribute ("Notes", attributes.getNotes());
+    program->setAttribute ("Tags", attributes.getTags());
+
+    auto* parameters = program->createNewChildElement (parametersTag);
+    const int numExposed = parameterManager->getNumParameters();
+    for (int id = 0; id < numExposed; ++id)
+        parameters->setAttribute (parameterManager->getName (id),
+                                  documentnumber::format (parameterManager->getHostValue (id)));
+    for (int k = 0; k < parameterManager->getNumInternalParameters(); ++k)
+    {
+        const int id = numExposed + k;
+        juce::MemoryBlock block;
+        parameterManager->serialiseInternal (id, block);
+        parameters->setAttribute (parameterManager->getName (id), memoryBlockToText (block));
+    }
+
+    sectionRegistry->writeAll (program.get());
+
+    if (includeMidiList)
+    {
+        const bool anyLink = std::any_of (links.begin(), links.end(),
+                                          [] (const MidiProgramLink& link) { return link.url.isNotEmpty(); });
+        if (anyLink)
+            program->addChildElement (writeMidiProgramChangeList (links).release());
+    }
+    return program;
+}
+
+juce::String PresetManager::getProgramText (bool includeMidiList) const
+{
+    const auto program = createProgramXml (includeMidiList);
+    return program == nullptr ? juce::String() : toOneLineText (*program);
+}
+
+//==============================================================================
+// Loading
+
+bool PresetManager::acceptProgramXml (juce::XmlElement& program)
+{
+    if (! isApplicationName (program.getStringAttribute ("Application")))
+    {
+        alert (notForThisProductMessage);
+        return false;
+    }
+    const int version = getVersionAttribute (program);
+    if (version > formatVersion)
+    {
+        alert (newerVersionMessage);
+        return false;
+    }
+    if (version < formatVersion && ! upgradePresetXml (program))
+    {
+        alert (upgradeFailedMessage);
+        return false;
+    }
+    return true;
+}
+
+bool PresetManager::loadProgramXml (const juce::XmlElement& program, const juce::String& locator, bool readMidiList)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! program.getTagName().equalsIgnoreCase (programTag))
+        return false;
+
+    // The program as it stands: loading it again would change nothing.
+    const auto current = createProgramXml (true);
+    if (current != nullptr && current->isEquivalentTo (&program, true))
+        return true;
+
+    const auto* parameters = findChild (program, parametersTag);
+    if (parameters == nullptr)
+        return false;
+
+    attributes.setLocator (locator);
+    attributes.setName (program.getStringAttribute ("Name"));
+    attributes.setAuthor (program.getStringAttribute ("Author"));
+    attributes.setNotes (program.getStringAttribute ("Notes"));
+    attributes.setTags (program.getStringAttribute ("Tags"));
+
+    sectionRegistry->readAll (&program);
+    applyParameters (*parameters);
+
+    const auto* list = findChild (program, midiListTag);
+    midiListText = list != nullptr ? toOneLineText (*list) : juce::String();
+    if (readMidiList && midiListText.isNotEmpty())
+        parseMidiProgramList();
+
+    sendChangeMessage();
+    dirtyState->setClean();
+    return true;
+}
+
+void PresetManager::applyParameters (const juce::XmlElement& parameters)
+{
+    const int numExposed = parameterManager->getNumParameters();
+    const int numInternal = parameterManager->getNumInternalParameters();
+    // Ordinary parameters first, meta parameters after them; exposed before
+    // internal ones in each pass.
+    for (const int meta : { 0, 1 })
+    {
+        for (int id = 0; id < numExposed; ++id)
+        {
+            if ((parameterManager->isMetaParameter (id) != 0) != (meta != 0))
+                continue;
+            float value = 0.0f;
+            if (! readParameterValue (parameters, parameterManager->getName (id), value)
+                && ! readParameterValue (parameters, parameterManager->getAltName (id), value))
+                value = parameterManager->getDefaultValue (id);
+            parameterChanger->setParameterValue (id, 0, value);
+        }
+        for (int id = numExposed; id < numExposed + numInternal; ++id)
+            if ((parameterManager->isMetaParameter (id) != 0) == (meta != 0))
+                loadInternalParameter (id, parameters);
+    }
+}
+
+void PresetManager::loadInternalParameter (int id, const juce::XmlElement& parameters)
+{
+    const auto name = parameterManager->getName (id);
+    if (name.isNotEmpty() && parameters.hasAttribute (name))
+    {
+        // A damaged text leaves the block empty: the object reads its zero value.
+        juce::MemoryBlock block;
+        memoryBlockFromText (parameters.getStringAttribute (name), block);
+        const auto value = parameterManager->createInternalFromBlock (id, block);
+        if (value != nullptr)
+        {
+            parameterChanger->setInternalParameterValue (id, *value);
+            return;
+        }
+    }
+    std::unique_ptr<InternalParameter> fallback (parameterManager->getInternalDefault (id).clone());
+    parameterChanger->setInternalParameterValue (id, *fallback);
+}
+
+bool PresetManager::loadProgramText (const juce::String& text, const juce::String& locator, bool rememberAsSaved,
+                                     bool clearCompare, bool readMidiList)
+{
+    const juce::ScopedLock sl (lock);
+
+    auto program = juce::parseXML (text);
+    if (program == nullptr)
+        return false;
+    if (! acceptProgramXml (*program))
+        return false;
+    if (! loadProgramXml (*program, locator, readMidiList))
+    {
+        alert (notAProgramMessage);
+        return false;
+    }
+    if (clearCompare)
+        compareText = {};
+    if (rememberAsSaved)
+        savedText = getProgramText (false);
+    return true;
+}
+
+bool PresetManager::loadPresetByLocator (const juce::String& locator, bool readMidiList)
+{
+    if (locator == attributes.getLocator() && ! dirtyState->isDirty())
+        return true;
+
+    const auto text = resolveLocator (locator);
+    if (text.isEmpty())
+        return false;
+
+    const bool result = loadProgramText (text, locator, true, true, readMidiList);
+    dirtyState->setClean();
+    return result;
+}
+
+void PresetManager::resetParameters()
+{
+    const int numExposed = parameterManager->getNumParameters();
+    const int numInternal = parameterManager->getNumInternalParameters();
+    for (const int meta : { 0, 1 })
+    {
+        for (int id = 0; id < numExposed; ++id)
+            if ((parameterManager->isMetaParameter (id) != 0) == (meta != 0))
+                parameterChanger->setParameterValue (id, 0, parameterManager->getDefaultValue (id));
+        for (int id = numExposed; id < numExposed + numInternal; ++id)
+        {
+            if ((parameterManager->isMetaParameter (id) != 0) != (meta != 0))
+                continue;
+            std::unique_ptr<InternalParameter> value (parameterManager->getInternalDefault (id).clone());
+            parameterChanger->setInternalParameterValue (id, *value);
+        }
+    }
+}
+
+void PresetManager::resetToDefaults()
+{
+    const juce::ScopedLock sl (lock);
+
+    dirtyState->setClean();
+    attributes.resetToNew (AppSettings::getAuthor (settings));
+    sectionRegistry->resetAll();
+    resetParameters();
+
+    savedText = getProgramText (false);
+    compareText = {};
+    midiListText = {};
+    parseMidiProgramList();
+
+    sendChangeMessage();
+    dirtyState->setClean();
+}
+
+void PresetManager::toggleCompare()
+{
+    const juce::ScopedLock sl (lock);
+
+    const auto current = getProgramText (false);
+    if (dirtyState->isDirty())
+    {
+        compareText = current;
+        loadProgramText (savedText, attributes.getLocator(), true, false, false);
+        dirtyState->setClean();
+        undoHistory->moveForCompare (0);
+        return;
+    }
+    if (compareText.isEmpty() || current == compareText)
+        return;
+
+    loadProgramText (compareText, attributes.getLocator(), false, true, false);
+    compareText = {};
+    dirtyState->setDirty();
+    undoHistory->moveForCompare (1);
+}
+
+//==============================================================================
+// MIDI program-change list
+
+void PresetManager::setMidiProgramLinks (const MidiProgramLinks& newLinks)
+{
+    const juce::ScopedLock sl (lock);
+    links = newLinks;
+    refreshMidiProgramCache();
+}
+
+void PresetManager::refreshMidiProgramCache()
+{
+    const juce::ScopedLock sl (lock);
+
+    bool anyLink = false;
+    for (size_t n = 0; n < links.size(); ++n)
+    {
+        const auto& link = links[n];
+        auto& cached = cachedPrograms[n];
+        if (link.url.isEmpty())
+        {
+            cached.reset();
+            continue;
+        }
+        anyLink = true;
+        // The program's name is the only freshness test.
+        if (cached != nullptr && cached->getStringAttribute ("Name") == link.name)
+            continue;
+
+        cached = juce::parseXML (resolveLocator (link.url));
+        if (cached != nullptr && ! acceptProgramXml (*cached))
+            cached.reset();
+    }
+    hasLinks.store (anyLink);
+}
+
+bool PresetManager::parseMidiProgramList()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (midiListText.isEmpty())
+    {
+        links.fill ({});
+        for (auto& cached : cachedPrograms)
+            cached.reset();
+        hasLinks.store (false);
+        return false;
+    }
+
+    const auto list = juce::parseXML (midiListText);
+    if (list == nullptr || ! isApplicationName (list->getStringAttribute ("Application")))
+        return false;
+    const auto* linksElement = findChild (*list, linksTag);
+    if (linksElement == nullptr)
+        return false;
+
+    size_t n = 0;
+    for (auto* child : linksElement->getChildIterator())
+    {
+        if (n == links.size())
+            break;
+        if (child->isTextElement())
+            continue;
+        links[n++] = { child->getStringAttribute ("Name"), child->getStringAttribute ("Url") };
+    }
+    refreshMidiProgramCache();
+    return true;
+}
+
+bool PresetManager::selectMidiProgram (int n)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (n < 0 || n >= numMidiPrograms || cachedPrograms[(size_t) n] == nullptr)
+        return false;
+
+    compareText = {};
+    // The cache is only read: a later change to this link loads it again.
+    const bool result = loadProgramXml (*cachedPrograms[(size_t) n], links[(size_t) n].url, false);
+    dirtyState->setClean();
+    savedText = getProgramText (false);
+    return result;
+}

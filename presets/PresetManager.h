@@ -1,0 +1,166 @@
+#pragma once
+
+// The current program as a document: its attributes, the text it was last
+// loaded, reset or saved as (the saved text), the edited program parked during
+// an A/B compare (the compare text), the bank handed over by the host, and the
+// MIDI program-change list with its cache of linked programs. It writes the
+// current parameter values and sections as a Program document and applies
+// such documents back, resolves preset locators and checks and upgrades the
+// programs it loads.
+//
+// It changes parameters only through the core's ParameterChanger and sections
+// only through the SectionRegistry; the caller keeps the audio thread from
+// rendering while a program is applied, and refreshes the process afterwards.
+//
+// Threads: the message thread, and host threads during a host state save or
+// restore. The document operations run under one re-entrant lock;
+// hasMidiProgramLinks may also be read on the audio thread. Failures to load
+// are reported through the alert callback, on the calling thread.
+
+#include "core/services/Uncopyable.h"
+#include "presets/PresetAttributes.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class DefaultDocument;
+class DirtyState;
+class ParameterChanger;
+class ParameterManager;
+class SectionRegistry;
+class UndoHistory;
+
+namespace filesystem
+{
+class FileSystem;
+}
+
+// One entry of the MIDI program-change list: the program that MIDI program n
+// loads. A link with an empty url is no link.
+struct MidiProgramLink
+{
+    juce::String name;
+    juce::String url; // a preset locator
+
+    bool operator== (const MidiProgramLink& other) const { return name == other.name && url == other.url; }
+    bool operator!= (const MidiProgramLink& other) const { return ! operator== (other); }
+};
+
+inline constexpr int numMidiPrograms = 128;
+using MidiProgramLinks = std::array<MidiProgramLink, numMidiPrograms>;
+
+// The "MIDIProgramChangeList" element of the links: "Application", "Version" 1
+// and a "Links" child with all 128 "Link" elements in slot order.
+std::unique_ptr<juce::XmlElement> writeMidiProgramChangeList (const MidiProgramLinks& links);
+
+class PresetManager : public juce::ChangeBroadcaster, private Uncopyable
+{
+public:
+    // Shows a warning to the user; the text is one of the messages below.
+    using AlertCallback = std::function<void (const juce::String& message)>;
+
+    static constexpr const char* notForThisProductMessage =
+        "Preset could not be loaded because it was not created for Velmora.";
+    static constexpr const char* newerVersionMessage =
+        "Preset could not be loaded because it was created with a newer version of Velmora.";
+    static constexpr const char* upgradeFailedMessage =
+        "Velmora preset could not be loaded because the specified file does not appear to contain valid program data.";
+    static constexpr const char* notAProgramMessage =
+        "Velmora preset could not be loaded because the preset file does not appear to contain valid preset data.";
+
+    // None of the objects is owned; all must outlive the manager. The author of
+    // new programs is read from the settings.
+    PresetManager (juce::PropertySet* settings, DirtyState* dirtyState, ParameterManager* parameterManager,
+                   ParameterChanger* parameterChanger, UndoHistory* undoHistory, filesystem::FileSystem* fileSystem,
+                   DefaultDocument* defaultDocument, SectionRegistry* sectionRegistry, int formatVersion);
+    ~PresetManager() override;
+
+    // Where refusals of a loaded program are reported; without one they are silent.
+    void setAlertCallback (AlertCallback callback);
+
+    PresetAttributes& getAttributes() { return attributes; }
+
+    juce::String getSavedProgramText() const;
+    void setSavedProgramText (const juce::String& text);
+    juce::String getCompareText() const;
+    void setCompareText (const juce::String& text);
+    void clearCompareText();
+    juce::String getHostBankText() const;
+    void setHostBankText (const juce::String& text);
+
+    // The program text a locator names, or the empty text.
+    juce::String resolveLocator (const juce::String& locator) const;
+
+    // The current program: parameters first, then the sections, then (when
+    // asked and some link is set) the MIDI program-change list.
+    std::unique_ptr<juce::XmlElement> createProgramXml (bool includeMidiList) const;
+    // createProgramXml as one line of XML without declaration.
+    juce::String getProgramText (bool includeMidiList) const;
+
+    // Checks a program's product and version and upgrades an older one in
+    // place; false, after an alert, when it is refused.
+    bool acceptProgramXml (juce::XmlElement& program);
+    // Parses, accepts and applies a program text. False for a text that is not
+    // XML (silently) and for a refused or inapplicable program (with an alert).
+    bool loadProgramText (const juce::String& text, const juce::String& locator, bool rememberAsSaved,
+                          bool clearCompare, bool readMidiList);
+    // Loads the program a locator names, unless it is the current program and
+    // unchanged. A locator that names nothing changes nothing and returns
+    // false; one that names a text leaves the document clean whatever came of it.
+    bool loadPresetByLocator (const juce::String& locator, bool readMidiList);
+
+    // The state of a new program: default attributes, sections and parameters,
+    // no MIDI links, a clean document.
+    void resetToDefaults();
+    // Switches between the edited program and its saved version.
+    void toggleCompare();
+
+    // The MIDI program-change list.
+    const MidiProgramLinks& getMidiProgramLinks() const { return links; }
+    // Any thread, the audio thread included.
+    bool hasMidiProgramLinks() const { return hasLinks.load(); }
+    // Replaces all 128 links and refreshes the cache.
+    void setMidiProgramLinks (const MidiProgramLinks& newLinks);
+    // Reads the links from the list of the program last applied: an empty list
+    // clears them all (false), an unusable one leaves them (false), and one
+    // with fewer than 128 links leaves the rest as they were.
+    bool parseMidiProgramList();
+    // Brings the cached programs and the links flag up to date with the links.
+    void refreshMidiProgramCache();
+    // Applies the cached program of link n; false when there is none. The
+    // links and the cache stay as they are.
+    bool selectMidiProgram (int n);
+    // The list text of the program last applied (empty when it had none).
+    juce::String getMidiListText() const;
+
+private:
+    bool loadProgramXml (const juce::XmlElement& program, const juce::String& locator, bool readMidiList);
+    void applyParameters (const juce::XmlElement& parameters);
+    void resetParameters();
+    void loadInternalParameter (int id, const juce::XmlElement& parameters);
+    void alert (const juce::String& message) const;
+
+    juce::PropertySet* settings;
+    DirtyState* dirtyState;
+    ParameterManager* parameterManager;
+    ParameterChanger* parameterChanger;
+    UndoHistory* undoHistory;
+    filesystem::FileSystem* fileSystem;
+    DefaultDocument* defaultDocument;
+    SectionRegistry* sectionRegistry;
+    PresetAttributes attributes;
+    const int formatVersion;
+
+    mutable juce::CriticalSection lock;
+    AlertCallback alertCallback;
+    juce::String savedText, compareText, hostBankText, midiListText;
+    MidiProgramLinks links;
+    std::array<std::unique_ptr<juce::XmlElement>, numMidiPrograms> cachedPrograms;
+    std::atomic<bool> hasLinks { false };
+};
