@@ -54,6 +54,11 @@ public:
         manager->setValue (sampleOffset, id, value);
     }
 
+    void setParameterValueNotifyingHostLater (int id, int sampleOffset, float value) override
+    {
+        setParameterValue (id, sampleOffset, value);
+    }
+
     void setInternalParameterValue (int id, const InternalParameter& value) override
     {
         order.push_back (id);

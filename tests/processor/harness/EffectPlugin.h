@@ -13,7 +13,11 @@ namespace effecttest
 {
 inline std::unique_ptr<PluginCore> makeEffectPlugin()
 {
-    AppSettings::getSettingsFileLocation().deleteFile();
+    // Settings in which the factory default preset is deleted: the core
+    // starts on the new program.
+    const auto settingsFile = AppSettings::getSettingsFileLocation();
+    settingsFile.getParentDirectory().createDirectory();
+    settingsFile.replaceWithText ("<PROPERTIES><VALUE name=\"DeletedFactoryPresets\" val=\"[Fact]/5\"/></PROPERTIES>");
     return std::make_unique<PluginCore> ([] (const ProcessServices& s) {
         auto p = std::make_unique<PluginProcess> (s);
         auto* r = p->getRenderer();
