@@ -5,6 +5,12 @@
 // block sizes 32, 256 and 1024. Reports the CPU seconds of rendering, the
 // real-time factor (audio seconds per CPU second) and the heap allocations
 // made while rendering, which must be 0.
+//
+// --seconds=N renders N seconds instead of 60. For a comparison of two
+// builds (scripts/bench-compare.sh), --write-render=FILE stores the block-256
+// render (32-bit floats, left and right interleaved) and --compare-render=FILE
+// prints how far this build's block-256 render is from the stored one: the
+// RMS of the difference relative to the stored render's RMS, in dB.
 
 #include "processor/CModule_ArrayLookup.h"
 #include "processor/CModule_GateEnvelope.h"
@@ -17,14 +23,21 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace
 {
 constexpr float kRate = 48000.0f;
-constexpr int kSeconds = 60;
+int seconds = 60;
+constexpr int kCompareBlock = 256;
+std::string writeRenderPath, compareRenderPath;
 
 template <typename Table, typename T>
 void fill (Table& table, T (*value) (int))
@@ -53,10 +66,56 @@ void startSequencers (effecttest::EffectHarness& fx)
     fill<MetaModule::Grid, int32_t> (r.masterGrid->grid(), [] (int cell) { return (int32_t) ((cell / 32 + cell) % 3 != 0); });
 }
 
+void keepOrCompare (const std::vector<float>& render)
+{
+    if (! writeRenderPath.empty())
+    {
+        std::FILE* f = std::fopen (writeRenderPath.c_str(), "wb");
+        const bool ok = f != nullptr && std::fwrite (render.data(), sizeof (float), render.size(), f) == render.size();
+        if (f != nullptr)
+            std::fclose (f);
+        std::printf ("render %s %s\n", ok ? "written to" : "could not be written to", writeRenderPath.c_str());
+    }
+    if (! compareRenderPath.empty())
+    {
+        std::vector<float> stored (render.size());
+        std::FILE* f = std::fopen (compareRenderPath.c_str(), "rb");
+        const bool ok = f != nullptr && std::fread (stored.data(), sizeof (float), stored.size(), f) == stored.size();
+        if (f != nullptr)
+            std::fclose (f);
+        if (! ok)
+        {
+            std::printf ("render comparison: %s is missing or shorter than this render\n", compareRenderPath.c_str());
+            return;
+        }
+        double difference = 0.0, reference = 0.0, largest = 0.0;
+        std::size_t notFinite = 0;
+        for (std::size_t i = 0; i < render.size(); ++i)
+        {
+            if (! std::isfinite (render[i]) || ! std::isfinite (stored[i]))
+            {
+                ++notFinite;
+                continue;
+            }
+            const double d = (double) render[i] - stored[i];
+            difference += d * d;
+            reference += (double) stored[i] * stored[i];
+            largest = std::max (largest, std::fabs (d));
+        }
+        if (difference == 0.0)
+            std::printf ("render comparison (block %d, %d s): identical, %zu samples not finite\n", kCompareBlock, seconds,
+                         notFinite);
+        else
+            std::printf ("render comparison (block %d, %d s): RMS difference %.1f dB below the stored render's RMS, "
+                         "largest difference %.3g, %zu samples not finite\n",
+                         kCompareBlock, seconds, -10.0 * std::log10 (difference / reference), largest, notFinite);
+    }
+}
+
 void BM_EffectMinute (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
-    const int total = (int) kRate * kSeconds;
+    const int total = (int) kRate * seconds;
 
     // Noise, made before timing starts.
     std::vector<float> inL ((std::size_t) total), inR ((std::size_t) total), outL ((std::size_t) blockSize),
@@ -67,6 +126,10 @@ void BM_EffectMinute (benchmark::State& state)
         inL[(std::size_t) i] = noise.nextFloat() - 0.5f;
         inR[(std::size_t) i] = noise.nextFloat() - 0.5f;
     }
+
+    // The render kept for a comparison (block 256 only), filled after timing.
+    const bool keepRender = blockSize == kCompareBlock && ! (writeRenderPath.empty() && compareRenderPath.empty());
+    std::vector<float> render (keepRender ? (std::size_t) total * 2 : 0);
 
     double cpuSeconds = 0.0;
     std::size_t allocations = 0;
@@ -90,6 +153,12 @@ void BM_EffectMinute (benchmark::State& state)
         {
             fx.render (inL.data() + pos, inR.data() + pos, outL.data(), outR.data(), blockSize);
             benchmark::DoNotOptimize (outL.data());
+            if (keepRender)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    render[2 * (std::size_t) (pos + i)] = outL[(std::size_t) i];
+                    render[2 * (std::size_t) (pos + i) + 1] = outR[(std::size_t) i];
+                }
         }
         allocations += scope.count();
         cpuSeconds += (double) (std::clock() - start) / CLOCKS_PER_SEC;
@@ -97,10 +166,12 @@ void BM_EffectMinute (benchmark::State& state)
 
     const double perRun = cpuSeconds / (double) state.iterations();
     state.counters["cpu_s"] = perRun;
-    state.counters["realtime_factor"] = perRun > 0.0 ? kSeconds / perRun : 0.0;
+    state.counters["realtime_factor"] = perRun > 0.0 ? seconds / perRun : 0.0;
     state.counters["allocs"] = (double) allocations;
     std::printf ("block %4d: %.3f CPU s for %d s of audio, real-time factor %.1f, %zu heap allocations while rendering\n",
-                 blockSize, perRun, kSeconds, perRun > 0.0 ? kSeconds / perRun : 0.0, allocations);
+                 blockSize, perRun, seconds, perRun > 0.0 ? seconds / perRun : 0.0, allocations);
+    if (keepRender)
+        keepOrCompare (render);
 }
 } // namespace
 
@@ -109,6 +180,23 @@ BENCHMARK (BM_EffectMinute)->Arg (32)->Arg (256)->Arg (1024)->Iterations (1)->Un
 // The parameter manager's change notifiers are message-thread timers.
 int main (int argc, char** argv)
 {
+    // Our own options first; the rest goes to the benchmark library.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const auto value = [&arg] (const char* option) { return arg.substr (std::strlen (option)); };
+        if (arg.rfind ("--seconds=", 0) == 0)
+            seconds = std::max (1, std::atoi (value ("--seconds=").c_str()));
+        else if (arg.rfind ("--write-render=", 0) == 0)
+            writeRenderPath = value ("--write-render=");
+        else if (arg.rfind ("--compare-render=", 0) == 0)
+            compareRenderPath = value ("--compare-render=");
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

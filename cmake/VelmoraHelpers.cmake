@@ -28,4 +28,7 @@ function(velmora_glob_library name)
     target_link_libraries(${name} PUBLIC ${A_LINK})
   endif()
   velmora_warnings(${name})
+  # No errno from the math functions: sqrt and friends compile to single
+  # instructions in the audio loops. Nothing of ours reads errno after them.
+  target_compile_options(${name} PRIVATE -fno-math-errno)
 endfunction()

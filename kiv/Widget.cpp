@@ -53,3 +53,8 @@ bool ExposedWidget::getValueText (juce::String&) const
 {
     return false;
 }
+
+bool Widget::isLearning() const
+{
+    return midiControlConfig != nullptr && midiControlConfig->isLearning();
+}

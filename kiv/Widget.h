@@ -40,6 +40,8 @@ public:
     EditorBase* getEditor() const { return editor; }
     WidgetManager* getWidgetManager() const { return manager; }
     MidiControlConfig* getMidiControlConfig() const { return midiControlConfig; }
+    // True while MIDI learn is on: a press then only names the parameter to learn.
+    bool isLearning() const;
 
 protected:
     void setDefaultSize (int width, int height)

@@ -67,7 +67,8 @@ PresetManager::PresetManager (juce::PropertySet* settingsToUse, DirtyState* dirt
                               DefaultDocument* defaults, SectionRegistry* sections, int version)
     : settings (settingsToUse), dirtyState (dirty), parameterManager (parameters), parameterChanger (changer),
       undoHistory (undo), fileSystem (files), defaultDocument (defaults), sectionRegistry (sections),
-      attributes (AppSettings::getAuthor (settingsToUse)), formatVersion (version)
+      attributes (AppSettings::getAuthor (settingsToUse)), formatVersion (version),
+      partsets (*parameters, *changer, *undo, *files)
 {
 }
 
@@ -134,8 +135,6 @@ juce::String PresetManager::getMidiListText() const
 
 juce::String PresetManager::resolveLocator (const juce::String& locator) const
 {
-    if (fileSystem == nullptr || defaultDocument == nullptr)
-        return {};
     const presetlocator::Sources sources { *fileSystem, *defaultDocument, getHostBankText() };
     return presetlocator::resolveLocator (locator, sources);
 }
@@ -465,4 +464,29 @@ bool PresetManager::selectMidiProgram (int n)
     dirtyState->setClean();
     savedText = getProgramText (false);
     return result;
+}
+
+//==============================================================================
+// Partsets
+
+juce::String PresetManager::createPartsetXml (const PartsetDescriptor& descriptor, const juce::String& name) const
+{
+    const juce::ScopedLock sl (lock);
+    return partsets.createPartsetXml (descriptor, name);
+}
+
+bool PresetManager::applyPartsetXml (const juce::XmlElement& element, const PartsetDescriptor& descriptor)
+{
+    return partsets.applyPartsetXml (element, descriptor);
+}
+
+juce::String PresetManager::resolvePartsetLocator (const juce::String& locator, const juce::String& factoryText) const
+{
+    return partsets.resolvePartsetLocator (locator, factoryText);
+}
+
+bool PresetManager::loadPartsetByLocator (const PartsetDescriptor& descriptor, const juce::String& locator,
+                                          const juce::String& factoryText)
+{
+    return partsets.loadPartsetByLocator (descriptor, locator, factoryText);
 }

@@ -17,7 +17,9 @@
 // hasMidiProgramLinks may also be read on the audio thread. Failures to load
 // are reported through the alert callback, on the calling thread.
 
+#include "core/model/PartsetDefinitions.h"
 #include "core/services/Uncopyable.h"
+#include "presets/PartsetDocuments.h"
 #include "presets/PresetAttributes.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -139,6 +141,14 @@ public:
     // The list text of the program last applied (empty when it had none).
     juce::String getMidiListText() const;
 
+    // Partsets: the current values of a kind's keys as a Partset text (under
+    // the lock), and applying one as a single undo step (without it).
+    juce::String createPartsetXml (const PartsetDescriptor& descriptor, const juce::String& name) const;
+    bool applyPartsetXml (const juce::XmlElement& element, const PartsetDescriptor& descriptor);
+    juce::String resolvePartsetLocator (const juce::String& locator, const juce::String& factoryText) const;
+    bool loadPartsetByLocator (const PartsetDescriptor& descriptor, const juce::String& locator,
+                               const juce::String& factoryText);
+
 private:
     bool loadProgramXml (const juce::XmlElement& program, const juce::String& locator, bool readMidiList);
     void applyParameters (const juce::XmlElement& parameters);
@@ -163,4 +173,5 @@ private:
     MidiProgramLinks links;
     std::array<std::unique_ptr<juce::XmlElement>, numMidiPrograms> cachedPrograms;
     std::atomic<bool> hasLinks { false };
+    PartsetDocuments partsets;
 };

@@ -3,6 +3,7 @@
 #include "processor/StepValue.h"
 #include "voice/FiniteState.h"
 
+#include <algorithm>
 #include <cmath>
 
 Module* CModule_ArrayLookup::create()
@@ -18,31 +19,83 @@ bool CModule_ArrayLookup::notifyStartBlockProcess()
     return true;
 }
 
+// The smoothing runs on locals (the output pointer could alias members,
+// which would cost a store and a reload of each every sample). After the
+// last step of the sub-block, with a static modulation input, the target
+// stays the same: the smoothing then runs without the snap test where the
+// target is large enough for it to mean nothing, and once a sample leaves
+// the smoothed value unchanged every further sample is that value.
 void CModule_ArrayLookup::process(int n)
 {
-    for (int i = 0; i < n; ++i)
-    {
-        const int step = triggeredStep(read(0));
-        const float m = read(1);
-        if (step >= 0)
+    const float* triggers = in[0];
+    const float* modulation = in[1];
+    const int triggerStride = inStep[0], modulationStride = inStep[1];
+    float* output = out[0];
+
+    // The last sample that starts a step, -1 for none.
+    int lastStep = -1;
+    for (int i = (triggerStride == 0 ? 0 : n - 1); i >= 0; --i)
+        if (triggeredStep(triggers[i]) >= 0)
         {
-            const float r = random.uniform();
-            float v = finiteOrZero(steps.current()[(size_t) step]) + (2.0f * r * randomAmount - randomAmount);
-            v = v < minimum ? minimum : v;
-            v = v > maximum ? maximum : v;
-            stepValue = v;
+            lastStep = triggerStride == 0 ? n - 1 : i;
+            break;
         }
-        const float target = stepValue * scale * m + offset;
-        smoothedValue = smoothedValue + (target - smoothedValue) * smoothingCoefficient;
-        if (std::fabs(target - smoothedValue) < snapDistance)
-            smoothedValue = target;
+
+    // A new step value: the table's entry, randomised and clamped.
+    const auto drawStepValue = [this](int step) {
+        const float r = random.uniform();
+        float v = finiteOrZero(steps.current()[(size_t) step]) + (2.0f * r * randomAmount - randomAmount);
+        v = v < minimum ? minimum : v;
+        v = v > maximum ? maximum : v;
+        return v;
+    };
+
+    float smoothed = smoothedValue, value = stepValue;
+    const float coefficient = smoothingCoefficient, scaleNow = scale, offsetNow = offset;
+    int i = 0;
+    // Sample by sample up to the last step (and the first sample after a reset).
+    for (; i < n && (i <= lastStep || modulationStride != 0 || jump); ++i)
+    {
+        const int step = triggeredStep(triggers[i * triggerStride]);
+        if (step >= 0)
+            value = drawStepValue(step);
+        const float target = value * scaleNow * modulation[i * modulationStride] + offsetNow;
+        smoothed = smoothed + (target - smoothed) * coefficient;
+        if (std::fabs(target - smoothed) < snapDistance)
+            smoothed = target;
         if (jump)
         {
-            smoothedValue = target;
+            smoothed = target;
             jump = false;
         }
-        write(0, smoothedValue);
+        output[i] = smoothed;
     }
+    if (i < n)
+    {
+        const float target = value * scaleNow * modulation[0] + offsetNow;
+        // From 1e-15 on the floats next to the target are more than the snap
+        // distance away from it: the snap could only land where the value is.
+        const bool snapMatters = ! (std::fabs(target) >= 1e-15f);
+        for (; i < n; ++i)
+        {
+            const float before = smoothed;
+            smoothed = smoothed + (target - smoothed) * coefficient;
+            if (snapMatters && std::fabs(target - smoothed) < snapDistance)
+                smoothed = target;
+            output[i] = smoothed;
+            if (smoothed == before)
+            {
+                std::fill(output + i + 1, output + n, smoothed);
+                break;
+            }
+        }
+    }
+
+    smoothedValue = smoothed;
+    stepValue = value;
+    in[0] += triggerStride * n;
+    in[1] += modulationStride * n;
+    out[0] += n;
 }
 
 void CModule_ArrayLookup::handleEvent(const Event& e)

@@ -32,8 +32,6 @@ private:
         float Q0 = 0.0f, Q1 = 0.0f, Q2 = 0.0f, Q3 = 0.0f, t1 = 0.0f, t2 = 0.0f, t3 = 0.0f, t4 = 0.0f;
     };
 
-    static float saturate(float v, Upsampler& up, Downsampler& down);
-
     Upsampler upLeft, upRight;
     Downsampler downLeft, downRight;
     int32_t mode = 0;

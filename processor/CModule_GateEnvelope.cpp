@@ -4,6 +4,8 @@
 #include "voice/AudioStream.h"
 #include "voice/FiniteState.h"
 
+#include <algorithm>
+
 Module* CModule_GateEnvelope::create()
 {
     return new CModule_GateEnvelope();
@@ -51,31 +53,69 @@ void CModule_GateEnvelope::startStep(int i, float sr)
     }
 }
 
+// The envelope runs on locals (the output pointer could alias the members);
+// a step hands them to startStep and takes them back. Open or holding, the
+// level stays until the next step: after the last one it is filled at once.
 void CModule_GateEnvelope::process(int n)
 {
     const float sr = stream->getSampleRate();
+    const float* triggers = in[0];
+    const int stride = inStep[0];
+    float* output = out[0];
+
+    // The last sample that starts a step, -1 for none.
+    int lastStep = -1;
+    for (int i = (stride == 0 ? 0 : n - 1); i >= 0; --i)
+        if (triggeredStep(triggers[i]) >= 0)
+        {
+            lastStep = stride == 0 ? n - 1 : i;
+            break;
+        }
+
+    int32_t st = state;
+    float lvl = level, tgt = target, rt = rate;
     for (int i = 0; i < n; ++i)
     {
-        const int step = triggeredStep(read(0));
+        const int step = triggeredStep(triggers[i * stride]);
         if (step >= 0)
+        {
+            state = st;
+            level = lvl;
+            target = tgt;
+            rate = rt;
             startStep(step, sr);
-        if (state == 1 || state == 3)
-            level += rate;
-        write(0, level);
-        // Clamped after the output, so the last sample of a ramp may pass the target.
-        if (state == 1 && target >= level)
-        {
-            state = 2;
-            level = target;
-            rate = 0.0f;
+            st = state;
+            tgt = target;
+            rt = rate;
         }
-        else if (state == 3 && level >= 1.0f)
+        if (st == 1 || st == 3)
+            lvl += rt;
+        output[i] = lvl;
+        // Clamped after the output, so the last sample of a ramp may pass the target.
+        if (st == 1 && tgt >= lvl)
         {
-            state = 0;
-            level = 1.0f;
-            rate = 0.0f;
+            st = 2;
+            lvl = tgt;
+            rt = 0.0f;
+        }
+        else if (st == 3 && lvl >= 1.0f)
+        {
+            st = 0;
+            lvl = 1.0f;
+            rt = 0.0f;
+        }
+        if ((st == 0 || st == 2) && i >= lastStep)
+        {
+            std::fill(output + i + 1, output + n, lvl);
+            break;
         }
     }
+    state = st;
+    level = lvl;
+    target = tgt;
+    rate = rt;
+    in[0] += stride * n;
+    out[0] += n;
 }
 
 void CModule_GateEnvelope::handleEvent(const Event& e)

@@ -4,6 +4,7 @@
 #include "voice/AudioStream.h"
 #include "voice/FiniteState.h"
 
+#include <algorithm>
 #include <cmath>
 
 const DelaySyncRow DelaySyncTable[delaySyncRows] = {
@@ -50,6 +51,9 @@ bool CModule_LinearArrayLookup::notifyStartBlockProcess()
     return true;
 }
 
+// The glide runs on locals (the output pointer could alias members). Once
+// no glide runs and no step starts in the rest of the sub-block, the rest
+// is the target time.
 void CModule_LinearArrayLookup::process(int n)
 {
     if (jump)
@@ -58,51 +62,79 @@ void CModule_LinearArrayLookup::process(int n)
         currentTime = targetTime;
         jump = false;
     }
+    const float *triggers = in[0], *sixteenths = in[1], *drives = in[2];
+    const int triggerStride = inStep[0], sixteenthStride = inStep[1], driveStride = inStep[2];
+    float* output = out[0];
+
+    // The last sample that starts a step, -1 for none.
+    int lastStep = -1;
+    for (int i = (triggerStride == 0 ? 0 : n - 1); i >= 0; --i)
+        if (triggeredStep(triggers[i]) >= 0)
+        {
+            lastStep = triggerStride == 0 ? n - 1 : i;
+            break;
+        }
+
+    float current = currentTime, target = targetTime, step = glideStep;
+    int32_t state = glideState;
     for (int i = 0; i < n; ++i)
     {
-        const int step = triggeredStep(read(0));
-        const float sixteenth = read(1);
-        const float d = read(2);
-        if (step >= 0)
+        const int started = triggeredStep(triggers[i * triggerStride]);
+        if (started >= 0)
         {
-            targetTime = targetFor(finiteOrZero(steps.current()[(size_t) step]), sixteenth, d);
-            const float distance = std::fabs(targetTime - currentTime);
+            target = targetFor(finiteOrZero(steps.current()[(size_t) started]), sixteenths[i * sixteenthStride],
+                               drives[i * driveStride]);
+            const float distance = std::fabs(target - current);
             if (distance <= 0.00004f)
             {
-                glideState = 0;
-                glideStep = 0.0f;
-                currentTime = targetTime;
-                write(0, currentTime);
+                state = 0;
+                step = 0.0f;
+                current = target;
+                output[i] = current;
                 continue;
             }
             const float sampleRate = stream->getSampleRate();
             const float limit = 1000.0f / sampleRate;
             const float stepSize = distance / (glideTime * sampleRate / 1000.0f);
-            glideStep = stepSize < limit ? stepSize : limit;
-            glideState = targetTime > currentTime ? 1 : 2;
+            step = stepSize < limit ? stepSize : limit;
+            state = target > current ? 1 : 2;
         }
-        switch (glideState)
+        switch (state)
         {
             case 1:
-                currentTime += glideStep;
-                if (currentTime >= targetTime)
+                current += step;
+                if (current >= target)
                 {
-                    currentTime = targetTime;
-                    glideState = 0;
+                    current = target;
+                    state = 0;
                 }
                 break;
             case 2:
-                currentTime -= glideStep;
-                if (currentTime <= targetTime)
+                current -= step;
+                if (current <= target)
                 {
-                    currentTime = targetTime;
-                    glideState = 0;
+                    current = target;
+                    state = 0;
                 }
                 break;
-            default: currentTime = targetTime; break;
+            default: current = target; break;
         }
-        write(0, currentTime);
+        output[i] = current;
+        if (state == 0 && i >= lastStep)
+        {
+            std::fill(output + i + 1, output + n, current);
+            break;
+        }
     }
+
+    currentTime = current;
+    targetTime = target;
+    glideStep = step;
+    glideState = state;
+    in[0] += triggerStride * n;
+    in[1] += sixteenthStride * n;
+    in[2] += driveStride * n;
+    out[0] += n;
 }
 
 void CModule_LinearArrayLookup::handleEvent(const Event& e)

@@ -9,18 +9,26 @@ Module* CModule_Step::create()
     return new CModule_Step();
 }
 
+// The last phase and step live in locals for the loop (the output pointer
+// could alias the members).
 void CModule_Step::process(int n)
 {
+    const float* phase = in[0];
+    const int stride = inStep[0];
+    float* output = out[0];
+    const float perCycle = stepsPerCycle;
+    float lastScaled = lastScaledPhase;
+    int32_t last = lastStep;
     for (int i = 0; i < n; ++i)
     {
-        const float scaled = read(0) * stepsPerCycle;
+        const float scaled = phase[i * stride] * perCycle;
         const int32_t s = (int32_t) scaled;
         // A new step: another integer step, or the phase wrapped and landed
         // in the same step (one step per cycle).
-        const bool newStep = s != lastStep || lastScaledPhase > scaled + 0.95f;
+        const bool newStep = s != last || lastScaled > scaled + 0.95f;
         if (! newStep)
         {
-            write(0, 0.0f);
+            output[i] = 0.0f;
         }
         else
         {
@@ -34,11 +42,15 @@ void CModule_Step::process(int n)
                 index = (s + std::min(startOffset, stepCount - 1)) % stepCount;
             }
             playPosition.store(index + 1, std::memory_order_relaxed);
-            write(0, (float) (index + 1));
+            output[i] = (float) (index + 1);
         }
-        lastScaledPhase = scaled;
-        lastStep = s;
+        lastScaled = scaled;
+        last = s;
     }
+    lastScaledPhase = lastScaled;
+    lastStep = last;
+    in[0] += stride * n;
+    out[0] += n;
 }
 
 void CModule_Step::handleEvent(const Event& e)

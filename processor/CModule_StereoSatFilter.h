@@ -44,8 +44,6 @@ private:
         float morphIncrement = 0.0f;
 
         void clearFilter();
-        void filter(float v, float a, float gNew, float k);
-        float output();
     };
 
     Channel left, right;

@@ -1,43 +1,68 @@
 #include "processor/MetaModule.h"
 
+#include <algorithm>
+
 Module* MetaModule::create()
 {
     return new MetaModule();
 }
 
+// Row by row on locals. A row that is not ramping keeps its level until
+// the next step: after the last step of the sub-block it is filled at once.
 void MetaModule::process(int n)
 {
-    for (int i = 0; i < n; ++i)
+    const float* triggers = in[0];
+    const int stride = inStep[0];
+
+    // The last sample that starts a step, -1 for none.
+    int lastStep = -1;
+    for (int i = (stride == 0 ? 0 : n - 1); i >= 0; --i)
+        if (triggeredStep(triggers[i]) >= 0)
+        {
+            lastStep = stride == 0 ? n - 1 : i;
+            break;
+        }
+    const auto* g = lastStep >= 0 ? &cells.current() : nullptr;
+
+    const float stepSize = rampStep;
+    for (int k = 0; k < rows; ++k)
     {
-        const int step = triggeredStep(read(0));
-        if (step >= 0)
+        float level = rowState[k].level;
+        int32_t ramp = rowState[k].ramp;
+        float* output = out[k];
+        for (int i = 0; i < n; ++i)
         {
-            const auto& g = cells.current();
-            for (int k = 0; k < rows; ++k)
-                rowState[k].ramp = g[(size_t) (k * ownmodule::tableSteps + step)] != 0 ? 1 : 2;
-        }
-        for (int k = 0; k < rows; ++k)
-        {
-            RowState& row = rowState[k];
-            if (row.ramp == 1)
+            const int step = triggeredStep(triggers[i * stride]);
+            if (step >= 0)
+                ramp = (*g)[(size_t) (k * ownmodule::tableSteps + step)] != 0 ? 1 : 2;
+            if (ramp == 1)
             {
-                row.level += rampStep;
-                if (row.level >= 1.0f)
+                level += stepSize;
+                if (level >= 1.0f)
                 {
-                    row.level = 1.0f;
-                    row.ramp = 0;
+                    level = 1.0f;
+                    ramp = 0;
                 }
             }
-            else if (row.ramp == 2)
+            else if (ramp == 2)
             {
-                row.level -= rampStep;
-                if (row.level <= 0.0f)
+                level -= stepSize;
+                if (level <= 0.0f)
                 {
-                    row.level = 0.0f;
-                    row.ramp = 0;
+                    level = 0.0f;
+                    ramp = 0;
                 }
             }
-            write(k, row.level);
+            output[i] = level;
+            if (ramp == 0 && i >= lastStep)
+            {
+                std::fill(output + i + 1, output + n, level);
+                break;
+            }
         }
+        rowState[k].level = level;
+        rowState[k].ramp = ramp;
+        out[k] += n;
     }
+    in[0] += stride * n;
 }

@@ -4,7 +4,7 @@
 #include "core/model/ParameterManager.h"
 #include "processor/OwnModuleTypes.h"
 #include "processor/ParameterTable.h"
-#include "processor/RawPattern.h"
+#include "processor/Patterns.h"
 
 #include <array>
 #include <cmath>
@@ -296,8 +296,8 @@ void pushParameterEvents (Target& target, int sampleOffset, int id, float plainV
         }
         case Conversion::masterLink:
             pushMasterLink (fifo, sampleOffset, integer > 0);
-            if (target.pattern != nullptr)
-                target.pattern->setWord (m.patternWord, integer > 0 ? 1 : 0);
+            if (target.patterns != nullptr)
+                target.patterns->setWord (target.patternIndex, m.patternWord, integer > 0 ? 1 : 0);
             return;
         case Conversion::delayThru:
         {
@@ -309,8 +309,9 @@ void pushParameterEvents (Target& target, int sampleOffset, int id, float plainV
         }
     }
 
-    if (target.pattern != nullptr && m.patternStore != PatternWord::none)
-        target.pattern->setWord (m.patternWord, m.patternStore == PatternWord::onOff ? (onOff ? 1 : 0) : integer);
+    if (target.patterns != nullptr && m.patternStore != PatternWord::none)
+        target.patterns->setWord (target.patternIndex, m.patternWord,
+                                  m.patternStore == PatternWord::onOff ? (onOff ? 1 : 0) : integer);
 }
 
 const SmoothingCompatibilityRow SmoothingCompatibilityTable[numSmoothingRows] = {

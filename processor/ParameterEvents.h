@@ -7,8 +7,9 @@
 //
 // Threads: pushParameterEvents runs on whichever thread set the value (the
 // audio thread included); it builds events on the stack, takes no lock and
-// allocates nothing. The clock settings and pattern words it stores are
-// atomics, so other threads read them whole.
+// allocates nothing. The clock settings it stores are atomics, so other
+// threads read them whole; pattern words go through Patterns, which publishes
+// whole records.
 
 #include "processor/EngineGraph.h"
 #include "processor/PluginProcess.h"
@@ -19,7 +20,7 @@
 
 class EventFifo;
 class ParameterConfiguration;
-class RawPattern;
+class Patterns;
 
 namespace parameterevents
 {
@@ -28,13 +29,14 @@ constexpr int currentPatternId = 93;
 constexpr int smoothingCompatibilityId = 157;
 
 // What a parameter change needs besides the value: the queue, the stored
-// block clock settings and the current pattern, whose header words take the
-// per-pattern settings (null: nothing is written).
+// block clock settings and the patterns with the index of the current one,
+// whose header words take the per-pattern settings (null: nothing is written).
 struct Target
 {
     EventFifo& fifo;
     std::array<PluginProcess::BlockClockSettings, PluginProcess::numClockSections>& clocks;
-    RawPattern* pattern;
+    Patterns* patterns;
+    int patternIndex = 0;
 };
 
 // Pushes the events of one change at the sample offset, updates the block

@@ -2,35 +2,14 @@
 
 #include "core/services/MemoryBlockText.h"
 
+#include <thread>
+
 namespace
 {
 const RawPattern& defaultPattern()
 {
     static const RawPattern pattern;
     return pattern;
-}
-
-// Decodes the first RawPattern::numBytes bytes of a pattern text into block.
-// The text is announced again with exactly that count and padded with zero
-// characters, so that only those bytes are allocated, a longer block
-// contributes its beginning and a text that ends early reads as zeros after
-// its last character. False for a text that is not a pattern.
-bool decodePatternText (const juce::String& text, juce::MemoryBlock& block)
-{
-    const int dot = text.indexOfChar ('.');
-    if (dot < 0)
-        return false;
-
-    const auto count = text.substring (0, dot).trim();
-    if (count.isEmpty() || ! count.containsOnly ("0123456789"))
-        return false;
-    if (count.length() < 10 && count.getIntValue() < RawPattern::numBytes)
-        return false;
-
-    const int characters = (RawPattern::numBytes * 8 + 5) / 6;
-    const auto normalised = juce::String (RawPattern::numBytes) + "." + text.substring (dot + 1)
-                            + juce::String::repeatedString (".", characters);
-    return memoryBlockFromText (normalised, block);
 }
 } // namespace
 
@@ -39,21 +18,113 @@ juce::String patternAttributeName (int index)
     return "MetaPatterns" + juce::String (index);
 }
 
-Patterns::Patterns() : Section ("Patterns") {}
-
-RawPattern& Patterns::getPattern (int index)
+Patterns::Versions::Versions()
 {
-    return patterns[(size_t) juce::jlimit (0, numPatterns - 1, index)];
+    for (auto& c : counts)
+        c.store (0);
+    counts[0].store (published);
 }
 
-const RawPattern& Patterns::getPattern (int index) const
+int Patterns::Versions::pin() const
 {
-    return patterns[(size_t) juce::jlimit (0, numPatterns - 1, index)];
+    for (;;)
+    {
+        const int copy = current.load();
+        counts[(size_t) copy].fetch_add (1);
+        // Still published after the pin: no writer can take the copy until it
+        // is unpinned, and it was complete when it was published.
+        if (current.load() == copy)
+            return copy;
+        counts[(size_t) copy].fetch_sub (1);
+    }
+}
+
+int Patterns::Versions::claim()
+{
+    for (;;)
+    {
+        for (int i = 0; i < numCopies; ++i)
+        {
+            int expected = 0;
+            if (counts[(size_t) i].compare_exchange_strong (expected, writing))
+                return i;
+        }
+        // Every copy is published, pinned or being filled: more threads at
+        // once than there are copies. Wait for one of them to finish.
+        std::this_thread::yield();
+    }
+}
+
+bool Patterns::Versions::publish (int copy, int expected)
+{
+    // Readers that pinned the copy in passing stay counted.
+    counts[(size_t) copy].fetch_add (published - writing);
+    int replaced = expected;
+    const bool swapped = expected < 0 ? (replaced = current.exchange (copy), true)
+                                      : current.compare_exchange_strong (replaced, copy);
+    if (! swapped)
+    {
+        // Not published: a reader that pins it now sees it is not current and
+        // lets go, so it can be filled again.
+        counts[(size_t) copy].fetch_add (writing - published);
+        return false;
+    }
+    counts[(size_t) replaced].fetch_sub (published);
+    return true;
+}
+
+Patterns::Patterns() : Section ("Patterns") {}
+
+RawPattern Patterns::getPattern (int index) const
+{
+    const Pinned pinned (versionsOf (index));
+    return *pinned;
+}
+
+std::int32_t Patterns::getWord (int index, int word) const
+{
+    const Pinned pinned (versionsOf (index));
+    return pinned->getWord (word);
 }
 
 void Patterns::setPattern (int index, const RawPattern& source)
 {
-    getPattern (index) = source;
+    auto& v = versionsOf (index);
+    const int copy = v.claim();
+    v.copies[(size_t) copy] = source;
+    v.publish (copy, -1);
+}
+
+void Patterns::setWords (int index, int firstWord, const std::int32_t* values, int count)
+{
+    auto& v = versionsOf (index);
+    const auto unchanged = [&] (const RawPattern& p) {
+        for (int i = 0; i < count; ++i)
+            if (juce::isPositiveAndBelow (firstWord + i, RawPattern::numWords) && p.getWord (firstWord + i) != values[i])
+                return false;
+        return true;
+    };
+
+    int copy = -1;
+    for (;;)
+    {
+        int base;
+        {
+            const Pinned pinned (v);
+            if (unchanged (*pinned))
+                break;
+            if (copy < 0)
+                copy = v.claim();
+            base = pinned.index();
+            v.copies[(size_t) copy] = *pinned;
+        }
+        for (int i = 0; i < count; ++i)
+            v.copies[(size_t) copy].setWord (firstWord + i, values[i]);
+        if (v.publish (copy, base))
+            return;
+    }
+    if (copy >= 0) // another writer published the same words first
+        v.counts[(size_t) copy].fetch_sub (Versions::writing);
 }
 
 bool Patterns::writeXml (juce::XmlElement& element)
@@ -61,13 +132,13 @@ bool Patterns::writeXml (juce::XmlElement& element)
     juce::MemoryBlock block;
     for (int n = 0; n < numPatterns; ++n)
     {
-        const auto& p = patterns[(size_t) n];
-        if (p == defaultPattern())
+        const Pinned p (patterns[(size_t) n]);
+        if (*p == defaultPattern())
         {
             element.removeAttribute (patternAttributeName (n));
             continue;
         }
-        p.toBytes (block);
+        p->toBytes (block);
         element.setAttribute (patternAttributeName (n), memoryBlockToText (block));
     }
     return true;
@@ -76,14 +147,15 @@ bool Patterns::writeXml (juce::XmlElement& element)
 void Patterns::readXml (const juce::XmlElement& element)
 {
     juce::MemoryBlock block;
+    RawPattern p;
     for (int n = 0; n < numPatterns; ++n)
     {
-        auto& p = patterns[(size_t) n];
         const auto text = element.getStringAttribute (patternAttributeName (n));
-        if (text.isNotEmpty() && decodePatternText (text, block))
+        if (text.isNotEmpty() && memoryBlockPrefixFromText (text, RawPattern::numBytes, block))
             p.fromBytes (block.getData(), block.getSize());
         else
             p = defaultPattern();
+        setPattern (n, p);
     }
 }
 
@@ -97,5 +169,6 @@ void Patterns::read (const juce::XmlElement* element)
 
 void Patterns::resetAll()
 {
-    patterns.fill (defaultPattern());
+    for (int n = 0; n < numPatterns; ++n)
+        setPattern (n, defaultPattern());
 }

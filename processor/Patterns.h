@@ -4,13 +4,24 @@
 // "Patterns": one attribute "MetaPatterns<n>" per pattern that differs from
 // the default pattern, holding its 3864 bytes in the memory-block text form.
 //
-// No lock of its own: the pattern records are shared by the threads that set
-// parameters, select patterns and load or save programs.
+// Threads: the records are read and replaced from the message thread, the
+// host's threads and the audio thread (a MIDI note applies a pattern, a
+// parameter change writes a header word), without a lock. Each pattern is a
+// set of record copies of which one is published: a writer fills a free copy
+// (starting from the published one when it changes only some words) and
+// publishes it with one compare-and-swap, retrying when another writer
+// published first; a reader pins the published copy by a count and reads it
+// whole. So no reader ever sees a record that is being replaced, concurrent
+// writers never mix two records, and a writer of a few words never loses
+// another writer's words. The audio thread never waits for another thread
+// here; it only retries when a writer published in the meantime.
 
 #include "core/model/SectionRegistry.h"
 #include "processor/RawPattern.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 
 class Patterns : public Section
 {
@@ -20,10 +31,16 @@ public:
     // Twelve default patterns.
     Patterns();
 
-    // index 0..11; other indexes are clamped to that range.
-    RawPattern& getPattern (int index);
-    const RawPattern& getPattern (int index) const;
+    // index 0..11; other indexes are clamped to that range. Any thread.
+    // A whole copy of the pattern as it is published now.
+    RawPattern getPattern (int index) const;
+    // Replaces the whole pattern.
     void setPattern (int index, const RawPattern& source);
+    // Replaces count words from firstWord on (words outside the record are
+    // left out); nothing is published when they already hold the values.
+    void setWords (int index, int firstWord, const std::int32_t* values, int count);
+    void setWord (int index, int word, std::int32_t value) { setWords (index, word, &value, 1); }
+    std::int32_t getWord (int index, int word) const;
 
     // Writes an attribute for each pattern that is not the default pattern and
     // removes the others; always true, so the element is kept even when empty.
@@ -42,7 +59,56 @@ protected:
     void reset() override { resetAll(); }
 
 private:
-    std::array<RawPattern, numPatterns> patterns;
+    // The copies of one pattern. A copy's count is 0 when it is free,
+    // `published` plus its readers while it is the published one, its readers
+    // alone after it was replaced, and `writing` plus passing readers while a
+    // writer fills it (negative). A reader reads a copy only after it pinned
+    // it and saw it still published; a writer takes only a copy whose count is
+    // exactly 0.
+    struct Versions
+    {
+        // One published copy, and per thread at most one being filled and one
+        // pinned while another thread publishes: room for three threads that
+        // write at once, and more that read.
+        static constexpr int numCopies = 8;
+        static constexpr int published = 1 << 20;
+        static constexpr int writing = -(1 << 28);
+
+        std::array<RawPattern, numCopies> copies;
+        mutable std::array<std::atomic<int>, numCopies> counts;
+        std::atomic<int> current { 0 };
+
+        Versions();
+        int pin() const;
+        void unpin (int copy) const { counts[(size_t) copy].fetch_sub (1); }
+        int claim();
+        // Publishes the claimed copy in place of expected (any copy when
+        // expected < 0); false, with the copy still claimed, when another
+        // copy was published first.
+        bool publish (int copy, int expected);
+    };
+
+    // Pins the published copy of a pattern for as long as it lives.
+    class Pinned
+    {
+    public:
+        explicit Pinned (const Versions& v) : versions (v), copy (v.pin()) {}
+        ~Pinned() { versions.unpin (copy); }
+        Pinned (const Pinned&) = delete;
+        Pinned& operator= (const Pinned&) = delete;
+        const RawPattern& operator*() const { return versions.copies[(size_t) copy]; }
+        const RawPattern* operator->() const { return &versions.copies[(size_t) copy]; }
+        int index() const { return copy; }
+
+    private:
+        const Versions& versions;
+        const int copy;
+    };
+
+    Versions& versionsOf (int index) { return patterns[(size_t) juce::jlimit (0, numPatterns - 1, index)]; }
+    const Versions& versionsOf (int index) const { return patterns[(size_t) juce::jlimit (0, numPatterns - 1, index)]; }
+
+    std::array<Versions, numPatterns> patterns;
 };
 
 // "MetaPatterns" followed by the index in decimal.

@@ -4,9 +4,12 @@
 #include "core/model/IOChannelManager.h"
 #include "core/model/ParameterManager.h"
 #include "core/model/SectionRegistry.h"
+#include "core/model/InternalParameter.h"
+#include "core/model/UndoHistory.h"
 #include "processor/ClosedMetaBuffer.h"
 #include "processor/EngineGraph.h"
 #include "processor/ParameterTable.h"
+#include "processor/PatternActions.h"
 #include "processor/Patterns.h"
 #include "voice/Renderer.h"
 
@@ -39,10 +42,54 @@ PluginProcess::PluginProcess (const ProcessServices& services) : ProcessBase (se
 
 PluginProcess::~PluginProcess() = default;
 
-bool PluginProcess::handleCommand (int, int)
+bool PluginProcess::handleCommand (int command, int)
 {
-    // The pattern commands and the smoothing switch are not answered yet.
-    return false;
+    const int index = getCurrentPatternIndex();
+    switch (command)
+    {
+        case processcommand::copyPattern:
+            patternClipboard = std::make_unique<RawPattern> (patterns->getPattern (index));
+            return true;
+
+        case processcommand::pastePattern:
+            if (patternClipboard != nullptr)
+                actionHandler->performAction (std::make_shared<PastePatternAction> (*patterns, patterns->getPattern (index),
+                                                                                    *patternClipboard, index, *this),
+                                              false);
+            return true;
+
+        case processcommand::initPattern:
+            actionHandler->performAction (
+                std::make_shared<InitPatternAction> (*patterns, patterns->getPattern (index), index, *this), false);
+            return true;
+
+        case processcommand::pasteAllPatterns:
+            if (patternClipboard != nullptr)
+            {
+                std::array<RawPattern, Patterns::numPatterns> oldContents;
+                for (int n = 0; n < Patterns::numPatterns; ++n)
+                    oldContents[(size_t) n] = patterns->getPattern (n);
+                actionHandler->performAction (
+                    std::make_shared<PasteAllPatternAction> (*patterns, oldContents, *patternClipboard, *this), false);
+            }
+            return true;
+
+        case processcommand::toggleCompatibleSmoothing:
+        {
+            // The stored value is replaced by the set below: keep a copy of it.
+            std::shared_ptr<InternalParameter> oldValue (parameterGetter->getInternalValue (parameterid::Cmpt131Smth).clone());
+            const int v = static_cast<const IntegerParameter&> (*oldValue).getValue();
+            auto newValue = std::make_shared<IntegerParameter> (v == 1 ? 0 : 1);
+            UndoStep step;
+            step.addInternalChange ({ parameterid::Cmpt131Smth, oldValue, newValue });
+            undoHistory->addUndoStep (step, false);
+            parameterChanger->setInternalParameterValue (parameterid::Cmpt131Smth, *newValue);
+            return true;
+        }
+
+        default:
+            return false;
+    }
 }
 
 void PluginProcess::declareParameters (ParameterManager* manager)
@@ -130,14 +177,6 @@ void PluginProcess::handleAllNotesOff (int, int) {}
 void PluginProcess::handleController (int, const MidiControllerId&, float) {}
 
 void PluginProcess::handlePolyAftertouch (int, const MidiControllerId&, int, float) {}
-
-void PluginProcess::patternChanged (int patternIndex)
-{
-    const auto& pattern = patterns->getPattern (patternIndex);
-    for (int k = 0; k < RawPattern::numSequences; ++k)
-        parameterChanger->setInternalParameterValue (parameterid::firstSequence + k, *makeSequenceValue (pattern, k));
-    parameterChanger->setInternalParameterValue (parameterid::MasterOnSeq, makeGridValue (pattern));
-}
 
 void PluginProcess::pushToPre (int moduleId, const Event& e)
 {

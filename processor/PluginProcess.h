@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 class Event;
 class Renderer;
@@ -29,6 +30,16 @@ class CModule_Looper;
 class CModule_ArrayLookup;
 class CModule_LinearArrayLookup;
 class CModule_GateEnvelope;
+
+// The UI commands the process answers.
+namespace processcommand
+{
+constexpr int copyPattern = 20253;
+constexpr int pastePattern = 20254;
+constexpr int initPattern = 20255;
+constexpr int pasteAllPatterns = 20256;
+constexpr int toggleCompatibleSmoothing = 20280;
+} // namespace processcommand
 
 class PluginProcess : public ProcessBase, public AsyncPatternChangeReceiver
 {
@@ -72,7 +83,7 @@ public:
     Renderer* getRenderer() const { return renderer.get(); }
 
     Patterns* getPatterns() const { return patterns.get(); }
-    int getCurrentPatternIndex() const { return currentPatternIndex.load (std::memory_order_relaxed); }
+    int getCurrentPatternIndex() const { return currentPatternIndex.load(); }
     BlockClockSettings getBlockClockSettings (ClockSection section) const { return blockClocks[(size_t) section]; }
 
     // ProcessBase
@@ -103,11 +114,40 @@ public:
     // The routing as connections of every block and bus adder input.
     void applyRouting (const RoutingState& state);
 
+    // The pattern at the current index to the engine: its header settings
+    // through the parameters (without telling the host), its 22 sequences
+    // straight into the module tables; then the index is posted, so that the
+    // internal parameters and the master grid follow on the message thread.
+    // Any thread, the audio thread included: no lock, no allocation.
+    void applyPattern();
+
     // AsyncPatternChangeReceiver: message thread. Hands the delivered pattern's
-    // sequences and master grid to the internal parameters 134-156.
+    // sequences and master grid to the internal parameters 134-156, as long as
+    // it is still the current pattern, and writes them back into that pattern
+    // only.
     void patternChanged (int patternIndex) override;
 
 private:
+    // Sequence k (or the master grid) as raw pattern words into its module
+    // table, converted to engine values on the way.
+    void writeSequenceTable (int sequence, const std::int32_t* words);
+    void writeGridTable (const std::int32_t* words);
+    // An internal parameter change of sequence k or of the master grid: into
+    // the module table and the pattern.
+    void setSequenceParameter (int sequence, const InternalParameter& value);
+    void setGridParameter (const InternalParameter& value);
+    // The pattern this thread is applying or delivering, whose values the
+    // parameter changes it makes write back (-1: none, changes go to the
+    // current pattern). Kept per thread in a few fixed slots, so that a
+    // selection on another thread meanwhile never makes them write one
+    // pattern's values into another pattern.
+    class ThreadPatternScope;
+    int threadPattern() const;
+    int patternForChange() const;
+    // True while this thread delivers a pattern that is no longer current:
+    // its values then stay out of the module tables.
+    bool threadPatternIsStale() const;
+
     void pushToPre (int moduleId, const Event& e);
     void pushToPost (int moduleId, const Event& e);
 
@@ -116,6 +156,13 @@ private:
     std::atomic<std::int32_t> currentPatternIndex { 0 }; // written by CurrentPattern changes, from any thread
     std::unique_ptr<RawPattern> patternClipboard;
     std::unique_ptr<AsyncPatternChangeDispatcher> patternChangeDispatcher;
+    struct ThreadPatternSlot
+    {
+        std::atomic<std::thread::id> thread {};
+        std::atomic<int> pattern { -1 };
+    };
+    // The audio thread, the message thread and host threads.
+    std::array<ThreadPatternSlot, 4> threadPatterns;
 
     // Modules of the engine graph whose step tables the process writes; set by
     // buildGraph, owned by the engine.

@@ -14,11 +14,11 @@ void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
 {
     if (id == parameterid::CurrentPattern)
     {
-        currentPatternIndex.store (juce::jlimit (0, Patterns::numPatterns - 1, (int) plainValue), std::memory_order_relaxed);
+        currentPatternIndex.store (juce::jlimit (0, Patterns::numPatterns - 1, (int) plainValue));
+        applyPattern();
         return;
     }
-    parameterevents::Target target { *eventFifo, blockClocks,
-                                     patterns != nullptr ? &patterns->getPattern (getCurrentPatternIndex()) : nullptr };
+    parameterevents::Target target { *eventFifo, blockClocks, patterns.get(), patternForChange() };
     parameterevents::pushParameterEvents (target, sampleOffset, id, plainValue);
 }
 
@@ -26,6 +26,10 @@ void PluginProcess::setInternalParameter (int id, const InternalParameter& value
 {
     if (id == parameterid::Routing)
         applyRouting (static_cast<const RoutingState&> (value));
+    else if (id >= parameterid::firstSequence && id < parameterid::firstSequence + RawPattern::numSequences)
+        setSequenceParameter (id - parameterid::firstSequence, value);
+    else if (id == parameterid::MasterOnSeq)
+        setGridParameter (value);
     else if (id == parameterid::Cmpt131Smth)
         parameterevents::applySmoothingCompatibility (*parameterManager, static_cast<const IntegerParameter&> (value).getValue());
 }

@@ -11,9 +11,9 @@
 // 30-37 start step, 38 + 32k .. 69 + 32k sequence k (internal parameter
 // 134 + k), 742 + 32r + s master grid row r, step s.
 //
-// Threads: parameter changes write header words from any thread (the audio
-// thread included) while others read the pattern, so every word is stored
-// and read whole; a copy or a comparison reads each word once.
+// Threads: a record is a value; Patterns shares the twelve between threads by
+// publishing whole copies. Every word is still stored and read whole, so a
+// copy or a comparison reads each word once.
 
 #include <juce_core/juce_core.h>
 

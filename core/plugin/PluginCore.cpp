@@ -21,9 +21,9 @@
 #include "core/model/UndoHistory.h"
 #include "core/model/UndoStep.h"
 #include "kiv/AlertBoxes.h"
+#include "kiv/EditorBase.h"
 #include "kiv/KivLookAndFeel.h"
 #include "presets/DefaultDocument.h"
-#include "presets/PartsetDocuments.h"
 #include "presets/PartsetManager.h"
 #include "presets/PresetFileImport.h"
 #include "presets/PresetManager.h"
@@ -55,19 +55,6 @@ constexpr int commandMidiLearnOn = 1007;
 constexpr int commandMidiLearnOff = 1008;
 constexpr int commandCompare = 1023;
 
-// A change detector that runs a function on the message thread.
-class CallbackDetector : public ChangeDetector
-{
-public:
-    explicit CallbackDetector (std::function<void()> f) : callback (std::move (f)) {}
-    ~CallbackDetector() override { stopTimer(); }
-
-protected:
-    void changed() override { callback(); }
-
-private:
-    std::function<void()> callback;
-};
 constexpr int programFormatVersion = 8;
 constexpr int loaderStopMilliseconds = 1000;
 constexpr int warningIcon = 2;
@@ -94,6 +81,21 @@ const juce::XmlElement* getBankProgram (const juce::XmlElement& bank, int n)
             return child;
     return nullptr;
 }
+
+// A change detector that runs a function on the message thread.
+class CallbackDetector : public ChangeDetector
+{
+public:
+    explicit CallbackDetector (std::function<void()> f) : callback (std::move (f)) {}
+    ~CallbackDetector() override { stopTimer(); }
+
+protected:
+    void changed() override { callback(); }
+
+private:
+    std::function<void()> callback;
+};
+
 void replaceNonFiniteWithZero (float* samples, int numSamples)
 {
     for (int s = 0; s < numSamples; ++s)
@@ -239,6 +241,7 @@ void PluginCore::build (const ProcessFactory& makeProcess)
 void PluginCore::createPresetLibrary()
 {
     partsetManager = std::make_unique<PartsetManager> (settings.get(), fileSystem.get());
+
     presetManager = std::make_unique<PresetManager> (settings.get(), dirtyState.get(), parameterManager.get(), this,
                                                      undoHistory.get(), fileSystem.get(), defaultDocument.get(),
                                                      sectionRegistry.get(), programFormatVersion);
@@ -500,22 +503,29 @@ bool PluginCore::handleCommand (int command, int argument)
         default:
             break;
     }
-    // The editor is the last handler once it exists.
-    return process->handleCommand (command, argument);
+    if (process->handleCommand (command, argument))
+        return true;
+    // The open editor is the last handler.
+    bool handled = false;
+    runWithOpenEditor ([&] (EditorBase& editor) { handled = editor.handleCommand (command, argument); });
+    return handled;
 }
 
 void PluginCore::setMidiLearnMode (bool on)
 {
-    const bool changed = midiLearn->isLearning() != on;
     midiLearn->setLearning (on);
-    // The open editor is asked to repaint itself once the editor exists.
-    juce::ignoreUnused (changed);
+    // The open editor repaints its learn overlays.
+    runWithOpenEditor ([] (EditorBase& editor) {
+        GuiEvent event;
+        event.id = EditorBase::rootWidgetId;
+        event.type = GuiEvent::repaintEditor;
+        editor.getGuiEventQueue()->post (event);
+    });
 }
 
 void PluginCore::closeEditorPopups (bool apply)
 {
-    // Closes the editor's browsers once the editor exists.
-    juce::ignoreUnused (apply);
+    runWithOpenEditor ([apply] (EditorBase& editor) { editor.closePopup (0, apply); });
 }
 
 MidiControlConfig* PluginCore::getMidiControlConfig() { return midiLearn.get(); }
@@ -643,8 +653,7 @@ bool PluginCore::loadPartset (int partsetId, const juce::String& locator)
     {
         const auto descriptor = partsetManager->getDescriptor (partsetId);
         const auto factoryText = partsetManager->getFactoryPartsetsText (descriptor.getName());
-        PartsetDocuments documents (*parameterManager, *this, *undoHistory, *fileSystem);
-        return documents.loadPartsetByLocator (descriptor, locator, factoryText);
+        return presetManager->loadPartsetByLocator (descriptor, locator, factoryText);
     }
     catch (const std::runtime_error&)
     {

@@ -17,6 +17,7 @@
 #include "core/model/ParameterManager.h"
 #include "core/model/ProcessBase.h"
 #include "core/model/ServiceInterfaces.h"
+#include "kiv/EditorContext.h"
 #include "presets/PresetLoader.h"
 #include "voice/Event.h"
 
@@ -30,6 +31,7 @@
 class ChangeDetector;
 class DeferredParameterNotifier;
 class DirtyState;
+class EditorBase;
 class EventFifo;
 class KivAudioPlayHead;
 class MIDIPresetLoaderThread;
@@ -109,6 +111,8 @@ public:
         Renderer* renderer = nullptr;
     };
     using ProcessFactory = std::function<CreatedProcess (const ProcessServices&)>;
+    // Makes an editor for the core (tests set one of their own).
+    using EditorFactory = std::function<juce::AudioProcessorEditor* (const EditorContext&)>;
 
     // The effect's own process.
     PluginCore();
@@ -123,9 +127,9 @@ public:
     bool silenceInProducesSilenceOut() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    // No editor until the effect editor exists.
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    // The effect editor; null when it cannot be built.
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
 
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     const juce::String getInputChannelName (int index) const override;
@@ -264,12 +268,22 @@ public:
     // Closes the editor's preset and partset browsers, keeping or dropping
     // what was done in them. Does nothing while no editor is open.
     void closeEditorPopups (bool apply);
+    // The core's services as an editor sees them.
+    EditorContext makeEditorContext();
+    // Replaces the effect editor by the factory's editors.
+    void setEditorFactory (const EditorFactory& factory) { editorFactory = factory; }
     // Where the warnings of program loads and host state restores go, always
     // on the message thread; by default a warning alert box.
     void setAlertCallback (std::function<void (const juce::String& message)> callback);
 
 private:
     void build (const ProcessFactory& makeProcess);
+
+    // The open editor; null when none is. Message thread only.
+    EditorBase* getOpenEditor();
+    // Runs the action with the open editor (if any) on the message thread; a
+    // host thread waits for it.
+    void runWithOpenEditor (const std::function<void (EditorBase&)>& action);
 
     // Construction steps that belong to subsystems built later; each one is
     // filled in by the subsystem that provides it.
@@ -368,6 +382,7 @@ private:
     std::unique_ptr<ChangeDetector> lostEventsRecovery;
     std::unique_ptr<ProcessBase> process;
     Renderer* renderer = nullptr;
+    EditorFactory editorFactory;
 
     JUCE_DECLARE_NON_COPYABLE (PluginCore)
 };

@@ -194,7 +194,7 @@ TEST_F (VelmoraTest, ReportsItsIdentity)
     EXPECT_EQ (effect().numInputs, 2);
     EXPECT_EQ (effect().numOutputs, 2);
     EXPECT_NE (effect().flags & effFlagsProgramChunks, 0);
-    EXPECT_EQ (effect().flags & effFlagsHasEditor, 0); // no editor yet
+    EXPECT_NE (effect().flags & effFlagsHasEditor, 0);
     EXPECT_TRUE (plugin().acceptsMidi());
     EXPECT_FALSE (plugin().producesMidi());
     EXPECT_EQ (effect().numPrograms, 1);

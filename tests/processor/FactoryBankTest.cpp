@@ -8,6 +8,7 @@
 #include "core/plugin/PluginCore.h"
 #include "core/model/SectionRegistry.h"
 #include "core/services/SafeChangeBroadcaster.h"
+#include "processor/ClosedBoolBuffer.h"
 #include "processor/ParameterTable.h"
 #include "processor/Patterns.h"
 #include "processor/PresetUpgrade.h"
@@ -414,4 +415,49 @@ TEST_F (FactoryBankTest, DefaultProgramIsAGentleStart)
     for (int s = 0; s < RawPattern::numSteps; ++s)
         EXPECT_LE (pattern.getFloatWord (RawPattern::sequenceWord (21, s)), 0.5f); // delay feedback
     EXPECT_LE (value (parameterid::DlyVol), (70.0f - 6.0f) / 76.0f); // at most -6 dB
+}
+
+TEST_F (FactoryBankTest, GateSequenceOfAProgramReachesTheEngine)
+{
+    // A program that routes through the gate with the Master off and whose
+    // current pattern fires the gate on some steps.
+    ASSERT_NE (bank, nullptr);
+    std::unique_ptr<juce::XmlElement> chosen;
+    for (auto* element : bank->getChildIterator())
+    {
+        auto program = std::make_unique<juce::XmlElement> (*element);
+        ASSERT_TRUE (upgradePresetXml (*program));
+        const auto* parameters = program->getChildByName ("Parameters");
+        const auto value = [&] (int id) { return documentnumber::parse (parameters->getStringAttribute (manager->getName (id)), -1.0f); };
+        RoutingState routing;
+        routing.readFrom (decode (parameters->getStringAttribute ("Routing")));
+        bool throughGate = false;
+        for (int i = 0; i < routing.getNumFlows(); ++i)
+            throughGate = throughGate || routing.getFlow (i).destination == 4;
+        if (! throughGate || stepOf (value (parameterid::GateOn), 1) != 1 || stepOf (value (parameterid::MasterOn), 1) != 0)
+            continue;
+        Patterns patterns;
+        patterns.readXml (*program->getChildByName ("Patterns"));
+        const auto pattern = patterns.getPattern (stepOf (value (parameterid::CurrentPattern), 11));
+        int firing = 0;
+        for (int s = 0; s < RawPattern::numSteps; ++s)
+            firing += pattern.getWord (RawPattern::sequenceWord (15, s)) != 0 ? 1 : 0;
+        if (firing > 0)
+        {
+            chosen = std::move (program);
+            break;
+        }
+    }
+    ASSERT_NE (chosen, nullptr);
+    SCOPED_TRACE (chosen->getStringAttribute ("Name"));
+
+    const auto plugin = effecttest::makeEffectPlugin();
+    applyProgram (*plugin, *chosen);
+    const auto gated = render (*plugin);
+    // No step fires: the gate stays open.
+    plugin->setInternalParameterValue (parameterid::GateTrigSeq, ClosedBoolBuffer (false));
+    const auto open = render (*plugin);
+    // The program's firing steps pull the level down (about 7 dB here); with
+    // none firing the quietest stretch stays near the dry level.
+    EXPECT_LT (decibels (gated.quietestWindow), decibels (open.quietestWindow) - 4.0);
 }

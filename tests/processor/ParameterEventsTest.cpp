@@ -224,14 +224,18 @@ struct Process
 {
     EventFifo fifo { 4096 };
     std::array<PluginProcess::BlockClockSettings, PluginProcess::numClockSections> clocks {};
-    RawPattern pattern;
-    Target target { fifo, clocks, &pattern };
+    Patterns patterns;
+    Target target { fifo, clocks, &patterns, 5 };
 
     Process()
     {
+        RawPattern marked;
         for (int word = 0; word < RawPattern::numWords; ++word)
-            pattern.setWord (word, -12345);
+            marked.setWord (word, -12345);
+        patterns.setPattern (5, marked);
     }
+
+    RawPattern pattern() const { return patterns.getPattern (5); }
 
     std::vector<Event> set (int id, float plain, int offset = kOffset)
     {
@@ -270,7 +274,7 @@ TEST (ParameterEvents, EveryExposedIdMapsAsTabled)
             EXPECT_EQ (e.getData4(), w.d4);
         }
         for (int word = 0; word < RawPattern::numWords; ++word)
-            EXPECT_EQ (p.pattern.getWord (word), word == row.word ? row.wordValue : -12345) << "pattern word " << word;
+            EXPECT_EQ (p.pattern().getWord (word), word == row.word ? row.wordValue : -12345) << "pattern word " << word;
     }
     for (int id = 0; id < numExposedParameters; ++id)
         EXPECT_EQ (covered.count (id), 1u) << "no row for parameter " << id;
@@ -310,7 +314,7 @@ TEST (ParameterEvents, ChangesFromSeveralThreadsKeepEveryStoredValue)
             p.fifo.popAll (events);
             const auto clock = p.clocks[PluginProcess::loopClock]; // a copy reads each setting once
             EXPECT_GE (clock.stepCount, 1);
-            RawPattern saved = p.pattern;
+            RawPattern saved = p.pattern();
             juce::MemoryBlock bytes;
             saved.toBytes (bytes);
         }
@@ -337,15 +341,15 @@ TEST (ParameterEvents, ChangesFromSeveralThreadsKeepEveryStoredValue)
     constexpr int last = changes - 1;
     EXPECT_EQ (p.clocks[PluginProcess::loopClock].divisionIndex, last % enginegraph::numDivisions);
     EXPECT_EQ (p.clocks[PluginProcess::loopClock].stepCount, last % 32 + 1);
-    EXPECT_EQ (p.pattern.getWord (RawPattern::onSwitchWord), last % 2);
-    EXPECT_EQ (p.pattern.getWord (RawPattern::stepCountWord), last % 32);
-    EXPECT_EQ (p.pattern.getWord (RawPattern::loopMixModeWord), last % 3);
+    EXPECT_EQ (p.pattern().getWord (RawPattern::onSwitchWord), last % 2);
+    EXPECT_EQ (p.pattern().getWord (RawPattern::stepCountWord), last % 32);
+    EXPECT_EQ (p.pattern().getWord (RawPattern::loopMixModeWord), last % 3);
 }
 
 TEST (ParameterEvents, NoPatternIsWrittenWithoutOneAndUnknownIdsAreIgnored)
 {
     Process p;
-    p.target.pattern = nullptr;
+    p.target.patterns = nullptr;
     EXPECT_EQ (p.set (0, 1.0f).size(), 1u);
     EXPECT_EQ (p.set (119, 1.0f).size(), 14u);
     EXPECT_TRUE (p.set (-1, 1.0f).empty());

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -232,4 +234,54 @@ TEST (Patterns, ProgramWithoutPatternsElementResetsEveryPattern)
     patterns.setPattern (7, distinctivePattern (7));
     registry.resetAll();
     EXPECT_EQ (patterns.getPattern (7), RawPattern());
+}
+
+TEST (Patterns, RecordsAreReadWholeWhileOtherThreadsReplaceThemOrChangeWords)
+{
+    // Two threads replace pattern 6 with records of their own, a third
+    // changes its reserved word, and the reader (as the audio thread applying
+    // the pattern) must always get one of the records as a whole; the word
+    // changes must not bring back words of a replaced record either.
+    Patterns patterns;
+    const RawPattern records[] = { distinctivePattern (1), distinctivePattern (2), distinctivePattern (3),
+                                   distinctivePattern (4) };
+    patterns.setPattern (6, records[0]);
+    const auto matchesOne = [&] (RawPattern p) {
+        p.setWord (RawPattern::reservedWord, 0);
+        for (auto r : records)
+        {
+            r.setWord (RawPattern::reservedWord, 0);
+            if (p == r)
+                return true;
+        }
+        return false;
+    };
+
+    std::atomic<bool> done { false };
+    std::atomic<int> mixed { 0 };
+    std::thread reader ([&] {
+        while (! done.load())
+            if (! matchesOne (patterns.getPattern (6)))
+                ++mixed;
+    });
+    std::thread first ([&] {
+        for (int i = 0; i < 4000; ++i)
+            patterns.setPattern (6, records[i % 2]);
+    });
+    std::thread second ([&] {
+        for (int i = 0; i < 4000; ++i)
+            patterns.setPattern (6, records[2 + i % 2]);
+    });
+    std::thread words ([&] {
+        for (int i = 0; i < 8000; ++i)
+            patterns.setWord (6, RawPattern::reservedWord, i);
+    });
+    first.join();
+    second.join();
+    words.join();
+    done.store (true);
+    reader.join();
+
+    EXPECT_EQ (mixed.load(), 0);
+    EXPECT_TRUE (matchesOne (patterns.getPattern (6)));
 }

@@ -193,18 +193,21 @@ TEST_F (PluginProcessTest, NoteOnSelectsThePatternOfItsNoteName)
 
 TEST_F (PluginProcessTest, DeliveredPatternReachesTheInternalParameters)
 {
-    auto& pattern = process->getPatterns()->getPattern (4);
+    RawPattern pattern;
     pattern.setFloatWord (RawPattern::sequenceWord (20, 7), 0.9f);  // DlyTmeSeq
     pattern.setWord (RawPattern::sequenceWord (1, 0), 6);          // LoopRptsSeq
     pattern.setWord (RawPattern::sequenceWord (15, 31), 1);        // GateTrigSeq
     pattern.setWord (RawPattern::gridWord (3, 2), 1);              // MasterOnSeq
+    process->getPatterns()->setPattern (4, pattern);
     process->getPatterns()->setPattern (0, RawPattern());
 
+    core->setParameterValue (parameterid::CurrentPattern, 0, 4.0f / 11.0f);
     process->patternChanged (4);
     for (int k = 0; k < RawPattern::numSequences; ++k)
         EXPECT_TRUE (core->getInternalValue (134 + k).equals (*makeSequenceValue (pattern, k))) << k;
     EXPECT_TRUE (core->getInternalValue (156).equals (makeGridValue (pattern)));
 
+    core->setParameterValue (parameterid::CurrentPattern, 0, 0.0f);
     process->patternChanged (0);
     for (int id = 134; id <= 156; ++id)
         EXPECT_TRUE (core->getInternalValue (id).equals (core->getInternalDefault (id))) << id;

@@ -16,7 +16,7 @@
 #include "processor/EngineGraph.h"
 #include "processor/ParameterEvents.h"
 #include "processor/ParameterTable.h"
-#include "processor/RawPattern.h"
+#include "processor/Patterns.h"
 #include "processor/RoutingEvents.h"
 #include "processor/RoutingState.h"
 #include "voice/Renderer.h"
@@ -95,7 +95,7 @@ public:
     // ParameterManagerCallback
     void setProcessParameter (int id, int sampleOffset, float plainValue) override
     {
-        parameterevents::Target target { fifo, clocks, &pattern };
+        parameterevents::Target target { fifo, clocks, &patterns, 0 };
         parameterevents::pushParameterEvents (target, sampleOffset, id, plainValue);
     }
     void setProcessInternalParameter (int id, const InternalParameter& value) override
@@ -110,7 +110,7 @@ public:
     EventFifo fifo { 4096 };
     enginegraph::ModuleReferences refs;
     std::array<PluginProcess::BlockClockSettings, PluginProcess::numClockSections> clocks {};
-    RawPattern pattern;
+    Patterns patterns;
     SafeChangeBroadcaster broadcaster;
     DirtyState dirty;
     std::unique_ptr<ParameterManagerImpl> params;

@@ -13,15 +13,15 @@ namespace effecttest
 {
 inline std::unique_ptr<PluginCore> makeEffectPlugin()
 {
-    // Settings in which the factory default preset is deleted: the core
-    // starts on the new program.
-    const auto settingsFile = AppSettings::getSettingsFileLocation();
-    settingsFile.getParentDirectory().createDirectory();
-    settingsFile.replaceWithText ("<PROPERTIES><VALUE name=\"DeletedFactoryPresets\" val=\"[Fact]/5\"/></PROPERTIES>");
-    return std::make_unique<PluginCore> ([] (const ProcessServices& s) {
+    AppSettings::getSettingsFileLocation().deleteFile();
+    auto core = std::make_unique<PluginCore> ([] (const ProcessServices& s) {
         auto p = std::make_unique<PluginProcess> (s);
         auto* r = p->getRenderer();
         return PluginCore::CreatedProcess { std::move (p), r };
     });
+    // The core has loaded the factory default preset; the tests start from
+    // the new program's values.
+    core->newPreset();
+    return core;
 }
 } // namespace effecttest

@@ -1,0 +1,347 @@
+// PluginProcess: the current pattern and the hand-over of sequences to the
+// module tables, the pattern's header to the parameters and the delivered
+// pattern to the internal parameters.
+
+#include "processor/PluginProcess.h"
+
+#include "core/model/InternalParameter.h"
+#include "processor/CModule_GateEnvelope.h"
+#include "processor/CModule_LinearArrayLookup.h"
+#include "processor/CModule_Looper.h"
+#include "processor/CModule_ArrayLookup.h"
+#include "processor/ClosedBoolBuffer.h"
+#include "processor/ClosedFloatBuffer.h"
+#include "processor/ClosedIntegerBuffer.h"
+#include "processor/ClosedMetaBuffer.h"
+#include "processor/MetaModule.h"
+#include "processor/ParameterTable.h"
+#include "processor/Patterns.h"
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace
+{
+constexpr int numSteps = RawPattern::numSteps;
+constexpr int numGridCells = RawPattern::numGridRows * numSteps;
+
+// From the normalised step value that the pattern keeps to the module's value.
+enum class Conversion
+{
+    none,
+    pitch,      // 24x - 12 semitones
+    pitchDecay, // 6x - 3
+    level,      // a gain from -24 dB to +6 dB
+    bipolar     // 2x - 1
+};
+
+float convert (Conversion c, float x)
+{
+    switch (c)
+    {
+        case Conversion::pitch: return 24.0f * x - 12.0f;
+        case Conversion::pitchDecay: return 6.0f * x - 3.0f;
+        case Conversion::level: return std::pow (10.0f, (30.0f * x - 24.0f) / 20.0f);
+        case Conversion::bipolar: return 2.0f * x - 1.0f;
+        case Conversion::none: break;
+    }
+    return x;
+}
+
+float floatOfWord (std::int32_t word)
+{
+    float f;
+    std::memcpy (&f, &word, sizeof (f));
+    return f;
+}
+
+std::int32_t wordOfFloat (float f)
+{
+    std::int32_t word;
+    std::memcpy (&word, &f, sizeof (word));
+    return word;
+}
+
+template <typename Table>
+void publishWords (Table* table, const std::int32_t* words)
+{
+    if (table != nullptr)
+        table->publish (words);
+}
+
+template <typename Table>
+void publishConverted (Table* table, const std::int32_t* words, Conversion c)
+{
+    if (table == nullptr)
+        return;
+    std::array<float, numSteps> values;
+    for (int s = 0; s < numSteps; ++s)
+        values[(size_t) s] = convert (c, floatOfWord (words[s]));
+    table->publish (values);
+}
+
+template <typename Module, typename Get>
+auto tableOf (Module* module, Get get) -> std::remove_reference_t<decltype ((module->*get)())>*
+{
+    return module != nullptr ? &(module->*get)() : nullptr;
+}
+
+// The per-pattern exposed parameters in the order applyPattern sets them,
+// with the header word each comes from.
+enum class HeaderValue
+{
+    onOff, // 1 when the word is not 0
+    half,  // word / 2
+    step31 // word / 31
+};
+
+struct HeaderSetting
+{
+    int parameter;
+    int word;
+    HeaderValue value;
+};
+
+namespace p = parameterid;
+
+constexpr HeaderSetting headerSettings[] = {
+    { p::LoopOn, 0, HeaderValue::onOff },       { p::Fltr1On, 1, HeaderValue::onOff },
+    { p::Fltr2On, 2, HeaderValue::onOff },      { p::DstrtOn, 3, HeaderValue::onOff },
+    { p::GateOn, 4, HeaderValue::onOff },       { p::PanOn, 5, HeaderValue::onOff },
+    { p::DlyOn, 6, HeaderValue::onOff },        { p::MasterOn, 7, HeaderValue::onOff },
+    { p::LoopMixMode, 8, HeaderValue::half },   { p::Fltr1Type, 9, HeaderValue::half },
+    { p::Fltr2Type, 10, HeaderValue::half },
+    { p::DlySync, 11, HeaderValue::onOff }, // the top of its three steps
+    { p::LoopRndDir, 12, HeaderValue::onOff },  { p::Fltr1RndDir, 13, HeaderValue::onOff },
+    { p::Fltr2RndDir, 14, HeaderValue::onOff }, { p::DstrtRndDir, 15, HeaderValue::onOff },
+    { p::DstrtMode, 20, HeaderValue::onOff },   { p::GateRndDir, 16, HeaderValue::onOff },
+    { p::PanRndDir, 17, HeaderValue::onOff },   { p::DlyRndDir, 18, HeaderValue::onOff },
+    { p::MasterRndDir, 19, HeaderValue::onOff },
+    { p::LoopSteps, 22, HeaderValue::step31 },  { p::Fltr1Steps, 23, HeaderValue::step31 },
+    { p::Fltr2Steps, 24, HeaderValue::step31 }, { p::GateSteps, 26, HeaderValue::step31 },
+    { p::DstrtSteps, 25, HeaderValue::step31 }, { p::PanSteps, 27, HeaderValue::step31 },
+    { p::DlySteps, 28, HeaderValue::step31 },   { p::MasterSteps, 29, HeaderValue::step31 },
+    { p::LoopStart, 30, HeaderValue::step31 },  { p::Fltr1Start, 31, HeaderValue::step31 },
+    { p::Fltr2Start, 32, HeaderValue::step31 }, { p::GateStart, 34, HeaderValue::step31 },
+    { p::DstrtStart, 33, HeaderValue::step31 }, { p::PanStart, 35, HeaderValue::step31 },
+    { p::DlyStart, 36, HeaderValue::step31 },   { p::MasterStart, 37, HeaderValue::step31 },
+};
+
+float normalisedHeaderValue (HeaderValue kind, std::int32_t word)
+{
+    switch (kind)
+    {
+        case HeaderValue::onOff: return word != 0 ? 1.0f : 0.0f;
+        case HeaderValue::half: return (float) word / 2.0f;
+        case HeaderValue::step31: return (float) word / 31.0f;
+    }
+    return 0.0f;
+}
+
+// The order in which applyPattern hands the sequences over: the looper's
+// trigger, reverse, length, offset, repeats, level, level decay, pitch, pitch
+// decay and sync tables, then the filters, the drive, the gate envelope's
+// three tables, the pan position and the delay's three tables.
+constexpr int applyOrder[RawPattern::numSequences] = { 0, 4, 2, 3, 1, 8, 9, 5, 6, 7, 10,
+                                                       11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21 };
+} // namespace
+
+void PluginProcess::writeSequenceTable (int sequence, const std::int32_t* words)
+{
+    auto* loop = looper;
+    switch (sequence)
+    {
+        case 0: publishWords (tableOf (loop, &CModule_Looper::triggerSequence), words); break;
+        case 1: publishWords (tableOf (loop, &CModule_Looper::repeatsSequence), words); break;
+        case 2: publishWords (tableOf (loop, &CModule_Looper::lengthSequence), words); break;
+        case 3: publishWords (tableOf (loop, &CModule_Looper::offsetSequence), words); break;
+        case 4: publishWords (tableOf (loop, &CModule_Looper::reverseSequence), words); break;
+        case 5: publishConverted (tableOf (loop, &CModule_Looper::pitchSequence), words, Conversion::pitch); break;
+        case 6: publishConverted (tableOf (loop, &CModule_Looper::pitchDecaySequence), words, Conversion::pitchDecay); break;
+        case 7: publishWords (tableOf (loop, &CModule_Looper::syncSequence), words); break;
+        case 8: publishConverted (tableOf (loop, &CModule_Looper::levelSequence), words, Conversion::level); break;
+        case 9: publishConverted (tableOf (loop, &CModule_Looper::levelDecaySequence), words, Conversion::bipolar); break;
+        case 10: publishConverted (tableOf (fltr1CutoffLookup, &CModule_ArrayLookup::sequence), words, Conversion::none); break;
+        case 11: publishConverted (tableOf (fltr1ResonanceLookup, &CModule_ArrayLookup::sequence), words, Conversion::none); break;
+        case 12: publishConverted (tableOf (fltr2CutoffLookup, &CModule_ArrayLookup::sequence), words, Conversion::none); break;
+        case 13: publishConverted (tableOf (fltr2ResonanceLookup, &CModule_ArrayLookup::sequence), words, Conversion::none); break;
+        case 14: publishConverted (tableOf (driveLookup, &CModule_ArrayLookup::sequence), words, Conversion::none); break;
+        case 15: publishWords (tableOf (gateEnvelope, &CModule_GateEnvelope::triggerSequence), words); break;
+        case 16: publishConverted (tableOf (gateEnvelope, &CModule_GateEnvelope::depthSequence), words, Conversion::none); break;
+        case 17: publishConverted (tableOf (gateEnvelope, &CModule_GateEnvelope::slewSequence), words, Conversion::none); break;
+        case 18: publishConverted (tableOf (panLookup, &CModule_ArrayLookup::sequence), words, Conversion::bipolar); break;
+        case 19: publishConverted (tableOf (delaySendLookup, &CModule_ArrayLookup::sequence), words, Conversion::none); break;
+        case 20: publishConverted (tableOf (delayTimeLookup, &CModule_LinearArrayLookup::sequence), words, Conversion::none); break;
+        case 21: publishConverted (tableOf (delayFeedbackLookup, &CModule_ArrayLookup::sequence), words, Conversion::none); break;
+        default: break;
+    }
+}
+
+void PluginProcess::writeGridTable (const std::int32_t* words)
+{
+    if (masterGrid != nullptr)
+        masterGrid->grid().publish (words);
+}
+
+// Marks the pattern this thread works on for as long as it lives; a nested
+// scope on the same thread takes over and hands the slot back afterwards.
+// Without a free slot (more threads at once than slots) nothing is marked.
+class PluginProcess::ThreadPatternScope
+{
+public:
+    ThreadPatternScope (PluginProcess& p, int pattern) : process (p)
+    {
+        const auto self = std::this_thread::get_id();
+        for (auto& s : process.threadPatterns)
+        {
+            if (s.thread.load() == self)
+            {
+                slot = &s;
+                previous = s.pattern.exchange (pattern);
+                return;
+            }
+        }
+        for (auto& s : process.threadPatterns)
+        {
+            std::thread::id none;
+            if (s.thread.compare_exchange_strong (none, self))
+            {
+                slot = &s;
+                owner = true;
+                s.pattern.store (pattern);
+                return;
+            }
+        }
+    }
+
+    ~ThreadPatternScope()
+    {
+        if (slot == nullptr)
+            return;
+        slot->pattern.store (previous);
+        if (owner)
+            slot->thread.store (std::thread::id());
+    }
+
+    ThreadPatternScope (const ThreadPatternScope&) = delete;
+    ThreadPatternScope& operator= (const ThreadPatternScope&) = delete;
+
+private:
+    PluginProcess& process;
+    ThreadPatternSlot* slot = nullptr;
+    int previous = -1;
+    bool owner = false;
+};
+
+int PluginProcess::threadPattern() const
+{
+    const auto self = std::this_thread::get_id();
+    for (const auto& s : threadPatterns)
+        if (s.thread.load() == self)
+            return s.pattern.load();
+    return -1;
+}
+
+int PluginProcess::patternForChange() const
+{
+    const int marked = threadPattern();
+    return marked >= 0 ? marked : getCurrentPatternIndex();
+}
+
+bool PluginProcess::threadPatternIsStale() const
+{
+    const int marked = threadPattern();
+    return marked >= 0 && marked != getCurrentPatternIndex();
+}
+
+void PluginProcess::setSequenceParameter (int sequence, const InternalParameter& value)
+{
+    std::array<std::int32_t, numSteps> words;
+    if (RawPattern::getSequenceKind (sequence) == RawPattern::SequenceKind::real)
+    {
+        const auto& steps = static_cast<const ClosedFloatBuffer&> (value).getValues();
+        for (int s = 0; s < numSteps; ++s)
+            words[(size_t) s] = wordOfFloat (steps[(size_t) s]);
+    }
+    else
+    {
+        // ClosedBoolBuffer and ClosedIntegerBuffer hold the words as they are stored.
+        const auto& steps = RawPattern::getSequenceKind (sequence) == RawPattern::SequenceKind::onOff
+                                ? static_cast<const ClosedBoolBuffer&> (value).getValues()
+                                : static_cast<const ClosedIntegerBuffer&> (value).getValues();
+        words = steps;
+    }
+
+    if (! threadPatternIsStale())
+        writeSequenceTable (sequence, words.data());
+    if (patterns != nullptr)
+        patterns->setWords (patternForChange(), RawPattern::sequenceWord (sequence, 0), words.data(), numSteps);
+}
+
+void PluginProcess::setGridParameter (const InternalParameter& value)
+{
+    const auto& cells = static_cast<const ClosedMetaBuffer&> (value).getValues();
+    static_assert (ClosedMetaBuffer::numValues == numGridCells);
+    if (! threadPatternIsStale())
+        writeGridTable (cells.data());
+    if (patterns != nullptr)
+        patterns->setWords (patternForChange(), RawPattern::firstGridWord, cells.data(), numGridCells);
+}
+
+void PluginProcess::applyPattern()
+{
+    if (patterns == nullptr)
+        return;
+
+    int index = getCurrentPatternIndex();
+    for (;;)
+    {
+        // A whole copy: a pattern being replaced meanwhile is read before or after, never half.
+        const RawPattern pattern = patterns->getPattern (index);
+        {
+            // The header values go back into this pattern, even when another
+            // thread selects another one meanwhile.
+            const ThreadPatternScope scope (*this, index);
+            for (const auto& h : headerSettings)
+                parameterChanger->setParameterValue (h.parameter, 0, normalisedHeaderValue (h.value, pattern.getWord (h.word)));
+        }
+
+        std::array<std::int32_t, numSteps> words;
+        for (const int k : applyOrder)
+        {
+            for (int s = 0; s < numSteps; ++s)
+                words[(size_t) s] = pattern.getWord (RawPattern::sequenceWord (k, s));
+            writeSequenceTable (k, words.data());
+        }
+
+        // Another thread selected a pattern meanwhile and may have applied it
+        // before these tables: apply it again, so the last tables are its own.
+        const int now = getCurrentPatternIndex();
+        if (now == index)
+            break;
+        index = now;
+    }
+
+    patternChangeDispatcher->postPatternChange (index);
+}
+
+void PluginProcess::patternChanged (int patternIndex)
+{
+    // A pattern selected since the post has its own delivery coming: this one
+    // must not write its sequences into that pattern or its tables.
+    const auto stillCurrent = [this, patternIndex] { return getCurrentPatternIndex() == patternIndex; };
+    if (! stillCurrent() || patterns == nullptr)
+        return;
+
+    const RawPattern pattern = patterns->getPattern (patternIndex);
+    const ThreadPatternScope scope (*this, patternIndex);
+    for (int k = 0; k < RawPattern::numSequences; ++k)
+    {
+        if (! stillCurrent())
+            return;
+        parameterChanger->setInternalParameterValue (parameterid::firstSequence + k, *makeSequenceValue (pattern, k));
+    }
+    if (stillCurrent())
+        parameterChanger->setInternalParameterValue (parameterid::MasterOnSeq, makeGridValue (pattern));
+}

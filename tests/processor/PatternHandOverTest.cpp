@@ -1,0 +1,532 @@
+// The current pattern and the hand-over of sequences: internal parameter
+// changes and selected patterns reach the module tables converted, the header
+// of a selected pattern reaches the parameters, and the delivered pattern
+// reaches the internal parameters without ever writing into another pattern.
+
+#include "core/services/EventFifo.h"
+#include "harness/PatternPlugin.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <set>
+#include <thread>
+#include <vector>
+
+using namespace effecttest;
+
+namespace
+{
+constexpr int numSequences = RawPattern::numSequences;
+
+// Every real and integer sequence of pattern p at a value no other pattern
+// holds; on/off sequences at p mod 2.
+float signature (int p, int k)
+{
+    switch (RawPattern::getSequenceKind (k))
+    {
+        case RawPattern::SequenceKind::onOff: return (float) (p % 2);
+        case RawPattern::SequenceKind::integer: return (float) (100 * (p + 1) + k);
+        case RawPattern::SequenceKind::real: break;
+    }
+    return (float) (p * numSequences + k + 1) / 1024.0f;
+}
+
+RawPattern signedPattern (int p)
+{
+    RawPattern pattern;
+    for (int k = 0; k < numSequences; ++k)
+        fillSequence (pattern, k, signature (p, k));
+    for (int cell = 0; cell < 224; ++cell)
+        pattern.setWord (RawPattern::firstGridWord + cell, (cell + p) % 3 == 0 ? 1 : 0);
+    return pattern;
+}
+
+// The engine value of a normalised step value of sequence k.
+float converted (int k, float x)
+{
+    switch (k)
+    {
+        case 5: return 24.0f * x - 12.0f;
+        case 6: return 6.0f * x - 3.0f;
+        case 8: return std::pow (10.0f, (30.0f * x - 24.0f) / 20.0f);
+        case 9:
+        case 18: return 2.0f * x - 1.0f;
+        default: return x;
+    }
+}
+
+class PatternHandOver : public ::testing::Test
+{
+protected:
+    bool internalHolds (int k, const RawPattern& p)
+    {
+        return plugin.core->getInternalValue (parameterid::firstSequence + k).equals (*makeSequenceValue (p, k));
+    }
+    bool tablesHold (const RawPattern& p)
+    {
+        for (int k = 0; k < numSequences; ++k)
+            for (int s = 0; s < RawPattern::numSteps; ++s)
+                if (std::abs (plugin.table (k, s) - converted (k, sequenceValue (p, k, s))) > 1e-5f)
+                    return false;
+        return true;
+    }
+
+    PatternPlugin plugin;
+};
+} // namespace
+
+TEST_F (PatternHandOver, ConversionsOnTheWayIntoTheModulesWhileThePatternKeepsTheStoredValue)
+{
+    struct Case
+    {
+        int k;
+        float stored, engine;
+    };
+    const Case cases[] = {
+        { 18, 0.5f, 0.0f },   { 18, 0.0f, -1.0f },  { 18, 1.0f, 1.0f }, // pan position
+        { 8, 0.8f, 1.0f },    { 8, 0.0f, 0.0630957f }, { 8, 1.0f, 1.9952623f }, // looper level
+        { 5, 0.5f, 0.0f },    { 5, 0.0f, -12.0f },  { 5, 1.0f, 12.0f }, // pitch
+        { 6, 0.0f, -3.0f },   { 6, 1.0f, 3.0f },    { 6, 0.5f, 0.0f }, // pitch decay
+        { 9, 0.5f, 0.0f },    { 9, 0.0f, -1.0f },   { 9, 1.0f, 1.0f }, // level decay
+        // Unconverted values, and every other table once.
+        { 0, 1.0f, 1.0f },    { 1, 7.0f, 7.0f },    { 2, 3.0f, 3.0f },    { 3, 12.0f, 12.0f },
+        { 4, 1.0f, 1.0f },    { 7, 1.0f, 1.0f },    { 10, 0.3f, 0.3f },   { 11, 0.6f, 0.6f },
+        { 12, 0.35f, 0.35f }, { 13, 0.65f, 0.65f }, { 14, 0.4f, 0.4f },   { 15, 1.0f, 1.0f },
+        { 16, 0.45f, 0.45f }, { 17, 0.7f, 0.7f },   { 19, 0.55f, 0.55f }, { 20, 0.9f, 0.9f },
+        { 21, 0.15f, 0.15f },
+    };
+    constexpr int other = 9;
+    for (const auto& c : cases)
+    {
+        const auto label = ::testing::Message() << "sequence " << c.k << " at " << c.stored;
+
+        // An edit of the current pattern's sequence.
+        plugin.select (0);
+        plugin.core->setInternalParameterValue (parameterid::firstSequence + c.k, *uniformSequence (c.k, c.stored));
+        for (int s = 0; s < 32; ++s)
+        {
+            EXPECT_NEAR (plugin.table (c.k, s), c.engine, 1e-5f) << label << " edited, step " << s;
+            EXPECT_EQ (sequenceValue (plugin.patterns().getPattern (0), c.k, s), c.stored) << label << " step " << s;
+        }
+
+        // A selected pattern holding the value.
+        RawPattern p;
+        fillSequence (p, c.k, c.stored);
+        plugin.patterns().setPattern (other, p);
+        plugin.core->setInternalParameterValue (parameterid::firstSequence + c.k, *uniformSequence (c.k, 0.0f));
+        plugin.select (other);
+        for (int s = 0; s < 32; ++s)
+            EXPECT_NEAR (plugin.table (c.k, s), c.engine, 1e-5f) << label << " applied, step " << s;
+        EXPECT_EQ (plugin.patterns().getPattern (other), p) << label;
+    }
+}
+
+TEST_F (PatternHandOver, StepsAndGridCellsKeepTheirPlaces)
+{
+    ClosedIntegerBuffer lengths;
+    ClosedFloatBuffer pan;
+    ClosedMetaBuffer grid;
+    for (int s = 0; s < 32; ++s)
+    {
+        lengths.setValue (s, s);
+        pan.setValue (s, (float) s / 31.0f);
+        grid.setOn (s % 7, s, true);
+    }
+    plugin.core->setInternalParameterValue (parameterid::LoopLenSeq, lengths);
+    plugin.core->setInternalParameterValue (parameterid::PanPosSeq, pan);
+    plugin.core->setInternalParameterValue (parameterid::MasterOnSeq, grid);
+
+    const auto pattern = plugin.patterns().getPattern (0);
+    const auto cells = plugin.readGrid();
+    for (int s = 0; s < 32; ++s)
+    {
+        EXPECT_EQ (plugin.table (2, s), (float) s) << s;
+        EXPECT_NEAR (plugin.table (18, s), 2.0f * s / 31.0f - 1.0f, 1e-6f) << s;
+        EXPECT_EQ (pattern.getWord (RawPattern::sequenceWord (2, s)), s) << s;
+    }
+    for (int cell = 0; cell < 224; ++cell)
+    {
+        EXPECT_EQ (cells[(size_t) cell], grid.getValue (cell)) << cell;
+        EXPECT_EQ (pattern.getWord (RawPattern::firstGridWord + cell), grid.getValue (cell)) << cell;
+    }
+
+    // Another pattern and back: the edits come back from the pattern.
+    plugin.select (1);
+    EXPECT_EQ (plugin.table (2, 31), 9.0f);
+    plugin.select (0);
+    EXPECT_EQ (plugin.table (2, 31), 31.0f);
+    EXPECT_NEAR (plugin.table (18, 0), -1.0f, 1e-6f);
+}
+
+TEST_F (PatternHandOver, SelectedPatternSetsItsHeaderThroughTheParameters)
+{
+    struct Case
+    {
+        int word, value, parameter;
+        float normalised;
+    };
+    const Case cases[] = {
+        { 0, 0, parameterid::LoopOn, 0.0f },          { 7, 3, parameterid::MasterOn, 1.0f },
+        { 8, 1, parameterid::LoopMixMode, 0.5f },     { 9, 2, parameterid::Fltr1Type, 1.0f },
+        { 10, 1, parameterid::Fltr2Type, 0.5f },      { 11, 0, parameterid::DlySync, 0.0f },
+        { 15, 1, parameterid::DstrtRndDir, 1.0f },    { 20, 7, parameterid::DstrtMode, 1.0f },
+        { 19, 1, parameterid::MasterRndDir, 1.0f },   { 26, 15, parameterid::GateSteps, 15.0f / 31.0f },
+        { 25, 3, parameterid::DstrtSteps, 3.0f / 31.0f }, { 29, 0, parameterid::MasterSteps, 0.0f },
+        { 34, 9, parameterid::GateStart, 9.0f / 31.0f }, { 33, 4, parameterid::DstrtStart, 4.0f / 31.0f },
+        { 37, 31, parameterid::MasterStart, 1.0f },
+    };
+    RawPattern p;
+    for (const auto& c : cases)
+        p.setWord (c.word, c.value);
+    plugin.patterns().setPattern (4, p);
+    plugin.select (4);
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (c.parameter), c.normalised) << "word " << c.word;
+
+    // Delay sync: any word but 0 is the top of its three steps.
+    RawPattern synced;
+    synced.setWord (RawPattern::dlySyncWord, 5);
+    plugin.patterns().setPattern (5, synced);
+    plugin.select (5);
+    EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::DlySync), 1.0f);
+    EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::LoopOn), 1.0f);
+}
+
+TEST_F (PatternHandOver, InternalParametersAndTheMasterGridFollowWithTheDelivery)
+{
+    const auto p = signedPattern (3);
+    plugin.patterns().setPattern (3, p);
+    const auto gridBefore = plugin.readGrid();
+    plugin.select (3);
+
+    // The sequences at once, the grid and the internal parameters only with the delivery.
+    EXPECT_TRUE (tablesHold (p));
+    EXPECT_EQ (plugin.readGrid(), gridBefore);
+    EXPECT_FALSE (internalHolds (10, p));
+
+    ASSERT_TRUE (testsupport::runMessageLoopUntil (
+        [&] { return plugin.core->getInternalValue (parameterid::MasterOnSeq).equals (makeGridValue (p)); }, 2000));
+    for (int k = 0; k < numSequences; ++k)
+        EXPECT_TRUE (internalHolds (k, p)) << k;
+    const auto grid = plugin.readGrid();
+    for (int cell = 0; cell < 224; ++cell)
+        EXPECT_EQ (grid[(size_t) cell], p.getWord (RawPattern::firstGridWord + cell)) << cell;
+    EXPECT_EQ (plugin.patterns().getPattern (3), p);
+}
+
+TEST_F (PatternHandOver, NoteForThePatternAlreadyCurrentChangesNothing)
+{
+    plugin.process->handleNoteOn (0, 62, 100, 1); // pattern 2
+    testsupport::runMessageLoop (100);
+    ASSERT_EQ (plugin.process->getCurrentPatternIndex(), 2);
+
+    // A table marked by hand and a pattern changed behind the parameters'
+    // back show any table copy or delivery.
+    plugin.markFltr1CutoffTable();
+    const auto marked = plugin.readTable (10);
+    auto p = plugin.patterns().getPattern (2);
+    fillSequence (p, 11, 0.77f);
+    plugin.patterns().setPattern (2, p);
+    const int version = plugin.core->getInternalVersion (parameterid::Fltr1ResSeq);
+
+    plugin.process->handleNoteOn (0, 14, 100, 1); // pattern 2 again
+    testsupport::runMessageLoop (100);
+    EXPECT_EQ (plugin.readTable (10), marked);
+    EXPECT_EQ (plugin.core->getInternalVersion (parameterid::Fltr1ResSeq), version);
+}
+
+TEST_F (PatternHandOver, DeliveryOfAPatternNoLongerCurrentWritesNothing)
+{
+    const auto a = signedPattern (2), b = signedPattern (7);
+    plugin.patterns().setPattern (2, a);
+    plugin.patterns().setPattern (7, b);
+    plugin.select (2);
+    plugin.select (7);
+
+    plugin.process->patternChanged (2); // late: pattern 7 is current
+    EXPECT_EQ (plugin.patterns().getPattern (7), b);
+    EXPECT_EQ (plugin.patterns().getPattern (2), a);
+    EXPECT_TRUE (tablesHold (b));
+    for (int k = 0; k < numSequences; ++k)
+    {
+        if (RawPattern::getSequenceKind (k) != RawPattern::SequenceKind::onOff) // those match the default
+        {
+            EXPECT_FALSE (internalHolds (k, a)) << k;
+        }
+    }
+
+    plugin.process->patternChanged (7);
+    for (int k = 0; k < numSequences; ++k)
+        EXPECT_TRUE (internalHolds (k, b)) << k;
+    EXPECT_EQ (plugin.patterns().getPattern (7), b);
+}
+
+TEST_F (PatternHandOver, PatternSelectedDuringADeliveryKeepsItsOwnSequencesAndTables)
+{
+    const auto a = signedPattern (2), b = signedPattern (7);
+    plugin.patterns().setPattern (2, a);
+    plugin.patterns().setPattern (7, b);
+    plugin.select (2);
+
+    // Pattern 7 is selected just before each of these sets of pattern 2's delivery.
+    for (const int switchBefore : { parameterid::firstSequence, parameterid::Fltr1CutoffSeq, parameterid::DlyFdbkSeq,
+                                    parameterid::MasterOnSeq })
+    {
+        plugin.select (2);
+        plugin.process->patternChanged (2);
+        plugin.select (0);
+        plugin.process->patternChanged (0); // internal parameters differ from both
+
+        plugin.select (2);
+        plugin.changer.beforeInternalSet = [&] (int id) {
+            if (id == switchBefore)
+                plugin.select (7);
+        };
+        plugin.process->patternChanged (2);
+        plugin.changer.beforeInternalSet = nullptr;
+
+        EXPECT_EQ (plugin.patterns().getPattern (7), b) << switchBefore;
+        EXPECT_EQ (plugin.patterns().getPattern (2), a) << switchBefore;
+        EXPECT_TRUE (tablesHold (b)) << switchBefore;
+
+        // Pattern 7's own delivery brings the internal parameters and the grid.
+        plugin.process->patternChanged (7);
+        for (int k = 0; k < numSequences; ++k)
+            EXPECT_TRUE (internalHolds (k, b)) << switchBefore << " " << k;
+        EXPECT_TRUE (tablesHold (b)) << switchBefore;
+        const auto grid = plugin.readGrid();
+        for (int cell = 0; cell < 224; ++cell)
+            ASSERT_EQ (grid[(size_t) cell], b.getWord (RawPattern::firstGridWord + cell)) << switchBefore << " " << cell;
+        EXPECT_EQ (plugin.patterns().getPattern (7), b) << switchBefore;
+    }
+}
+
+TEST_F (PatternHandOver, PatternSelectedWhileAnotherIsAppliedKeepsItsHeaderAndEndsInTheEngine)
+{
+    RawPattern a = signedPattern (2), b = signedPattern (7);
+    a.setWord (RawPattern::onSwitchWord, 0);
+    a.setWord (RawPattern::stepCountWord + 4, 5); // GateSteps
+    b.setWord (RawPattern::stepCountWord + 4, 20);
+    plugin.patterns().setPattern (2, a);
+    plugin.patterns().setPattern (7, b);
+
+    // Pattern 7 is selected in the middle of pattern 2's header.
+    bool switched = false;
+    plugin.changer.beforeSet = [&] (int id) {
+        if (id == parameterid::Fltr1Type && ! switched)
+        {
+            switched = true;
+            plugin.select (7);
+        }
+    };
+    plugin.select (2);
+    plugin.changer.beforeSet = nullptr;
+    ASSERT_TRUE (switched);
+
+    EXPECT_EQ (plugin.patterns().getPattern (7), b);
+    EXPECT_EQ (plugin.patterns().getPattern (2), a);
+    EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::LoopOn), 1.0f);
+    EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::GateSteps), 20.0f / 31.0f);
+    EXPECT_TRUE (tablesHold (b));
+}
+
+namespace
+{
+// A sequence edit's value for sequence k: never one of the patterns' signatures.
+float editValue (int k, int i)
+{
+    switch (RawPattern::getSequenceKind (k))
+    {
+        case RawPattern::SequenceKind::onOff: return (float) (i % 2);
+        case RawPattern::SequenceKind::integer: return (float) (9000 + i);
+        case RawPattern::SequenceKind::real: break;
+    }
+    return 0.5f + (float) i / 256.0f;
+}
+
+// Selects patterns by note on its own thread, as the audio thread does, and
+// reads every table after each selection, as the modules do. A table that is
+// not uniform was torn; one whose value is none of the known values came from
+// elsewhere.
+class NoteSwitcher
+{
+public:
+    NoteSwitcher (PatternPlugin& p, std::vector<std::vector<float>> knownValues)
+        : plugin (p), known (std::move (knownValues))
+    {
+    }
+
+    void run (int selections)
+    {
+        thread = std::thread ([this, selections] {
+            std::vector<Event> events;
+            events.reserve (1 << 16);
+            juce::Random random (17);
+            for (int i = 0; i < selections; ++i)
+            {
+                plugin.process->handleNoteOn (0, 48 + random.nextInt (12), 100, 1);
+                for (int k = 0; k < numSequences; ++k)
+                    check (k, plugin.readTable (k));
+                events.clear();
+                plugin.core->getEventFifo()->popAll (events);
+            }
+            done.store (true);
+        });
+    }
+
+    void join() { thread.join(); }
+
+    PatternPlugin& plugin;
+    const std::vector<std::vector<float>> known;
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 }, unknown { 0 };
+
+private:
+    void check (int k, const std::array<float, 32>& table)
+    {
+        for (float v : table)
+            if (v != table[0])
+            {
+                ++torn;
+                return;
+            }
+        for (float v : known[(size_t) k])
+            if (std::abs (table[0] - v) <= 1e-5f * std::max (1.0f, std::abs (v)))
+                return;
+        ++unknown;
+    }
+
+    std::thread thread;
+};
+
+std::vector<std::vector<float>> engineValues (const std::vector<std::vector<float>>& stored)
+{
+    auto out = stored;
+    for (int k = 0; k < numSequences; ++k)
+        for (auto& v : out[(size_t) k])
+            v = converted (k, v);
+    return out;
+}
+} // namespace
+
+TEST_F (PatternHandOver, NoteSwitchesAgainstEditsDeliveriesAndAutomationTearNothingAndMixNoPatterns)
+{
+    std::vector<std::vector<float>> stored (numSequences);
+    for (int k = 0; k < numSequences; ++k)
+    {
+        for (int p = 0; p < Patterns::numPatterns; ++p)
+            stored[(size_t) k].push_back (signature (p, k));
+        for (int i = 0; i < 32; ++i)
+            stored[(size_t) k].push_back (editValue (k, i));
+    }
+    for (int p = 0; p < Patterns::numPatterns; ++p)
+        plugin.patterns().setPattern (p, signedPattern (p));
+    plugin.select (1);
+    plugin.select (0);
+    plugin.process->patternChanged (0);
+
+    NoteSwitcher switcher (plugin, engineValues (stored));
+    switcher.run (3000);
+    std::thread host ([&] {
+        for (int i = 0; ! switcher.done.load(); ++i)
+        {
+            plugin.core->setParameterValue (parameterid::LoopOn, 0, (float) (i % 2));
+            plugin.core->setParameterValue (parameterid::GateSteps, 0, (float) (i % 32) / 31.0f);
+            std::this_thread::yield();
+        }
+    });
+    // This thread is the message thread: sequence edits and deliveries.
+    juce::Random random (5);
+    for (int i = 0; ! switcher.done.load(); ++i)
+    {
+        const int k = random.nextInt (numSequences);
+        plugin.core->setInternalParameterValue (parameterid::firstSequence + k,
+                                                *uniformSequence (k, editValue (k, random.nextInt (32))));
+        if (i % 4 == 0)
+            testsupport::runMessageLoop (1);
+    }
+    switcher.join();
+    host.join();
+    testsupport::runMessageLoop (100); // the last selection's delivery
+
+    EXPECT_EQ (switcher.torn.load(), 0);
+    EXPECT_EQ (switcher.unknown.load(), 0);
+
+    // Each pattern holds its own values or edits, never another pattern's.
+    for (int p = 0; p < Patterns::numPatterns; ++p)
+    {
+        const auto record = plugin.patterns().getPattern (p);
+        for (int k = 0; k < numSequences; ++k)
+        {
+            if (RawPattern::getSequenceKind (k) == RawPattern::SequenceKind::onOff)
+                continue;
+            const float v = sequenceValue (record, k, 0);
+            bool own = v == signature (p, k);
+            for (int i = 0; i < 32; ++i)
+                own = own || v == editValue (k, i);
+            EXPECT_TRUE (own) << "pattern " << p << " sequence " << k << " holds " << v;
+            for (int s = 1; s < 32; ++s)
+                ASSERT_EQ (sequenceValue (record, k, s), v) << "pattern " << p << " sequence " << k;
+        }
+    }
+
+    // The engine and the internal parameters show the current pattern.
+    const auto current = plugin.patterns().getPattern (plugin.process->getCurrentPatternIndex());
+    EXPECT_TRUE (tablesHold (current));
+    for (int k = 0; k < numSequences; ++k)
+        EXPECT_TRUE (internalHolds (k, current)) << k;
+}
+
+TEST_F (PatternHandOver, NoteSwitchesAgainstPatternActionsTearNoTableAndNoRecord)
+{
+    std::vector<RawPattern> sources;
+    for (int p = 0; p < Patterns::numPatterns; ++p)
+        sources.push_back (signedPattern (p));
+    sources.emplace_back(); // initialised patterns
+    std::vector<std::vector<float>> stored (numSequences);
+    for (int k = 0; k < numSequences; ++k)
+        for (const auto& source : sources)
+            stored[(size_t) k].push_back (sequenceValue (source, k, 0));
+    for (int p = 0; p < Patterns::numPatterns; ++p)
+        plugin.patterns().setPattern (p, sources[(size_t) p]);
+    plugin.select (1);
+    plugin.select (0);
+    plugin.process->patternChanged (0);
+
+    NoteSwitcher switcher (plugin, engineValues (stored));
+    switcher.run (2000);
+    // The message thread: copies, pastes, initialisations, undo and redo, deliveries.
+    juce::Random random (9);
+    for (int i = 0; ! switcher.done.load(); ++i)
+    {
+        switch (random.nextInt (7))
+        {
+            case 0: plugin.process->handleCommand (20253, 0); break;
+            case 1: plugin.process->handleCommand (20254, 0); break;
+            case 2: plugin.process->handleCommand (20255, 0); break;
+            case 3: plugin.process->handleCommand (20256, 0); break;
+            case 4: plugin.core->undo(); break;
+            case 5: plugin.core->redo(); break;
+            default: testsupport::runMessageLoop (1); break;
+        }
+    }
+    switcher.join();
+    testsupport::runMessageLoop (100);
+
+    EXPECT_EQ (switcher.torn.load(), 0);
+    EXPECT_EQ (switcher.unknown.load(), 0);
+    // Every record is one of the sources as a whole.
+    for (int p = 0; p < Patterns::numPatterns; ++p)
+    {
+        const auto record = plugin.patterns().getPattern (p);
+        EXPECT_NE (std::find (sources.begin(), sources.end(), record), sources.end()) << "pattern " << p;
+    }
+    const auto current = plugin.patterns().getPattern (plugin.process->getCurrentPatternIndex());
+    EXPECT_TRUE (tablesHold (current));
+    for (int k = 0; k < numSequences; ++k)
+        EXPECT_TRUE (internalHolds (k, current)) << k;
+}
