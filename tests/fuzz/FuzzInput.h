@@ -2,6 +2,8 @@
 
 // Shared by the fuzz harnesses: the input as text, and a temporary folder.
 
+#include "core/services/Utf8Text.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -11,10 +13,8 @@
 
 namespace fuzzinput
 {
-inline juce::String text (const std::uint8_t* data, std::size_t size)
-{
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-}
+// As the readers of files and host state make text of bytes.
+inline juce::String text (const std::uint8_t* data, std::size_t size) { return textFromUtf8Bytes (data, size); }
 
 inline juce::MemoryBlock bytes (const std::uint8_t* data, std::size_t size)
 {
