@@ -2,6 +2,7 @@
 
 #include "core/services/FileSystem.h"
 #include "core/services/Utf8Text.h"
+#include "core/services/XmlText.h"
 #include "presets/LibraryFile.h"
 #include "presets/ProgramDocument.h"
 
@@ -84,7 +85,7 @@ std::unique_ptr<juce::XmlElement> decodeChunk (const void* data, size_t size)
     const auto text = getChunkText (data, size);
     if (text.isEmpty())
         return {};
-    return juce::parseXML (text);
+    return parseXmlText (text);
 }
 } // namespace statechunk
 

@@ -1,5 +1,7 @@
 #include "presets/ProgramDocument.h"
 
+#include "core/services/XmlText.h"
+
 namespace
 {
 juce::XmlElement::TextFormat oneLineFormat()
@@ -86,7 +88,7 @@ juce::String getChildProgramText (const juce::String& documentText, int n)
     if (documentText.isEmpty())
         return {};
 
-    const auto document = juce::parseXML (documentText);
+    const auto document = parseXmlText (documentText);
     if (document == nullptr)
         return {};
     return getChildProgramText (*document, n);

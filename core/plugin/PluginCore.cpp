@@ -20,6 +20,7 @@
 #include "core/services/TextLists.h"
 #include "core/model/UndoHistory.h"
 #include "core/model/UndoStep.h"
+#include "core/services/XmlText.h"
 #include "kiv/AlertBoxes.h"
 #include "kiv/EditorBase.h"
 #include "kiv/KivLookAndFeel.h"
@@ -675,7 +676,7 @@ void PluginCore::savePresetFile (const juce::String& locator, juce::String& docu
         fail();
     const auto file = filesystem::fileFromPath (filesystem::withXmlExtension (path));
 
-    auto root = juce::parseXML (documentText);
+    auto root = parseXmlText (documentText);
     if (root == nullptr)
         fail();
     root->setAttribute ("Name", name);

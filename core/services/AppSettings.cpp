@@ -3,6 +3,7 @@
 #include "core/services/FileReplacement.h"
 #include "core/services/TextLists.h"
 #include "core/services/Utf8Text.h"
+#include "core/services/XmlText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,8 +79,9 @@ bool isSameMajorAndMinor (const juce::String& a, const juce::String& b)
 // Settings files are always written as XML, and are small. The toolkit's
 // reader takes a file that begins with one of its binary tags as a binary
 // file and trusts the counts in it, a huge one costs it time that grows with
-// the square of its entries, and its XML reader steps over malformed UTF-8 by
-// the lead byte, past the text's end.
+// the square of its entries, its XML reader steps over malformed UTF-8 by the
+// lead byte, past the text's end, and it cannot take every XML text
+// (isParsableXmlText).
 constexpr juce::int64 largestSettingsFile = 1024 * 1024;
 
 enum class FileState
@@ -104,6 +106,8 @@ FileState checkSettingsFile (const juce::File& file, juce::String& mendedText)
     const auto* bytes = static_cast<const char*> (content.getData());
     const auto length = (size_t) (std::find (bytes, bytes + content.getSize(), '\0') - bytes);
     mendedText = textFromUtf8Bytes (bytes, length);
+    if (! isParsableXmlText (mendedText))
+        return FileState::unreadable;
     const bool wellFormed = mendedText.getNumBytesAsUTF8() == length
                             && std::memcmp (mendedText.toRawUTF8(), bytes, length) == 0;
     return wellFormed ? FileState::readable : FileState::malformed;
@@ -316,7 +320,7 @@ std::unique_ptr<juce::XmlElement> getAudioSetup (const juce::PropertySet* settin
 {
     if (settings == nullptr)
         return {};
-    return settings->getXmlValue (keyAudioSetup);
+    return parseXmlText (settings->getValue (keyAudioSetup));
 }
 
 void setAudioSetup (juce::PropertySet* settings, const juce::XmlElement* state)

@@ -4,6 +4,7 @@
 #include "FuzzInput.h"
 
 #include "core/services/AppSettings.h"
+#include "core/services/XmlText.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
@@ -25,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         {
             settings->getIntValue (values.getAllKeys()[i]);
             settings->getBoolValue (values.getAllKeys()[i]);
-            settings->getXmlValue (values.getAllKeys()[i]);
+            parseXmlText (settings->getValue (values.getAllKeys()[i])); // as the XML values are read
         }
+        AppSettings::getAudioSetup (settings.get());
         settings->setValue ("FuzzKey", "1");
         settings->saveIfNeeded();
     }

@@ -327,12 +327,17 @@ TEST_F (TortureTest, RandomStateSurvivesSaveRestoreSaveByteForByte)
     std::uniform_real_distribution<float> value (0.0f, 1.0f);
     for (int round = 0; round < 3; ++round)
     {
-        // Program-wide continuous parameters. Random values of every
-        // parameter do not come back byte for byte yet: the current pattern's
-        // words differ after the restore.
+        // Every parameter, with each of the twelve patterns selected in turn,
+        // so that every pattern takes settings of its own; then a random one.
         const auto& parameters = plugin->instance->getParameters();
-        for (const int id : { 6, 8, 9, 46, 50, 95, 96 })
-            parameters[id]->setValue (value (random));
+        constexpr int currentPattern = 93;
+        for (int pattern = 0; pattern <= 12; ++pattern)
+        {
+            parameters[currentPattern]->setValue (pattern < 12 ? (float) pattern / 11.0f : value (random));
+            for (int id = 0; id < parameters.size(); ++id)
+                if (id != currentPattern)
+                    parameters[id]->setValue (value (random));
+        }
         testsupport::runMessageLoop (20);
         juce::MemoryBlock saved;
         plugin->instance->getStateInformation (saved);

@@ -179,6 +179,8 @@ TEST (AppSettings, FilesTheReaderCannotTakeAreMendedOrSetAside)
     } cases[] = {
         { "binary", binary, "", true },
         { "compressed", std::string ("CPRP\x1f\x8b\x08\x00junk", 12), "", true },
+        // A processing instruction followed by text: the reader would never return.
+        { "instruction", "<PROPERTIES><VALUE name=\"Author\" val=\"A\"/><?x?>t</PROPERTIES>", "", true },
         { "cut UTF-8", "<PROPERTIES><VALUE name=\"Author\" val=\"Ann\xc3\"/></PROPERTIES>\xf0", "Ann\xef\xbf\xbd", false },
         { "stray bytes", "<PROPERTIES><VALUE name=\"Author\" val=\"B\xff\x80\"/></PROPERTIES>",
           "B\xef\xbf\xbd\xef\xbf\xbd", false },
@@ -205,6 +207,13 @@ TEST (AppSettings, FilesTheReaderCannotTakeAreMendedOrSetAside)
         ASSERT_TRUE (settings->save());
         EXPECT_EQ (AppSettings::getAuthor (AppSettings::openSettingsFileAt (file, {}).get()), "C");
     }
+}
+
+TEST (AppSettings, AudioSetupTheParserCannotTakeReadsAsNone)
+{
+    juce::PropertySet settings;
+    settings.setValue ("AudioSetup", "<DEVICESETUP><?x?>t</DEVICESETUP>");
+    EXPECT_EQ (AppSettings::getAudioSetup (&settings), nullptr);
 }
 
 TEST (AppSettings, OlderFileTheReaderCannotTakeStays)
