@@ -3,8 +3,9 @@
 # them: the event queue under many producers, the whole effect rendering while
 # other threads automate parameters, save state and switch patterns, MIDI
 # mapping snapshots, change notification, deferred deletion, and program
-# loads, host state restores and MIDI program changes through the core. Extra
-# arguments go to ctest.
+# loads, host state restores and MIDI program changes through the core; or,
+# given "torture", the host torture test of Velmora.so. Extra arguments go to
+# ctest.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VELMORA_ROOT/scripts/install-deps.sh"
