@@ -41,10 +41,28 @@ juce::MessageBoxIconType iconOf (int iconType)
     }
 }
 
+// Without a display (a host run headless) an alert window cannot be placed:
+// the alert is answered at once as dismissed (0, the second button), its
+// callback told so.
+bool answeredWithoutDisplay (PopupAlertDialogCallback* callbackToOwn)
+{
+    std::unique_ptr<PopupAlertDialogCallback> callback (callbackToOwn);
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+    {
+        callback.release();
+        return false;
+    }
+    if (callback != nullptr)
+        callback->alertClosed (0);
+    return true;
+}
+
 void showTwoButtonAlert (int iconType, const juce::String& message, const juce::String& first,
                          const juce::String& second, PopupAlertDialogCallback* callback,
                          juce::Component* associatedComponent)
 {
+    if (answeredWithoutDisplay (callback))
+        return;
     juce::AlertWindow::showOkCancelBox (iconOf (iconType), alertTitle, message, first, second, associatedComponent,
                                         new AlertResultDelivery (callback, associatedComponent));
 }
@@ -53,6 +71,8 @@ void showTwoButtonAlert (int iconType, const juce::String& message, const juce::
 void showMessageAlert (int iconType, const juce::String& message, PopupAlertDialogCallback* callback,
                        juce::Component* associatedComponent)
 {
+    if (answeredWithoutDisplay (callback))
+        return;
     juce::AlertWindow::showMessageBoxAsync (iconOf (iconType), alertTitle, message, "OK", associatedComponent,
                                             new AlertResultDelivery (callback, associatedComponent));
 }

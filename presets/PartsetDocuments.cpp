@@ -8,6 +8,7 @@
 #include "core/services/DocumentNumbers.h"
 #include "core/services/FileSystem.h"
 #include "core/services/MemoryBlockText.h"
+#include "core/services/XmlText.h"
 #include "presets/PresetFileImport.h"
 #include "presets/ProgramDocument.h"
 
@@ -161,7 +162,7 @@ bool PartsetDocuments::loadPartsetByLocator (const PartsetDescriptor& descriptor
     const auto text = resolvePartsetLocator (locator, factoryText);
     if (text.isEmpty())
         return false;
-    const auto element = juce::parseXML (text);
+    const auto element = parseXmlText (text);
     if (element == nullptr || getVersionAttribute (*element) > partset::formatVersion)
         return false;
     return applyPartsetXml (*element, descriptor);

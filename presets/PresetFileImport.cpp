@@ -1,6 +1,8 @@
 #include "presets/PresetFileImport.h"
 
 #include "core/services/FileSystem.h"
+#include "core/services/Utf8Text.h"
+#include "core/services/XmlText.h"
 #include "presets/LibraryFile.h"
 #include "presets/ProgramDocument.h"
 
@@ -43,12 +45,8 @@ void putLittleEndian (juce::uint8* bytes, juce::uint32 value)
         bytes[i] = (juce::uint8) (value >> (8 * i));
 }
 
-// Bytes taken as UTF-8 as they are; a NUL ends the text.
-juce::String textFromUtf8 (const void* bytes, size_t size)
-{
-    const auto* start = static_cast<const char*> (bytes);
-    return juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + size));
-}
+// Bytes taken as UTF-8; a NUL ends the text.
+juce::String textFromUtf8 (const void* bytes, size_t size) { return textFromUtf8Bytes (bytes, size); }
 
 juce::String writeOneLine (const juce::XmlElement* element)
 {
@@ -87,7 +85,7 @@ std::unique_ptr<juce::XmlElement> decodeChunk (const void* data, size_t size)
     const auto text = getChunkText (data, size);
     if (text.isEmpty())
         return {};
-    return juce::parseXML (text);
+    return parseXmlText (text);
 }
 } // namespace statechunk
 

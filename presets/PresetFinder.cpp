@@ -3,6 +3,7 @@
 #include "core/services/AppSettings.h"
 #include "core/services/FileSystem.h"
 #include "core/services/TextLists.h"
+#include "core/services/XmlText.h"
 #include "presets/ApplicationName.h"
 #include "presets/LibraryFile.h"
 #include "presets/PresetFileImport.h"
@@ -72,7 +73,7 @@ std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file)
     juce::MemoryBlock content;
     if (! libraryfile::readWholeFile (file, content) || content.isEmpty())
         return {};
-    return juce::parseXML (presetDataToText (content, presetfilekind::xml));
+    return parseXmlText (presetDataToText (content, presetfilekind::xml));
 }
 
 // The folder's own files (not hidden) whose names match the pattern,
@@ -211,7 +212,7 @@ void listHostBankPresets (const juce::StringArray& terms, const juce::String& ho
 {
     if (hostBankText.isEmpty())
         return;
-    const auto bank = juce::parseXML (hostBankText);
+    const auto bank = parseXmlText (hostBankText);
     if (bank == nullptr)
         return;
     listBankPrograms (terms, *bank, "[BkCk]", presetkind::hostBankProgram, true, {}, results);

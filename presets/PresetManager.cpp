@@ -9,6 +9,7 @@
 #include "core/services/DirtyState.h"
 #include "core/services/DocumentNumbers.h"
 #include "core/services/MemoryBlockText.h"
+#include "core/services/XmlText.h"
 #include "presets/ApplicationName.h"
 #include "presets/PresetLocator.h"
 #include "presets/ProgramDocument.h"
@@ -292,7 +293,7 @@ bool PresetManager::loadProgramText (const juce::String& text, const juce::Strin
 {
     const juce::ScopedLock sl (lock);
 
-    auto program = juce::parseXML (text);
+    auto program = parseXmlText (text);
     if (program == nullptr)
         return false;
     if (! acceptProgramXml (*program))
@@ -411,7 +412,7 @@ void PresetManager::refreshMidiProgramCache()
         if (cached != nullptr && cached->getStringAttribute ("Name") == link.name)
             continue;
 
-        cached = juce::parseXML (resolveLocator (link.url));
+        cached = parseXmlText (resolveLocator (link.url));
         if (cached != nullptr && ! acceptProgramXml (*cached))
             cached.reset();
     }
@@ -431,7 +432,7 @@ bool PresetManager::parseMidiProgramList()
         return false;
     }
 
-    const auto list = juce::parseXML (midiListText);
+    const auto list = parseXmlText (midiListText);
     if (list == nullptr || ! isApplicationName (list->getStringAttribute ("Application")))
         return false;
     const auto* linksElement = findChild (*list, linksTag);

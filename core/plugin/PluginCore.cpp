@@ -20,6 +20,7 @@
 #include "core/services/TextLists.h"
 #include "core/model/UndoHistory.h"
 #include "core/model/UndoStep.h"
+#include "core/services/XmlText.h"
 #include "kiv/AlertBoxes.h"
 #include "kiv/EditorBase.h"
 #include "kiv/KivLookAndFeel.h"
@@ -95,6 +96,13 @@ protected:
 private:
     std::function<void()> callback;
 };
+
+void replaceNonFiniteWithZero (float* samples, int numSamples)
+{
+    for (int s = 0; s < numSamples; ++s)
+        if (! std::isfinite (samples[s]))
+            samples[s] = 0.0f;
+}
 } // namespace
 
 // The core as seen by work posted to the message thread: present until the
@@ -668,7 +676,7 @@ void PluginCore::savePresetFile (const juce::String& locator, juce::String& docu
         fail();
     const auto file = filesystem::fileFromPath (filesystem::withXmlExtension (path));
 
-    auto root = juce::parseXML (documentText);
+    auto root = parseXmlText (documentText);
     if (root == nullptr)
         fail();
     root->setAttribute ("Name", name);
@@ -823,6 +831,11 @@ void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
 
+    // A NaN or infinite input sample (a faulty plug-in upstream) reads as
+    // silence, so that none reaches the output, the dry path included.
+    for (int c = 0; c < numChannels; ++c)
+        replaceNonFiniteWithZero (buffer.getWritePointer (c), numSamples);
+
     if (transportResetPending.load() == 1)
     {
         previousBlockLength = 0.0;
@@ -862,7 +875,7 @@ void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     const bool accumulate = process->getAccumulateOutputs();
     process->beginBlock (buffer, midi);
-    dispatchMidi (midi);
+    dispatchMidi (midi, numSamples);
 
     eventFifo->popAll (blockEvents, blockEvents.capacity() - blockEvents.size());
     if (eventFifo->takeRecordsLost())
@@ -915,7 +928,7 @@ void PluginCore::updateTransport (int numSamples)
         playHead->setStoredPosition (position);
 }
 
-void PluginCore::dispatchMidi (const juce::MidiBuffer& midi)
+void PluginCore::dispatchMidi (const juce::MidiBuffer& midi, int numSamples)
 {
     for (const auto metadata : midi)
     {
@@ -923,7 +936,8 @@ void PluginCore::dispatchMidi (const juce::MidiBuffer& midi)
         const int size = metadata.numBytes;
         if (size < 2)
             continue;
-        const int position = metadata.samplePosition;
+        // Within the block, whatever offset the host gave.
+        const int position = juce::jlimit (0, juce::jmax (0, numSamples - 1), metadata.samplePosition);
         const int type = data[0] & 0xf0;
         const int channel = (data[0] & 0x0f) + 1;
         const int first = data[1];

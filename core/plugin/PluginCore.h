@@ -315,7 +315,7 @@ private:
     // Message thread: the host learns of a value the audio thread set.
     void notifyHostOfParameter (int id);
     void updateTransport (int numSamples);
-    void dispatchMidi (const juce::MidiBuffer& midi);
+    void dispatchMidi (const juce::MidiBuffer& midi, int numSamples);
     void dispatchController (int position, int controller, int channel, int value);
     void releaseHeldNotes (int position);
 

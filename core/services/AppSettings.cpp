@@ -1,7 +1,12 @@
 #include "core/services/AppSettings.h"
 
+#include "core/services/FileReplacement.h"
 #include "core/services/TextLists.h"
+#include "core/services/Utf8Text.h"
+#include "core/services/XmlText.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -71,9 +76,71 @@ bool isSameMajorAndMinor (const juce::String& a, const juce::String& b)
 }
 
 // Copies the keys of an older file into the settings; false when there is no such file.
+// Settings files are always written as XML, and are small. The toolkit's
+// reader takes a file that begins with one of its binary tags as a binary
+// file and trusts the counts in it, a huge one costs it time that grows with
+// the square of its entries, its XML reader steps over malformed UTF-8 by the
+// lead byte, past the text's end, and it cannot take every XML text
+// (isParsableXmlText).
+constexpr juce::int64 largestSettingsFile = 1024 * 1024;
+
+enum class FileState
+{
+    readable, // absent, or safe for the reader as it is
+    malformed, // XML text with malformed UTF-8: readable once mended
+    unreadable
+};
+
+FileState checkSettingsFile (const juce::File& file, juce::String& mendedText)
+{
+    if (! file.exists())
+        return FileState::readable;
+    juce::MemoryBlock content;
+    if (! file.existsAsFile() || file.getSize() > largestSettingsFile || ! file.loadFileAsData (content))
+        return FileState::unreadable;
+    if (content.getSize() >= 4)
+        for (const char* tag : { "PROP", "CPRP" })
+            if (std::memcmp (content.getData(), tag, 4) == 0)
+                return FileState::unreadable;
+
+    const auto* bytes = static_cast<const char*> (content.getData());
+    const auto length = (size_t) (std::find (bytes, bytes + content.getSize(), '\0') - bytes);
+    mendedText = textFromUtf8Bytes (bytes, length);
+    if (! isParsableXmlText (mendedText))
+        return FileState::unreadable;
+    const bool wellFormed = mendedText.getNumBytesAsUTF8() == length
+                            && std::memcmp (mendedText.toRawUTF8(), bytes, length) == 0;
+    return wellFormed ? FileState::readable : FileState::malformed;
+}
+
+// The file to read the settings from: the file itself once the reader can take
+// it. Malformed UTF-8 is mended in place (U+FFFD for the damaged bytes); a
+// file the reader cannot take at all is set aside beside it (".damaged"). None
+// (defaults, never saved) when that fails.
+juce::File prepareSettingsFile (const juce::File& file)
+{
+    juce::String mendedText;
+    switch (checkSettingsFile (file, mendedText))
+    {
+        case FileState::readable:
+            return file;
+        case FileState::malformed:
+            return filesystem::replaceFileText (file, mendedText) ? file : juce::File();
+        case FileState::unreadable:
+        default:
+        {
+            const auto aside = file.getSiblingFile (file.getFileName() + ".damaged");
+            aside.deleteRecursively();
+            return file.moveFileTo (aside) ? file : juce::File();
+        }
+    }
+}
+
 bool takeOverOlderFile (juce::PropertiesFile& settings, const juce::File& older)
 {
-    if (! older.existsAsFile())
+    // An older file is only read, never mended: one the reader cannot take stays.
+    juce::String mendedText;
+    if (! older.existsAsFile() || checkSettingsFile (older, mendedText) != FileState::readable)
         return false;
 
     auto options = makeOptions ({});
@@ -138,8 +205,9 @@ std::shared_ptr<juce::PropertiesFile> openSharedSettingsFile()
 std::unique_ptr<juce::PropertiesFile> openSettingsFileAt (const juce::File& file,
                                                           const juce::Array<juce::File>& olderFiles)
 {
-    const bool existed = file.exists();
-    auto settings = std::make_unique<juce::PropertiesFile> (file, makeOptions (file.getParentDirectory().getFullPathName()));
+    const auto readable = prepareSettingsFile (file);
+    const bool existed = readable.exists();
+    auto settings = std::make_unique<juce::PropertiesFile> (readable, makeOptions (file.getParentDirectory().getFullPathName()));
 
     juce::Array<juce::File> takenOver;
     if (! existed)
@@ -252,7 +320,7 @@ std::unique_ptr<juce::XmlElement> getAudioSetup (const juce::PropertySet* settin
 {
     if (settings == nullptr)
         return {};
-    return settings->getXmlValue (keyAudioSetup);
+    return parseXmlText (settings->getValue (keyAudioSetup));
 }
 
 void setAudioSetup (juce::PropertySet* settings, const juce::XmlElement* state)

@@ -1,5 +1,7 @@
 #include "core/services/BundleRegistry.h"
 
+#include "core/services/Utf8Text.h"
+
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -30,8 +32,7 @@ FileLocator BundleRegistry::getResource (const juce::String& address) const
 juce::String BundleRegistry::loadText (const juce::String& address) const
 {
     const FileLocator item = getResource (address);
-    const char* const end = item.data + strnlen (item.data, item.size);
-    return juce::String (juce::CharPointer_UTF8 (item.data), juce::CharPointer_UTF8 (end));
+    return textFromUtf8Bytes (item.data, item.size);
 }
 
 void BundleRegistry::dumpAll() const

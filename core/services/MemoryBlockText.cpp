@@ -56,9 +56,14 @@ bool memoryBlockFromText (const juce::String& text, juce::MemoryBlock& block)
     if (count < 0)
         return false;
 
+    // The characters byte by byte: every character of the form is ASCII, and
+    // a damaged text may hold UTF-8 sequences cut short, which a
+    // character-wise walk would follow past the text's end.
     std::vector<int> values;
-    for (auto p = start + (dot + 1); ! p.isEmpty(); ++p)
-        if (const int v = sixBitValue (*p); v >= 0)
+    const char* bytes = text.toRawUTF8();
+    const size_t numBytes = text.getNumBytesAsUTF8();
+    for (size_t i = (size_t) (start + dot).getAddress() - (size_t) bytes + 1; i < numBytes; ++i)
+        if (const int v = sixBitValue ((juce::juce_wchar) (unsigned char) bytes[i]); v >= 0)
             values.push_back (v);
 
     if (count * 8 > (int64_t) values.size() * 6)

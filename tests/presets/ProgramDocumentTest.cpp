@@ -81,3 +81,24 @@ TEST (ProgramDocument, OneLineTextHasNoLineBreakNorDeclarationAndReadsBackTheSam
     ASSERT_NE (again, nullptr);
     EXPECT_EQ (again->getStringAttribute ("Author"), program.getStringAttribute ("Author"));
 }
+
+TEST (ProgramDocument, OneLineTextOfElementsAfterTextReadsBackTheSame)
+{
+    // A damaged document read back: text, then elements with long tags, with
+    // children and closing tags of their own.
+    juce::XmlElement program ("Program");
+    program.setAttribute ("Version", 8);
+    program.addTextElement ("stray <text> & more\n");
+    auto* parameters = program.createNewChildElement ("Parameters");
+    for (int i = 0; i < 20; ++i)
+        parameters->setAttribute ("Parameter" + juce::String (i), "0.37000000476837158203");
+    parameters->addTextElement ("inner");
+    parameters->createNewChildElement ("Deep")->setAttribute ("Long", juce::String::repeatedString ("x", 100));
+    program.createNewChildElement ("Patterns")->createNewChildElement ("Empty");
+
+    const auto text = toOneLineText (program);
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    const auto read = juce::parseXML (text);
+    ASSERT_NE (read, nullptr) << text;
+    EXPECT_TRUE (read->isEquivalentTo (&program, false)) << text;
+}

@@ -2,6 +2,30 @@
 
 #include "module/ProcessVariant.h"
 
+template <bool StaticSignal, bool StaticControls>
+void EchoModule::_ProcessEcho (int n)
+{
+    const float* signal = in[0];
+    if constexpr (StaticControls)
+    {
+        const float d = delaySamples (in[1][0]);
+        const float feedback = in[2][0];
+        for (int k = 0; k < n; ++k)
+            out[k] = step (variant::at<StaticSignal> (signal, k), d, feedback);
+    }
+    else
+    {
+        // Only one of the two may be static: each is read with its own stride.
+        const float* time = in[1];
+        const float* feedback = in[2];
+        for (int k = 0; k < n; ++k)
+            out[k] = step (variant::at<StaticSignal> (signal, k), delaySamples (time[k * strides[1]]), feedback[k * strides[2]]);
+    }
+    out += n;
+    for (int i = 0; i < 3; ++i)
+        in[i] += strides[i] * n;
+}
+
 bool EchoModule::notifyStartBlockProcess()
 {
     startBlock();
@@ -25,30 +49,6 @@ float EchoModule::step (float x, float d, float feedback)
     writeLine (y * feedback + x);
     advanceWritePosition();
     return y;
-}
-
-template <bool StaticSignal, bool StaticControls>
-void EchoModule::_ProcessEcho (int n)
-{
-    const float* signal = in[0];
-    if constexpr (StaticControls)
-    {
-        const float d = delaySamples (in[1][0]);
-        const float feedback = in[2][0];
-        for (int k = 0; k < n; ++k)
-            out[k] = step (variant::at<StaticSignal> (signal, k), d, feedback);
-    }
-    else
-    {
-        // Only one of the two may be static: each is read with its own stride.
-        const float* time = in[1];
-        const float* feedback = in[2];
-        for (int k = 0; k < n; ++k)
-            out[k] = step (variant::at<StaticSignal> (signal, k), delaySamples (time[k * strides[1]]), feedback[k * strides[2]]);
-    }
-    out += n;
-    for (int i = 0; i < 3; ++i)
-        in[i] += strides[i] * n;
 }
 
 Module* CreateModuleEcho() { return new EchoModule(); }

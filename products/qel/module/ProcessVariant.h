@@ -24,6 +24,9 @@
 //         variant::map2<SA, SB> (out, inA, inB, n, [] (float a, float b) { return a * b; });
 //         variant::advance<SA> (inA, n); ...
 //     }
+//
+// The template is defined above the function that picks it: an instance named
+// only inside the generic lambda is otherwise not emitted by every compiler.
 namespace variant
 {
 // Magnitudes up to this count as zero: null outputs, identity shortcuts, zero divisors.

@@ -1,5 +1,11 @@
 #include "module/UG2Add.h"
 
+template <bool SA, bool SB>
+void UG2Add::_ProcessDynamicBuffer (int n)
+{
+    combine<SA, SB> (n, [] (float a, float b) { return a + b; });
+}
+
 bool UG2Add::notifyStartBlockProcess()
 {
     const auto o = readOperands();
@@ -32,12 +38,6 @@ void UG2Add::_ProcessDynamicValue (int n)
 }
 
 void UG2Add::_ProcessStaticBuffer (int) { writeStatic (inA[0] + inB[0]); }
-
-template <bool SA, bool SB>
-void UG2Add::_ProcessDynamicBuffer (int n)
-{
-    combine<SA, SB> (n, [] (float a, float b) { return a + b; });
-}
 
 void UG2Add::_ProcessCopyA (int n) { copyFrom (inA, strideA, n); }
 void UG2Add::_ProcessCopyB (int n) { copyFrom (inB, strideB, n); }

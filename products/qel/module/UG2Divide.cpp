@@ -1,5 +1,11 @@
 #include "module/UG2Divide.h"
 
+template <bool SA, bool SB>
+void UG2Divide::_ProcessDynamicBB (int n)
+{
+    combine<SA, SB> (n, quotient);
+}
+
 bool UG2Divide::notifyStartBlockProcess()
 {
     const auto o = readOperands();
@@ -39,12 +45,6 @@ void UG2Divide::_ProcessDynamicBV (int n)
 {
     const float v = value;
     combine<false, true> (n, [v] (float a, float) { return quotient (a, v); });
-}
-
-template <bool SA, bool SB>
-void UG2Divide::_ProcessDynamicBB (int n)
-{
-    combine<SA, SB> (n, quotient);
 }
 
 void UG2Divide::divideZ (float a, float b)

@@ -1,5 +1,16 @@
 #include "module/UG2Multiply.h"
 
+template <bool SA, bool SB>
+void UG2Multiply::_ProcessDynamicBuffer (int n)
+{
+    if constexpr (SA)
+        scaleBy (inA[0], inB, n);
+    else if constexpr (SB)
+        scaleBy (inB[0], inA, n);
+    else
+        combine<false, false> (n, [] (float a, float b) { return a * b; });
+}
+
 bool UG2Multiply::notifyStartBlockProcess()
 {
     const auto o = readOperands();
@@ -39,17 +50,6 @@ void UG2Multiply::scaleBy (float g, float*& in, int n)
 }
 
 void UG2Multiply::_ProcessDynamicValue (int n) { scaleBy (value, inA, n); }
-
-template <bool SA, bool SB>
-void UG2Multiply::_ProcessDynamicBuffer (int n)
-{
-    if constexpr (SA)
-        scaleBy (inA[0], inB, n);
-    else if constexpr (SB)
-        scaleBy (inB[0], inA, n);
-    else
-        combine<false, false> (n, [] (float a, float b) { return a * b; });
-}
 
 void UG2Multiply::_ProcessValueZ()
 {

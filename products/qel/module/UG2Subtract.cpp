@@ -1,5 +1,11 @@
 #include "module/UG2Subtract.h"
 
+template <bool SA, bool SB>
+void UG2Subtract::_ProcessDynamicBB (int n)
+{
+    combine<SA, SB> (n, [] (float a, float b) { return a - b; });
+}
+
 bool UG2Subtract::notifyStartBlockProcess()
 {
     const auto o = readOperands();
@@ -44,12 +50,6 @@ void UG2Subtract::_ProcessDynamicBV (int n)
     }
     const float v = value;
     combine<false, true> (n, [v] (float a, float) { return a - v; });
-}
-
-template <bool SA, bool SB>
-void UG2Subtract::_ProcessDynamicBB (int n)
-{
-    combine<SA, SB> (n, [] (float a, float b) { return a - b; });
 }
 
 void UG2Subtract::_ProcessVBZ()

@@ -15,6 +15,34 @@ void UG4Add::notifyInit()
     outputs.setWritePtr (0, &out);
 }
 
+template <bool S0, bool S1, bool S2, bool S3>
+void UG4Add::_ProcessMixed (int n)
+{
+    const float s = (S0 ? in[0][0] : 0.0f) + (S1 ? in[1][0] : 0.0f) + (S2 ? in[2][0] : 0.0f) + (S3 ? in[3][0] : 0.0f);
+    const float* a = in[0];
+    const float* b = in[1];
+    const float* c = in[2];
+    const float* d = in[3];
+    for (int k = 0; k < n; ++k)
+    {
+        float sum = s;
+        if constexpr (! S0)
+            sum += a[k];
+        if constexpr (! S1)
+            sum += b[k];
+        if constexpr (! S2)
+            sum += c[k];
+        if constexpr (! S3)
+            sum += d[k];
+        out[k] = sum;
+    }
+    out += n;
+    variant::advance<S0> (in[0], n);
+    variant::advance<S1> (in[1], n);
+    variant::advance<S2> (in[2], n);
+    variant::advance<S3> (in[3], n);
+}
+
 bool UG4Add::notifyStartBlockProcess()
 {
     bool allNull = true, allStatic = true, anyVolatile = false;
@@ -55,34 +83,6 @@ void UG4Add::_ProcessN (int) { outputs.processNullBuffer (0); }
 void UG4Add::_ProcessSSSS (int)
 {
     outputs.processStaticBuffer (0, in[0][0] + in[1][0] + in[2][0] + in[3][0]);
-}
-
-template <bool S0, bool S1, bool S2, bool S3>
-void UG4Add::_ProcessMixed (int n)
-{
-    const float s = (S0 ? in[0][0] : 0.0f) + (S1 ? in[1][0] : 0.0f) + (S2 ? in[2][0] : 0.0f) + (S3 ? in[3][0] : 0.0f);
-    const float* a = in[0];
-    const float* b = in[1];
-    const float* c = in[2];
-    const float* d = in[3];
-    for (int k = 0; k < n; ++k)
-    {
-        float sum = s;
-        if constexpr (! S0)
-            sum += a[k];
-        if constexpr (! S1)
-            sum += b[k];
-        if constexpr (! S2)
-            sum += c[k];
-        if constexpr (! S3)
-            sum += d[k];
-        out[k] = sum;
-    }
-    out += n;
-    variant::advance<S0> (in[0], n);
-    variant::advance<S1> (in[1], n);
-    variant::advance<S2> (in[2], n);
-    variant::advance<S3> (in[3], n);
 }
 
 void UG4Add::processZ()

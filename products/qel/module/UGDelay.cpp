@@ -5,6 +5,19 @@
 #include <algorithm>
 #include <cstring>
 
+template <bool StaticSignal, bool StaticTime>
+void UGDelay::_ProcessDelay (int n)
+{
+    const float* signal = in[0];
+    const float* time = in[1];
+    const float staticDelay = delaySamples (time[0]);
+    for (int k = 0; k < n; ++k)
+        out[k] = step (variant::at<StaticSignal> (signal, k), StaticTime ? staticDelay : delaySamples (time[k]));
+    out += n;
+    variant::advance<StaticSignal> (in[0], n);
+    variant::advance<StaticTime> (in[1], n);
+}
+
 bool UGDelay::notifyStartBlockProcess()
 {
     startBlock();
@@ -27,19 +40,6 @@ float UGDelay::step (float x, float d)
     const float y = interpolator.readMonoWrap (readPosition (d));
     advanceWritePosition();
     return y;
-}
-
-template <bool StaticSignal, bool StaticTime>
-void UGDelay::_ProcessDelay (int n)
-{
-    const float* signal = in[0];
-    const float* time = in[1];
-    const float staticDelay = delaySamples (time[0]);
-    for (int k = 0; k < n; ++k)
-        out[k] = step (variant::at<StaticSignal> (signal, k), StaticTime ? staticDelay : delaySamples (time[k]));
-    out += n;
-    variant::advance<StaticSignal> (in[0], n);
-    variant::advance<StaticTime> (in[1], n);
 }
 
 void UGDelay::processZ()

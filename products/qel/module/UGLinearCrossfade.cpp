@@ -15,43 +15,6 @@ void UGLinearCrossfade::notifyInit()
     outputs.setWritePtr (0, &out);
 }
 
-bool UGLinearCrossfade::notifyStartBlockProcess()
-{
-    for (int i = 0; i < 3; ++i)
-        strides[i] = variant::strideOf (inputs.isStaticBuffer (i));
-    const bool nullA = inputs.isNullBuffer (0), nullB = inputs.isNullBuffer (1);
-    const bool staticA = inputs.isStaticBuffer (0), staticB = inputs.isStaticBuffer (1);
-
-    // A variant per pair of input strides, chosen by which case applies.
-    auto pickFor = [staticA, staticB] (auto make) { return variant::pick (make, staticA, staticB); };
-    if (nullA && nullB)
-    {
-        outputs.setNullBuffer (0);
-        blockOp = &UGLinearCrossfade::_ProcessNull;
-    }
-    else if (! inputs.isStaticBuffer (2))
-        blockOp = pickFor ([] (auto sa, auto sb) -> BlockOp {
-            return &UGLinearCrossfade::_ProcessBlend<decltype (sa)::value, decltype (sb)::value>;
-        });
-    else if (nullA)
-        blockOp = pickFor ([] (auto sa, auto sb) -> BlockOp {
-            return &UGLinearCrossfade::_ProcessStaticPositionANull<decltype (sa)::value, decltype (sb)::value>;
-        });
-    else if (nullB)
-        blockOp = pickFor ([] (auto sa, auto sb) -> BlockOp {
-            return &UGLinearCrossfade::_ProcessStaticPositionBNull<decltype (sa)::value, decltype (sb)::value>;
-        });
-    else
-        blockOp = pickFor ([] (auto sa, auto sb) -> BlockOp {
-            return &UGLinearCrossfade::_ProcessStaticPosition<decltype (sa)::value, decltype (sb)::value>;
-        });
-    if (inputs.isVolatileBuffer (0) || inputs.isVolatileBuffer (1) || inputs.isVolatileBuffer (2))
-        outputs.setVolatileBuffer (0);
-    return true;
-}
-
-void UGLinearCrossfade::_ProcessNull (int n) { variant::processNullOutput (outputs, 0, out, n, zMode); }
-
 template <bool SA, bool SB>
 void UGLinearCrossfade::_ProcessBlend (int n)
 {
@@ -96,6 +59,43 @@ void UGLinearCrossfade::_ProcessStaticPositionBNull (int n)
     out += n;
     variant::advanceAll (in, strides, n);
 }
+
+bool UGLinearCrossfade::notifyStartBlockProcess()
+{
+    for (int i = 0; i < 3; ++i)
+        strides[i] = variant::strideOf (inputs.isStaticBuffer (i));
+    const bool nullA = inputs.isNullBuffer (0), nullB = inputs.isNullBuffer (1);
+    const bool staticA = inputs.isStaticBuffer (0), staticB = inputs.isStaticBuffer (1);
+
+    // A variant per pair of input strides, chosen by which case applies.
+    auto pickFor = [staticA, staticB] (auto make) { return variant::pick (make, staticA, staticB); };
+    if (nullA && nullB)
+    {
+        outputs.setNullBuffer (0);
+        blockOp = &UGLinearCrossfade::_ProcessNull;
+    }
+    else if (! inputs.isStaticBuffer (2))
+        blockOp = pickFor ([] (auto sa, auto sb) -> BlockOp {
+            return &UGLinearCrossfade::_ProcessBlend<decltype (sa)::value, decltype (sb)::value>;
+        });
+    else if (nullA)
+        blockOp = pickFor ([] (auto sa, auto sb) -> BlockOp {
+            return &UGLinearCrossfade::_ProcessStaticPositionANull<decltype (sa)::value, decltype (sb)::value>;
+        });
+    else if (nullB)
+        blockOp = pickFor ([] (auto sa, auto sb) -> BlockOp {
+            return &UGLinearCrossfade::_ProcessStaticPositionBNull<decltype (sa)::value, decltype (sb)::value>;
+        });
+    else
+        blockOp = pickFor ([] (auto sa, auto sb) -> BlockOp {
+            return &UGLinearCrossfade::_ProcessStaticPosition<decltype (sa)::value, decltype (sb)::value>;
+        });
+    if (inputs.isVolatileBuffer (0) || inputs.isVolatileBuffer (1) || inputs.isVolatileBuffer (2))
+        outputs.setVolatileBuffer (0);
+    return true;
+}
+
+void UGLinearCrossfade::_ProcessNull (int n) { variant::processNullOutput (outputs, 0, out, n, zMode); }
 
 void UGLinearCrossfade::copyInput (int input, int n) { variant::copyInput (out, in[input], strides[input], n); }
 

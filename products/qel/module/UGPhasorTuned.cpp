@@ -21,6 +21,48 @@ void UGPhasorTuned::notifyInit()
     outputs.setWritePtr (1, &outIncrement);
 }
 
+template <bool StaticPitch, bool StaticSync>
+void UGPhasorTuned::_Process (int n)
+{
+    if constexpr (StaticPitch)
+    {
+        updateIncrement (inPitch[0]);
+        outputs.processStaticBuffer (1, increment);
+    }
+    for (int k = 0; k < n; ++k)
+    {
+        if constexpr (! StaticPitch)
+        {
+            updateIncrement (inPitch[k]);
+            *outIncrement++ = increment;
+        }
+        if constexpr (! StaticSync)
+            applySync (inSync[k]);
+        produceSample();
+    }
+    if constexpr (StaticSync)
+        lastSync = inSync[0];
+    variant::advance<StaticPitch> (inPitch, n);
+    variant::advance<StaticSync> (inSync, n);
+}
+
+template <bool StaticPitch, bool StaticSync, bool First>
+void UGPhasorTuned::_ProcessZ()
+{
+    if (! StaticPitch || First)
+        updateIncrement (*inPitch);
+    if constexpr (StaticSync)
+        lastSync = *inSync;
+    else
+        applySync (*inSync);
+    *outIncrement++ = increment;
+    produceSample();
+    inPitch += pitchStep;
+    inSync += syncStep;
+    if constexpr (First && StaticPitch)
+        zStep = &UGPhasorTuned::_ProcessZ<StaticPitch, StaticSync, false>;
+}
+
 bool UGPhasorTuned::notifyStartBlockProcess()
 {
     const bool staticPitch = inputs.isStaticBuffer (0);
@@ -69,48 +111,6 @@ void UGPhasorTuned::produceSample()
     phase += increment;
     if (phase >= 1.0f)
         phase -= 1.0f;
-}
-
-template <bool StaticPitch, bool StaticSync>
-void UGPhasorTuned::_Process (int n)
-{
-    if constexpr (StaticPitch)
-    {
-        updateIncrement (inPitch[0]);
-        outputs.processStaticBuffer (1, increment);
-    }
-    for (int k = 0; k < n; ++k)
-    {
-        if constexpr (! StaticPitch)
-        {
-            updateIncrement (inPitch[k]);
-            *outIncrement++ = increment;
-        }
-        if constexpr (! StaticSync)
-            applySync (inSync[k]);
-        produceSample();
-    }
-    if constexpr (StaticSync)
-        lastSync = inSync[0];
-    variant::advance<StaticPitch> (inPitch, n);
-    variant::advance<StaticSync> (inSync, n);
-}
-
-template <bool StaticPitch, bool StaticSync, bool First>
-void UGPhasorTuned::_ProcessZ()
-{
-    if (! StaticPitch || First)
-        updateIncrement (*inPitch);
-    if constexpr (StaticSync)
-        lastSync = *inSync;
-    else
-        applySync (*inSync);
-    *outIncrement++ = increment;
-    produceSample();
-    inPitch += pitchStep;
-    inSync += syncStep;
-    if constexpr (First && StaticPitch)
-        zStep = &UGPhasorTuned::_ProcessZ<StaticPitch, StaticSync, false>;
 }
 
 Module* CreateModulePhasorTuned() { return new UGPhasorTuned(); }

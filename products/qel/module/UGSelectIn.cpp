@@ -15,6 +15,17 @@ void UGSelectIn::notifyInit()
     outputs.setWritePtr (0, &out);
 }
 
+template <bool SA, bool SB, bool UseValue>
+void UGSelectIn::_ProcessSelect (int n)
+{
+    const float v = value;
+    variant::map3<SA, SB, false> (out, in[0], in[1], in[2], n, [v] (float a, float b, float selector) {
+        return choosesA (selector) ? a : (UseValue ? v : b);
+    });
+    out += n;
+    variant::advanceAll (in, strides, n);
+}
+
 bool UGSelectIn::notifyStartBlockProcess()
 {
     for (int i = 0; i < 3; ++i)
@@ -49,17 +60,6 @@ void UGSelectIn::_ProcessNull (int n) { variant::processNullOutput (outputs, 0, 
 void UGSelectIn::_ProcessStatic (int)
 {
     outputs.processStaticBuffer (0, choosesA (in[2][0]) ? in[0][0] : (useValue ? value : in[1][0]));
-}
-
-template <bool SA, bool SB, bool UseValue>
-void UGSelectIn::_ProcessSelect (int n)
-{
-    const float v = value;
-    variant::map3<SA, SB, false> (out, in[0], in[1], in[2], n, [v] (float a, float b, float selector) {
-        return choosesA (selector) ? a : (UseValue ? v : b);
-    });
-    out += n;
-    variant::advanceAll (in, strides, n);
 }
 
 void UGSelectIn::_ProcessSelectOnce (int n)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using testsupport::ScopedEnvironment;
 
 namespace
@@ -159,6 +161,70 @@ TEST (AppSettings, DamagedFileGivesEmptySettings)
     auto settings = AppSettings::openSettingsFileAt (file, {});
     EXPECT_EQ (AppSettings::getAuthor (settings.get()), "");
     EXPECT_EQ (settings->getValue ("Version"), "1.4.1");
+}
+
+TEST (AppSettings, FilesTheReaderCannotTakeAreMendedOrSetAside)
+{
+    // A binary-looking file whose counts would keep the reader busy, and
+    // malformed UTF-8 whose lead bytes announce more than the file holds.
+    std::string binary ("PROP\xff\xff\xff\x7f", 8);
+    for (int i = 0; i < 2000; ++i)
+        binary += std::to_string (i) + '\0' + "v" + '\0';
+    const struct
+    {
+        const char* name;
+        std::string content;
+        const char* author; // read back
+        bool setAside;
+    } cases[] = {
+        { "binary", binary, "", true },
+        { "compressed", std::string ("CPRP\x1f\x8b\x08\x00junk", 12), "", true },
+        // A processing instruction followed by text: the reader would never return.
+        { "instruction", "<PROPERTIES><VALUE name=\"Author\" val=\"A\"/><?x?>t</PROPERTIES>", "", true },
+        { "cut UTF-8", "<PROPERTIES><VALUE name=\"Author\" val=\"Ann\xc3\"/></PROPERTIES>\xf0", "Ann\xef\xbf\xbd", false },
+        { "stray bytes", "<PROPERTIES><VALUE name=\"Author\" val=\"B\xff\x80\"/></PROPERTIES>",
+          "B\xef\xbf\xbd\xef\xbf\xbd", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = freshFolder ("unreadable");
+        const auto file = folder.getChildFile ("Velmora.xml");
+        ASSERT_TRUE (file.replaceWithData (c.content.data(), c.content.size()));
+        auto settings = AppSettings::openSettingsFileAt (file, {});
+        ASSERT_NE (settings, nullptr);
+        EXPECT_EQ (AppSettings::getAuthor (settings.get()), juce::String::fromUTF8 (c.author));
+        EXPECT_EQ (settings->getValue ("Version"), "1.4.1");
+
+        // What was set aside keeps its bytes; the settings save in its place.
+        const auto aside = folder.getChildFile ("Velmora.xml.damaged");
+        EXPECT_EQ (aside.existsAsFile(), c.setAside);
+        if (c.setAside)
+        {
+            EXPECT_EQ (aside.getSize(), (juce::int64) c.content.size());
+        }
+        AppSettings::setAuthor (settings.get(), "C");
+        ASSERT_TRUE (settings->save());
+        EXPECT_EQ (AppSettings::getAuthor (AppSettings::openSettingsFileAt (file, {}).get()), "C");
+    }
+}
+
+TEST (AppSettings, AudioSetupTheParserCannotTakeReadsAsNone)
+{
+    juce::PropertySet settings;
+    settings.setValue ("AudioSetup", "<DEVICESETUP><?x?>t</DEVICESETUP>");
+    EXPECT_EQ (AppSettings::getAudioSetup (&settings), nullptr);
+}
+
+TEST (AppSettings, OlderFileTheReaderCannotTakeStays)
+{
+    const auto folder = freshFolder ("older-unreadable");
+    const auto older = folder.getChildFile ("Older.xml");
+    ASSERT_TRUE (older.replaceWithText ("PROP-not-settings"));
+    auto settings = AppSettings::openSettingsFileAt (folder.getChildFile ("Velmora.xml"), { older });
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (AppSettings::getAuthor (settings.get()), "");
+    EXPECT_TRUE (older.existsAsFile());
 }
 
 TEST (AppSettings, VersionStampClearsFactoryDefaultOnOtherMajorOrMinor)

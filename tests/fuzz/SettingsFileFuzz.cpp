@@ -1,0 +1,36 @@
+// The settings file reader: the settings file itself, or an older file it
+// takes over.
+
+#include "FuzzInput.h"
+
+#include "core/services/AppSettings.h"
+#include "core/services/XmlText.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    const auto folder = fuzzinput::scratchFolder();
+    const auto settingsFile = folder.getChildFile ("Velmora.xml");
+    const auto olderFile = folder.getChildFile ("Older.xml");
+    settingsFile.deleteFile();
+    olderFile.deleteFile();
+
+    const bool asOlder = size > 0 && (data[0] & 1) != 0;
+    (asOlder ? olderFile : settingsFile).replaceWithData (data, size);
+
+    juce::Array<juce::File> older;
+    older.add (olderFile);
+    if (auto settings = AppSettings::openSettingsFileAt (settingsFile, older))
+    {
+        const auto& values = settings->getAllProperties();
+        for (int i = 0; i < values.size(); ++i)
+        {
+            settings->getIntValue (values.getAllKeys()[i]);
+            settings->getBoolValue (values.getAllKeys()[i]);
+            parseXmlText (settings->getValue (values.getAllKeys()[i])); // as the XML values are read
+        }
+        AppSettings::getAudioSetup (settings.get());
+        settings->setValue ("FuzzKey", "1");
+        settings->saveIfNeeded();
+    }
+    return 0;
+}
