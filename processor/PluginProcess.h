@@ -95,6 +95,7 @@ public:
     void buildGraph (float sampleRate) override;
     void handlePresetLoaded() override;
     void reset() override;
+    void deliverPendingChanges() override;
     void setChannelConfiguration (int numInputs, int numOutputs) override;
     void handleNoteOn (int samplePosition, int note, juce::uint8 velocity, int channel) override;
     void handleNoteOff (int samplePosition, int note, int channel) override;

@@ -5,6 +5,7 @@
 #include "processor/PluginProcess.h"
 
 #include "core/model/InternalParameter.h"
+#include "processor/AsyncPatternChangeDispatcher.h"
 #include "processor/CModule_GateEnvelope.h"
 #include "processor/CModule_LinearArrayLookup.h"
 #include "processor/CModule_Looper.h"
@@ -324,6 +325,14 @@ void PluginProcess::applyPattern()
     }
 
     patternChangeDispatcher->postPatternChange (index);
+}
+
+void PluginProcess::deliverPendingChanges()
+{
+    // A pattern switched on another thread: its sequences' values still hold
+    // the steps of the pattern before until this delivery.
+    if (patternChangeDispatcher->isPending())
+        patternChangeDispatcher->timerCallback();
 }
 
 void PluginProcess::patternChanged (int patternIndex)

@@ -16,4 +16,7 @@ cmake --build "$BUILD" -j "$JOBS"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd "$BUILD" && ctest --output-on-failure -j "$JOBS" "$@")
-bash "$VELMORA_ROOT/scripts/fuzz.sh"
+# The fuzz budget belongs to the whole run, not to a chosen subset of tests.
+if [ $# -eq 0 ]; then
+  bash "$VELMORA_ROOT/scripts/fuzz.sh"
+fi

@@ -22,6 +22,7 @@ ProcessBase::~ProcessBase() = default;
 bool ProcessBase::definePartsets (PartsetDefinitions*) { return true; }
 bool ProcessBase::beforePresetSaved (const juce::File&, juce::XmlElement*) { return true; }
 void ProcessBase::reset() {}
+void ProcessBase::deliverPendingChanges() {}
 void ProcessBase::prepareToPlay (double, int) {}
 void ProcessBase::releaseResources() {}
 void ProcessBase::beginBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}

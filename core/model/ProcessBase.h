@@ -97,6 +97,9 @@ public:
     // saved, and the notice after every program load and new program.
     virtual bool beforePresetSaved (const juce::File& file, juce::XmlElement* program);
     virtual void handlePresetLoaded() = 0;
+    // On the message thread or holding its lock: hands over at once what waits
+    // for the message thread, so that a state saved next is whole.
+    virtual void deliverPendingChanges();
 
     // Under the callback lock.
     virtual void reset();

@@ -721,6 +721,13 @@ void PluginCore::getStateInformation (juce::MemoryBlock& destination) { saveHost
 
 void PluginCore::saveHostState (juce::MemoryBlock& destination)
 {
+    // Saved while the message thread waits (or on it), after what was waiting
+    // for it: a pattern switched by automation just before must not be saved
+    // with the previous pattern's steps.
+    std::optional<juce::MessageManagerLock> messageThreadLock;
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        messageThreadLock.emplace();
+    process->deliverPendingChanges();
     const auto text = presetManager->getProgramText (true);
     if (text.isNotEmpty())
         destination = statechunk::makeChunk (text);
