@@ -1,5 +1,8 @@
 #include "core/services/FileSystem.h"
 
+#include <cstdlib>
+#include <stdlib.h>
+
 namespace filesystem
 {
 namespace
@@ -35,6 +38,17 @@ juce::File fileFromPath (const juce::String& path)
     if (path.startsWithChar ('/') || path == "~" || path.startsWith ("~/"))
         return juce::File (path);
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (path);
+}
+
+juce::String realPathOf (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    char* resolved = ::realpath (path.toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    const auto result = juce::String::fromUTF8 (resolved);
+    std::free (resolved);
+    return result;
 }
 
 FileSystemImpl::FileSystemImpl (const juce::String& root) : libraryRoot (root)

@@ -96,4 +96,8 @@ bool isValidFileName (const juce::String& name);
 // The file that a path text names: "~" stands for the home folder and a
 // relative path lies in the home folder.
 juce::File fileFromPath (const juce::String& path);
+
+// The path with links resolved, so that a place reached through a link is
+// recognised as itself; the path as it stands when it cannot be resolved.
+juce::String realPathOf (const juce::File& file);
 } // namespace filesystem

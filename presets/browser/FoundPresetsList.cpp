@@ -33,19 +33,6 @@ private:
     std::vector<int> rows;
 };
 
-// The folder's real path (links resolved), so that a folder reached again
-// through a link is recognised; its own path when that fails.
-juce::String realPathOf (const juce::File& folder)
-{
-    const auto path = folder.getFullPathName();
-    char* resolved = ::realpath (path.toRawUTF8(), nullptr);
-    if (resolved == nullptr)
-        return path;
-    const auto result = juce::String::fromUTF8 (resolved);
-    std::free (resolved);
-    return result;
-}
-
 juce::String bankSuffix (const PresetDescriptor& row)
 {
     if (! row.inBank)
@@ -217,7 +204,7 @@ void FoundPresetsList::searchFolder (const juce::StringArray& searchTerms, const
     if (! fileSystem->isFolder (path))
         return;
     const auto folder = filesystem::fileFromPath (path);
-    const auto key = realPathOf (folder);
+    const auto key = filesystem::realPathOf (folder);
     if (visitedFolders.contains (key))
         return;
     visitedFolders.add (key);

@@ -11,18 +11,6 @@
 
 namespace
 {
-// The path with links resolved; the path itself when it cannot be resolved.
-juce::String realPathOf (const juce::File& file)
-{
-    const auto path = file.getFullPathName();
-    char* resolved = ::realpath (path.toRawUTF8(), nullptr);
-    if (resolved == nullptr)
-        return path;
-    const auto result = juce::String::fromUTF8 (resolved);
-    std::free (resolved);
-    return result;
-}
-
 // Programs without a file of their own: their text is written to a file first.
 bool isProgramWithoutFile (const juce::String& locator)
 {
@@ -170,7 +158,7 @@ bool PresetMover::moveOne (bool overwriteConfirmed, std::unique_ptr<PresetMover>
 
     // Dropped where it already is (a selection from several folders dropped
     // on one of them): nothing to do, and replacing it would delete it.
-    if (destination.exists() && realPathOf (destination) == realPathOf (source))
+    if (destination.exists() && filesystem::realPathOf (destination) == filesystem::realPathOf (source))
         return true;
 
     if (destination.exists() && ! overwriteConfirmed)
