@@ -91,20 +91,3 @@ void DelayLineModule::startBlock()
     outputs.setVolatileBuffer (0);
 }
 
-float DelayLineModule::readPosition (float d) const
-{
-    float p = writePosition - d;
-    if (p < 0.0f)
-    {
-        if (p > -lineLength)
-            p += lineLength;
-        else
-            p = lineLength + (p - lineLength * std::trunc (p / lineLength));
-    }
-    else if (p >= lineLength)
-        p -= lineLength * std::trunc (p / lineLength); // a negative delay time
-    // Rounding at the edges, and NaN, must not lead the read outside the line.
-    if (! (p >= 0.0f && p < lineLength))
-        p = 0.0f;
-    return p;
-}

@@ -5,6 +5,8 @@
 #include "voice/FiniteState.h"
 #include "voice/Module.h"
 
+#include <cmath>
+
 // Common part of the delay modules: a line sized from a configured maximum
 // delay (config id 0, in ms) and the sample rate, allocated only at a
 // sample-rate notification, and the read position of a delay time in ms.
@@ -44,7 +46,24 @@ protected:
     float delaySamples (float ms) const { return (delayOffset + ms) * samplesPerMs; }
 
     // Read position d samples behind the write position, inside the line.
-    float readPosition (float d) const;
+    // Inline: the delays call it for every sample they read.
+    float readPosition (float d) const
+    {
+        float p = writePosition - d;
+        if (p < 0.0f)
+        {
+            if (p > -lineLength)
+                p += lineLength;
+            else
+                p = lineLength + (p - lineLength * std::trunc (p / lineLength));
+        }
+        else if (p >= lineLength)
+            p -= lineLength * std::trunc (p / lineLength); // a negative delay time
+        // Rounding at the edges, and NaN, must not lead the read outside the line.
+        if (! (p >= 0.0f && p < lineLength))
+            p = 0.0f;
+        return p;
+    }
 
     // Writes a sample at the write position.
     void writeLine (float x)

@@ -38,7 +38,6 @@ bool UGInertiaV::notifyStartBlockProcess()
         distance = 0.0f;
         direction = atRest;
     }
-    blockOp = &UGInertiaV::_ProcessGlide;
     if (direction == atRest || (resetPending && (startAtTarget || firstRun)))
     {
         current = target;
@@ -52,8 +51,11 @@ bool UGInertiaV::notifyStartBlockProcess()
             outputs.setStaticBuffer (0);
             blockOp = &UGInertiaV::_ProcessStatic;
         }
+        // Only the glide reads the increment, and the next sub-block start sets it again.
+        return true;
     }
 
+    blockOp = &UGInertiaV::_ProcessGlide;
     const float slewTime = target > current ? slewUpTime : slewDownTime;
     const float sampleRate = stream->getSampleRate();
     if (std::fabs (slewTime) <= variant::kZero)

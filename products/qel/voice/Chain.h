@@ -51,6 +51,8 @@ public:
     int getModuleCount() const { return static_cast<int> (nodes.size()); }
 
     bool getEnabled() const { return enabled; }
+    // Where the on/off flag lives (a chain never moves): modules test it at every sub-block start.
+    const bool* getEnabledFlag() const { return &enabled; }
     // Switches the chain on or off; switching off resets and disables every module once.
     void setEnabled (bool on);
 

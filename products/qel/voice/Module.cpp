@@ -26,6 +26,7 @@ void Module::initModule (AudioStream* s, Chain* chain, int newChainId, int newMo
     outputs.init (moduleId, numOutputs, stream);
     inputs.init (stream, numInputs);
     ownChain = chain != nullptr ? chain : stream->getChain (chainId);
+    ownChainEnabled = ownChain != nullptr ? ownChain->getEnabledFlag() : nullptr;
     postChain = stream->getChain (-1);
     preChain = stream->getChain (-2);
     notifyInit();
@@ -87,19 +88,3 @@ void Module::processNull (int)
         outputs.processNullBuffer (i);
 }
 
-bool Module::startBlockProcess()
-{
-    if (ownChain != nullptr && ! ownChain->getEnabled())
-        return true;
-    inputs.startBlockProcess (zMode, orderPosition, chainId);
-    return notifyStartBlockProcess();
-}
-
-bool Module::startBlockProcessNoZ()
-{
-    if (ownChain != nullptr && ! ownChain->getEnabled())
-        return true;
-    outputs.startBlockProcessNoZ();
-    inputs.startBlockProcess (false, orderPosition, chainId);
-    return notifyStartBlockProcess();
-}

@@ -101,10 +101,26 @@ public:
     void processNull (int n);
     // Resets the outputs (write pointers to buffer start, flags cleared).
     void resolveOutputBuffers() { outputs.startBlockProcess(); }
-    // Sub-block start when some chain has a Z-mode module (outputs already reset).
-    bool startBlockProcess();
+    // Sub-block start when some chain has a Z-mode module (outputs already
+    // reset): nothing while the own chain is off, else the inputs' handlers
+    // and notifyStartBlockProcess. Inline: the chain runs it for every module
+    // at every sub-block.
+    bool startBlockProcess()
+    {
+        if (ownChainEnabled != nullptr && ! *ownChainEnabled)
+            return true;
+        inputs.startBlockProcess (zMode, orderPosition, chainId);
+        return notifyStartBlockProcess();
+    }
     // Sub-block start when no chain has a Z-mode module.
-    bool startBlockProcessNoZ();
+    bool startBlockProcessNoZ()
+    {
+        if (ownChainEnabled != nullptr && ! *ownChainEnabled)
+            return true;
+        outputs.startBlockProcessNoZ();
+        inputs.startBlockProcess (false, orderPosition, chainId);
+        return notifyStartBlockProcess();
+    }
     // After a Z-mode run: keep each output's last written sample.
     void storeLastValues() { outputs.storeLastValues(); }
 
@@ -146,6 +162,7 @@ protected:
     int orderPosition = 0;
     bool walkMark = false;
     Chain* ownChain = nullptr;
+    const bool* ownChainEnabled = nullptr; // the own chain's on/off flag (Chain::getEnabledFlag)
     Chain* postChain = nullptr;
     Chain* preChain = nullptr;
 };
