@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -353,6 +354,45 @@ TEST_F (TortureTest, RandomStateSurvivesSaveRestoreSaveByteForByte)
     }
 }
 
+namespace
+{
+// The start of a VST 2 effect as a host sees it: the chunk calls go straight to
+// the plug-in, as a host makes them, without the test host's own bank format.
+struct EffectHead
+{
+    std::int32_t magic;
+    std::intptr_t (*dispatcher) (EffectHead*, std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                                 float opt);
+};
+constexpr std::int32_t getChunkOpcode = 23;
+constexpr std::int32_t setChunkOpcode = 24;
+
+EffectHead* effectOf (juce::AudioPluginInstance& p)
+{
+    struct Finder : juce::ExtensionsVisitor
+    {
+        void visitVSTClient (const VSTClient& client) override { effect = reinterpret_cast<EffectHead*> (client.getAEffectPtr()); }
+        EffectHead* effect = nullptr;
+    } finder;
+    p.getExtensions (finder);
+    return finder.effect;
+}
+
+juce::MemoryBlock getChunk (juce::AudioPluginInstance& p)
+{
+    auto* effect = effectOf (p);
+    void* data = nullptr;
+    const auto size = effect->dispatcher (effect, getChunkOpcode, 0, 0, &data, 0.0f);
+    return data != nullptr && size > 0 ? juce::MemoryBlock (data, (size_t) size) : juce::MemoryBlock();
+}
+
+void setChunk (juce::AudioPluginInstance& p, juce::MemoryBlock& chunk)
+{
+    auto* effect = effectOf (p);
+    effect->dispatcher (effect, setChunkOpcode, 0, (std::intptr_t) chunk.getSize(), chunk.getData(), 0.0f);
+}
+} // namespace
+
 TEST_F (TortureTest, DamagedStateChunksLeaveAWorkingPlugin)
 {
     auto plugin = loadChecked();
@@ -361,8 +401,8 @@ TEST_F (TortureTest, DamagedStateChunksLeaveAWorkingPlugin)
     p.prepareToPlay (48000.0, 256);
     for (auto* parameter : p.getParameters())
         parameter->setValue (0.37f);
-    juce::MemoryBlock valid;
-    p.getStateInformation (valid);
+    ASSERT_NE (effectOf (p), nullptr);
+    const juce::MemoryBlock valid = getChunk (p);
     ASSERT_GT (valid.getSize(), 16u);
 
     std::mt19937 random (7);
@@ -386,7 +426,7 @@ TEST_F (TortureTest, DamagedStateChunksLeaveAWorkingPlugin)
                     static_cast<juce::uint8*> (chunk.getData())[b] = (juce::uint8) pick (256);
                 break;
         }
-        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        setChunk (p, chunk);
         if (i % 100 == 0)
         {
             render (p, 1, 256, Signal::sine);
