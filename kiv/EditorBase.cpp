@@ -339,24 +339,17 @@ void EditorBase::buttonClicked (juce::Button* button)
         commandHandler->handleCommand (commandSavePreset, 0);
 }
 
-void EditorBase::flashMidiInLed()
-{
-    GuiEvent event;
-    event.id = midiInLampId;
-    event.type = GuiEvent::imageFlash;
-    event.a = midiInOnImage;
-    event.b = midiInOffImage;
-    event.c = flashTicks;
-    guiEvents.post (event);
-}
+void EditorBase::flashMidiInLed() { flashLamp (midiInLampId, midiInOnImage, midiInOffImage); }
 
-void EditorBase::flashMidiOutLed()
+void EditorBase::flashMidiOutLed() { flashLamp (midiOutLampId, midiOutOnImage, midiOutOffImage); }
+
+void EditorBase::flashLamp (int lampId, int onImage, int offImage)
 {
     GuiEvent event;
-    event.id = midiOutLampId;
+    event.id = lampId;
     event.type = GuiEvent::imageFlash;
-    event.a = midiOutOnImage;
-    event.b = midiOutOffImage;
+    event.a = onImage;
+    event.b = offImage;
     event.c = flashTicks;
     guiEvents.post (event);
 }

@@ -263,6 +263,9 @@ protected:
 private:
     class MidiControllerChangeHandler;
 
+    // Flashes a status-bar lamp: its on image, then its off image after a few ticks.
+    void flashLamp (int lampId, int onImage, int offImage);
+
     // The program state around a pop-up: saved when one opens, put back
     // (but the program text) when it is cancelled.
     void savePopupState();

@@ -33,13 +33,7 @@ void CModule_ArrayLookup::process(int n)
     float* output = out[0];
 
     // The last sample that starts a step, -1 for none.
-    int lastStep = -1;
-    for (int i = (triggerStride == 0 ? 0 : n - 1); i >= 0; --i)
-        if (triggeredStep(triggers[i]) >= 0)
-        {
-            lastStep = triggerStride == 0 ? n - 1 : i;
-            break;
-        }
+    const int lastStep = lastStartedStep(triggers, triggerStride, n);
 
     // A new step value: the table's entry, randomised and clamped.
     const auto drawStepValue = [this](int step) {

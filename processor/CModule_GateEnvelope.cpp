@@ -64,13 +64,7 @@ void CModule_GateEnvelope::process(int n)
     float* output = out[0];
 
     // The last sample that starts a step, -1 for none.
-    int lastStep = -1;
-    for (int i = (stride == 0 ? 0 : n - 1); i >= 0; --i)
-        if (triggeredStep(triggers[i]) >= 0)
-        {
-            lastStep = stride == 0 ? n - 1 : i;
-            break;
-        }
+    const int lastStep = lastStartedStep(triggers, stride, n);
 
     int32_t st = state;
     float lvl = level, tgt = target, rt = rate;

@@ -15,13 +15,7 @@ void MetaModule::process(int n)
     const int stride = inStep[0];
 
     // The last sample that starts a step, -1 for none.
-    int lastStep = -1;
-    for (int i = (stride == 0 ? 0 : n - 1); i >= 0; --i)
-        if (triggeredStep(triggers[i]) >= 0)
-        {
-            lastStep = stride == 0 ? n - 1 : i;
-            break;
-        }
+    const int lastStep = lastStartedStep(triggers, stride, n);
     const auto* g = lastStep >= 0 ? &cells.current() : nullptr;
 
     const float stepSize = rampStep;

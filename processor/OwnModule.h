@@ -61,6 +61,16 @@ protected:
         return (int) t - 1;
     }
 
+    // The last sample of a sub-block of n that starts a step, -1 for none. A
+    // static trigger input (stride 0) holds its value for the whole sub-block.
+    static int lastStartedStep(const float* triggers, int stride, int n)
+    {
+        for (int i = (stride == 0 ? 0 : n - 1); i >= 0; --i)
+            if (triggeredStep(triggers[i]) >= 0)
+                return stride == 0 ? n - 1 : i;
+        return -1;
+    }
+
     float* in[NumInputs] {};
     float* out[NumOutputs] {};
     int32_t inStep[NumInputs] {};
