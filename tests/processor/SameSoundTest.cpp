@@ -243,23 +243,36 @@ TEST(SameSound, DriveBothModesAtEveryDrive)
         { "sweep", ramp(n, 1.0f, 33.0f), 0 }, { "steps", sine(n, 0.01, 12.0f, 17.0f), 0 },
         { "beyond", ramp(n, -40.0f, 200.0f), 0 },
     };
+    // The other mode for a while in the middle: the saturator keeps its
+    // states meanwhile.
+    const auto modes = [](int mode) {
+        return [mode](OneModuleHarness& h, bool) {
+            h.sendInt(driveModeEvent, mode, 0);
+            h.sendInt(driveModeEvent, 1 - mode, 1500);
+            h.sendInt(driveModeEvent, mode, 2500);
+        };
+    };
+    // Loud noise driven hard takes the upsampler's states to tens of times
+    // full scale, where the previous formulation's own rounding error (its
+    // distance from the same computation in double precision) reaches 1e-5
+    // of the peak at drive 33, more at higher drives. The faster form's
+    // upsampler runs in double precision and lands about that far from it:
+    // there the bound is three times that error, measured for each input
+    // and mode.
+    const ModulePair exact { driveType, &previous::Drive::create, &previous::ExactDrive::create, 3, 2 };
     double worst = 0.0;
     for (const auto& [signalName, audio] : audioSignals(n))
         for (const auto& d : drives)
             for (int mode : { 0, 1 })
             {
-                // The other mode for a while in the middle: the saturator
-                // keeps its states meanwhile.
-                const auto modes = [mode](OneModuleHarness& h, bool) {
-                    h.sendInt(driveModeEvent, mode, 0);
-                    h.sendInt(driveModeEvent, 1 - mode, 1500);
-                    h.sendInt(driveModeEvent, mode, 2500);
-                };
                 const Signal right(audio.rbegin(), audio.rend());
+                const auto ownError = exact.compare({ audio, right, d.drive }, modes(mode), 512, d.staticMask);
+                const double bound = std::max(kBound, 3.0 * ownError.worst);
                 for (int block : { 512, 37, 2, 1 })
                 {
-                    const auto r = drive.compare({ audio, right, d.drive }, modes, block, d.staticMask);
-                    EXPECT_LE(r.worst, kBound) << signalName << ", drive " << d.name << ", mode " << mode << ", block " << block;
+                    const auto r = drive.compare({ audio, right, d.drive }, modes(mode), block, d.staticMask);
+                    EXPECT_LE(r.worst, bound) << signalName << ", drive " << d.name << ", mode " << mode << ", block "
+                                              << block << ": previous formulation's own error " << ownError.worst;
                     worst = std::max(worst, r.worst);
                 }
             }

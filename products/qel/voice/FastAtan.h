@@ -42,6 +42,23 @@ inline Float4 atan4 (Float4 x)
     // base + atan(z) >= 0 for every |x|: the sign of x goes back in by its bit.
     return (Float4) ((Int4) (base + (z + z * zz * p)) | signBit);
 }
+// atan(t) for 0 <= t < 1e38, cheaper than atan4 where the sign is known:
+// t up to tan(pi/6) directly, beyond it through atan(t) = pi/3 + atan(z),
+// z = (t - sqrt 3) / (1 + sqrt 3 t); either way |z| <= tan(pi/6), where
+// atan(z) = z + z^3 P(z^2) with a quartic P fitted for the least largest
+// error (8e-9 before rounding). Within 2e-7 of atan (the rounding of the
+// reduction for large t); exactly 0 at 0, NaN for NaN.
+inline Float4 atanNonNegative4 (Float4 t)
+{
+    const Int4 far = t > splat (0.577350269f);
+    const Float4 k = (Float4) (far & (Int4) splat (1.73205081f));
+    const Float4 base = (Float4) (far & (Int4) splat (1.04719755f));
+    const Float4 z = (t - k) / (k * t + 1.0f);
+    const Float4 zz = z * z;
+    const Float4 p = (((splat (-4.16315468e-2f) * zz + 9.50687105e-2f) * zz - 1.40206897e-1f) * zz + 1.99794462e-1f) * zz
+                     - 3.33327697e-1f;
+    return base + (z + z * zz * p);
+}
 } // namespace fastmath
 
 inline float fastAtan (float x)

@@ -207,10 +207,13 @@ private:
 
     Channel left, right;
 };
-class Drive : public OwnModule<3, 2>
+// Real is float for the previous formulation; in double precision the same
+// computation shows how far the float one is from exact.
+template <typename Real>
+class DriveIn : public OwnModule<3, 2>
 {
 public:
-    static Module* create() { return new Drive(); }
+    static Module* create() { return new DriveIn(); }
 
     bool notifyStartBlockProcess() override
     {
@@ -243,8 +246,8 @@ public:
     {
         for (int i = 0; i < n; ++i)
         {
-            const float left = read(0);
-            const float right = read(1);
+            const Real left = read(0);
+            const Real right = read(1);
             const float d = read(2);
             if (mode == 1)
             {
@@ -252,27 +255,27 @@ public:
                 write(1, crush(right, d));
                 continue;
             }
-            const float makeUp = 1.0f / (1.0f + std::atan(d - 1.0f));
-            write(0, 2.0f * saturate(d * left, upLeft, downLeft) * makeUp);
-            write(1, 2.0f * saturate(d * right, upRight, downRight) * makeUp);
+            const Real makeUp = 1.0f / (1.0f + std::atan((Real) d - 1.0f));
+            write(0, (float) (2.0f * saturate(d * left, upLeft, downLeft) * makeUp));
+            write(1, (float) (2.0f * saturate(d * right, upRight, downRight) * makeUp));
         }
     }
 
 private:
     struct Upsampler
     {
-        float P = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
+        Real P = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
     };
     struct Downsampler
     {
-        float Q0 = 0.0f, Q1 = 0.0f, Q2 = 0.0f, Q3 = 0.0f, t1 = 0.0f, t2 = 0.0f, t3 = 0.0f, t4 = 0.0f;
+        Real Q0 = 0.0f, Q1 = 0.0f, Q2 = 0.0f, Q3 = 0.0f, t1 = 0.0f, t2 = 0.0f, t3 = 0.0f, t4 = 0.0f;
     };
 
     static constexpr float b0 = 0.010189396f, b1 = 0.040757585f, b2 = 0.06113638f;
     static constexpr float a1 = -2.1591177f, a2 = 2.2166443f, a3 = -1.1394128f, a4 = 0.24680434f;
     static constexpr float eps = 1e-8f;
 
-    static float clip(float v)
+    static Real clip(Real v)
     {
         if (v >= -1.0f && v <= 1.0f)
             return v;
@@ -281,28 +284,28 @@ private:
         return -1.0f - std::atan(-1.0f - v);
     }
 
-    static float saturate(float v, Upsampler& up, Downsampler& down)
+    static Real saturate(Real v, Upsampler& up, Downsampler& down)
     {
-        const float y0 = b0 * v + b0 * up.P - (a1 * up.s1 + a2 * up.s2 + a3 * up.s3 + a4 * up.s4);
-        const float y1 = b1 * v - (a1 * y0 + a2 * up.s1 + a3 * up.s2 + a4 * up.s3);
-        const float y2 = b2 * v - (a1 * y1 + a2 * y0 + a3 * up.s1 + a4 * up.s2);
-        const float y3 = b1 * v - (a1 * y2 + a2 * y1 + a3 * y0 + a4 * up.s1);
+        const Real y0 = b0 * v + b0 * up.P - (a1 * up.s1 + a2 * up.s2 + a3 * up.s3 + a4 * up.s4);
+        const Real y1 = b1 * v - (a1 * y0 + a2 * up.s1 + a3 * up.s2 + a4 * up.s3);
+        const Real y2 = b2 * v - (a1 * y1 + a2 * y0 + a3 * up.s1 + a4 * up.s2);
+        const Real y3 = b1 * v - (a1 * y2 + a2 * y1 + a3 * y0 + a4 * up.s1);
         up.P = b0 * v + eps;
         up.s1 = y3 + eps;
         up.s2 = y2 + eps;
         up.s3 = y1 + eps;
         up.s4 = y0 + eps;
 
-        const float c0 = clip(4.0f * y0), c1 = clip(4.0f * y1), c2 = clip(4.0f * y2), c3 = clip(4.0f * y3);
+        const Real c0 = clip(4.0f * y0), c1 = clip(4.0f * y1), c2 = clip(4.0f * y2), c3 = clip(4.0f * y3);
 
-        const float z0 = b0 * c0 + b1 * c2 + b1 * down.Q0 + b2 * down.Q1 + b0 * down.Q3
-                         - (a1 * down.t1 + a2 * down.t2 + a3 * down.t3 + a4 * down.t4);
-        const float z1 = b0 * c1 + b1 * c0 + b2 * down.Q0 + b1 * down.Q1 + b0 * down.Q2
-                         - (a1 * z0 + a2 * down.t1 + a3 * down.t2 + a4 * down.t3);
-        const float z2 = b0 * c2 + b1 * c1 + b2 * c0 + b1 * down.Q0 + b0 * down.Q1
-                         - (a1 * z1 + a2 * z0 + a3 * down.t1 + a4 * down.t2);
-        const float z3 = b0 * c3 + b1 * c2 + b2 * c1 + b1 * c0 + b0 * down.Q0
-                         - (a1 * z2 + a2 * z1 + a3 * z0 + a4 * down.t1);
+        const Real z0 = b0 * c0 + b1 * c2 + b1 * down.Q0 + b2 * down.Q1 + b0 * down.Q3
+                        - (a1 * down.t1 + a2 * down.t2 + a3 * down.t3 + a4 * down.t4);
+        const Real z1 = b0 * c1 + b1 * c0 + b2 * down.Q0 + b1 * down.Q1 + b0 * down.Q2
+                        - (a1 * z0 + a2 * down.t1 + a3 * down.t2 + a4 * down.t3);
+        const Real z2 = b0 * c2 + b1 * c1 + b2 * c0 + b1 * down.Q0 + b0 * down.Q1
+                        - (a1 * z1 + a2 * z0 + a3 * down.t1 + a4 * down.t2);
+        const Real z3 = b0 * c3 + b1 * c2 + b2 * c1 + b1 * c0 + b0 * down.Q0
+                        - (a1 * z2 + a2 * z1 + a3 * z0 + a4 * down.t1);
         down.Q0 = b0 * c3 + eps;
         down.Q1 = b0 * c2 + eps;
         down.Q2 = b0 * c1 + eps;
@@ -318,6 +321,9 @@ private:
     Downsampler downLeft, downRight;
     int32_t mode = 0;
 };
+using Drive = DriveIn<float>;
+using ExactDrive = DriveIn<double>;
+
 class ArrayLookup : public OwnModule<2, 1>
 {
 public:

@@ -44,6 +44,26 @@ TEST (FastAtan, WithinItsBoundEverywhere)
         EXPECT_EQ (four[k], fastAtan (expected[k])) << k;
 }
 
+TEST (FastAtan, NonNegativeFormWithinItsBound)
+{
+    const auto atanOf = [] (float t) { return fastmath::atanNonNegative4 (fastmath::splat (t))[0]; };
+    double worst = 0.0;
+    for (std::uint32_t bits = 0; bits < 0x7E967699u; bits += 4099) // below 1e38
+        worst = std::max (worst, std::fabs ((double) atanOf (fromBits (bits)) - std::atan ((double) fromBits (bits))));
+    EXPECT_LT (worst, 2e-7);
+    // Both sides of the reduction's edge, and zero exactly (the soft clip
+    // adds it to values inside full scale).
+    for (float t : { 0.57735026f, 0.5773503f, 1.0f, 1e-30f, 1e37f })
+        EXPECT_NEAR (atanOf (t), std::atan (t), 2e-7) << t;
+    EXPECT_EQ (atanOf (0.0f), 0.0f);
+    EXPECT_TRUE (std::isnan (atanOf (std::numeric_limits<float>::quiet_NaN())));
+
+    const auto four = fastmath::atanNonNegative4 (fastmath::Float4 { 3.0f, 0.2f, 0.0f, 1e6f });
+    const float expected[] = { 3.0f, 0.2f, 0.0f, 1e6f };
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (four[k], atanOf (expected[k])) << k;
+}
+
 TEST (FastExp2HalfLog2, MatchesThePowerOfTwoOfHalfTheLogarithm)
 {
     double worst = 0.0;
