@@ -221,6 +221,231 @@ inline void downStep(Float4& x01, Float4& x23, Float4& next01, Float4& next23, F
     x23 = own23 + ((rows(m, 2, 0) * h1 + rows(m, 2, 1) * h2) + (rows(m, 2, 2) * h3 + rows(m, 2, 3) * h4));
 }
 
+// The downsampler's last output alone, y = x3 (plus the guard), follows
+// from the four before and the clipped values of the sample and the four
+// before (the recursion of four samples at a time with its states
+// eliminated):
+//   y(s) = sum_j beta_j . c(s - j) + kappa - (alpha_1 y(s - 1) + ... + alpha_4 y(s - 4)).
+// Its poles are those of the filter to the fourth power (0.49 at most), so
+// the sum is well conditioned. Longer sub-blocks use it after a few samples
+// of the full recursion; at the end the four outputs of the last sample
+// follow from the last four y and clipped values (recovered).
+struct Matrix
+{
+    double at[4][4];
+};
+
+constexpr Matrix product(const Matrix& a, const Matrix& b)
+{
+    Matrix r {};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                r.at[i][j] += a.at[i][k] * b.at[k][j];
+    return r;
+}
+
+constexpr Matrix identity()
+{
+    Matrix r {};
+    for (int i = 0; i < 4; ++i)
+        r.at[i][i] = 1.0;
+    return r;
+}
+
+// Gauss-Jordan with partial pivoting.
+constexpr Matrix inverse(Matrix a)
+{
+    Matrix r = identity();
+    for (int column = 0; column < 4; ++column)
+    {
+        int pivot = column;
+        for (int i = column + 1; i < 4; ++i)
+            if ((a.at[i][column] < 0 ? -a.at[i][column] : a.at[i][column])
+                > (a.at[pivot][column] < 0 ? -a.at[pivot][column] : a.at[pivot][column]))
+                pivot = i;
+        for (int j = 0; j < 4; ++j)
+        {
+            const double t = a.at[column][j], u = r.at[column][j];
+            a.at[column][j] = a.at[pivot][j];
+            r.at[column][j] = r.at[pivot][j];
+            a.at[pivot][j] = t;
+            r.at[pivot][j] = u;
+        }
+        const double scale = 1.0 / a.at[column][column];
+        for (int j = 0; j < 4; ++j)
+        {
+            a.at[column][j] *= scale;
+            r.at[column][j] *= scale;
+        }
+        for (int i = 0; i < 4; ++i)
+            if (i != column)
+            {
+                const double f = a.at[i][column];
+                for (int j = 0; j < 4; ++j)
+                {
+                    a.at[i][j] -= f * a.at[column][j];
+                    r.at[i][j] -= f * r.at[column][j];
+                }
+            }
+    }
+    return r;
+}
+
+struct LastOutput
+{
+    double alpha[5];       // 1, alpha_1..alpha_4
+    double beta[5][4];     // beta_j: from c0..c3 of the sample j before
+    double kappa;          // from the guards
+    double fromY[4][4];    // recovered x_k from y(s - j)
+    double fromC[4][4][4]; // recovered x_k from c_i of the sample j before
+    double constant[4];    // recovered x_k from the guards
+};
+
+constexpr LastOutput lastOutput()
+{
+    // X(s) = T X(s - 1) + G c(s) + H c(s - 1) + g, X = (x0, x1, x2, x3).
+    Matrix T {}, G {}, H {};
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j)
+        {
+            T.at[k][3 - j] = weight.m[k][j];
+            G.at[k][j] = weight.c[k][j];
+            H.at[k][j] = weight.cq[k][j];
+        }
+    LastOutput o {};
+    // Faddeev-LeVerrier: det(zI - T) = z^4 + alpha_1 z^3 + ... + alpha_4 and
+    // adj(zI - T) = B1 z^3 + B2 z^2 + B3 z + B4.
+    Matrix B[5] = {};
+    B[1] = identity();
+    o.alpha[0] = 1.0;
+    for (int k = 1; k <= 4; ++k)
+    {
+        if (k > 1)
+        {
+            B[k] = product(T, B[k - 1]);
+            for (int i = 0; i < 4; ++i)
+                B[k].at[i][i] += o.alpha[k - 1];
+        }
+        const Matrix TB = product(T, B[k]);
+        double trace = 0.0;
+        for (int i = 0; i < 4; ++i)
+            trace += TB.at[i][i];
+        o.alpha[k] = -trace / k;
+    }
+    // y (1 + alpha_1 z^-1 + ...) = e3 sum_k B_k z^-k (z G + H) c + e3 sum_k B_k g.
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j <= 4; ++j)
+        {
+            double value = 0.0;
+            for (int k = 0; k < 4; ++k)
+            {
+                if (j + 1 <= 4)
+                    value += B[j + 1].at[3][k] * G.at[k][i];
+                if (j >= 1)
+                    value += B[j].at[3][k] * H.at[k][i];
+            }
+            o.beta[j][i] = value;
+        }
+    }
+    for (int j = 1; j <= 4; ++j)
+        for (int k = 0; k < 4; ++k)
+            o.kappa += B[j].at[3][k] * weight.down[k];
+
+    // Recovery: with X(s - 3) unknown, y(s - 3 + j) = e3 T^j X(s - 3) + (the
+    // inputs' part), so X(s - 3) = O^-1 (y - inputs' part), O's rows e3 T^j;
+    // X(s) = T^3 X(s - 3) + (the inputs' part).
+    Matrix powers[4] = { identity(), T, product(T, T), {} };
+    powers[3] = product(powers[2], T);
+    Matrix O {};
+    for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 4; ++k)
+            O.at[j][k] = powers[j].at[3][k];
+    const Matrix recover = product(powers[3], inverse(O)); // X(s) from the y's
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j)
+            o.fromY[k][j] = recover.at[k][3 - j]; // y(s - j) is row 3 - j of O
+    // Each input alone (c_i of sample s - 3 + t for t = 0..3, then the
+    // guards): its part of X(s) less what its part of the y's recovers.
+    for (int source = 0; source < 17; ++source)
+    {
+        double inputs[4][4] = {}; // [t][i]: c_i(s - 3 + t)
+        double guard = 0.0;
+        if (source < 16)
+            inputs[source / 4][source % 4] = 1.0;
+        else
+            guard = 1.0;
+        double X[4] = {}; // the inputs' part of X(s - 3 + t), from X(s - 3) = 0
+        double ys[4] = {};
+        for (int t = 1; t < 4; ++t)
+        {
+            double next[4] = {};
+            for (int k = 0; k < 4; ++k)
+            {
+                next[k] = guard * weight.down[k];
+                for (int j = 0; j < 4; ++j)
+                    next[k] += T.at[k][j] * X[j] + G.at[k][j] * inputs[t][j] + H.at[k][j] * inputs[t - 1][j];
+            }
+            for (int k = 0; k < 4; ++k)
+                X[k] = next[k];
+            ys[t] = X[3];
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            double value = X[k];
+            for (int t = 0; t < 4; ++t)
+                value -= recover.at[k][t] * ys[t];
+            if (source < 16)
+                o.fromC[k][3 - source / 4][source % 4] = value;
+            else
+                o.constant[k] = value;
+        }
+    }
+    return o;
+}
+
+constexpr LastOutput alone = lastOutput();
+
+// Pairs of weights for c01 = {c0, c0, c1, c1} or c23 (first = 0 or 2).
+inline Float4 columns(const double (&row)[4], int first)
+{
+    const float u = (float) row[first], w = (float) row[first + 1];
+    return Float4 { u, u, w, w };
+}
+
+// y of a sample ({left, right} in both halves) from the clipped values of
+// it and the four before (c at 2 i, 2 i + 1 for sample i) and the y before.
+inline Float4 lastAlone(const Float4* c, Float4 y1, Float4 y2, Float4 y3, Float4 y4)
+{
+    const auto& b = alone.beta;
+    Float4 sum = ((columns(b[0], 0) * c[0] + columns(b[0], 2) * c[1]) + (columns(b[1], 0) * c[-2] + columns(b[1], 2) * c[-1]))
+                 + ((columns(b[2], 0) * c[-4] + columns(b[2], 2) * c[-3]) + (columns(b[3], 0) * c[-6] + columns(b[3], 2) * c[-5]))
+                 + ((columns(b[4], 0) * c[-8] + columns(b[4], 2) * c[-7]) + Float4 { (float) alone.kappa, (float) alone.kappa, 0.0f, 0.0f });
+    sum += __builtin_shufflevector(sum, sum, 2, 3, 0, 1);
+    const auto& a = alone.alpha;
+    return (sum - (((float) a[2] * y2 + (float) a[3] * y3) + (float) a[4] * y4)) - (float) a[1] * y1;
+}
+
+// The downsampler's outputs x01, x23 (plus the guard) of the sample whose
+// clipped values are c[0], c[1], from its y and the three y before (y[j]
+// of the sample j before) and the clipped values of the four samples.
+inline Float4 recoveredRows(int first, const Float4* c, const Float4 (&y)[4])
+{
+    const auto rowsOf = [](double u, double w) { return Float4 { (float) u, (float) u, (float) w, (float) w }; };
+    const auto& o = alone;
+    Float4 sum = rowsOf(o.constant[first], o.constant[first + 1]);
+    for (int j = 0; j < 4; ++j)
+    {
+        const Float4 c01 = c[-2 * j], c23 = c[-2 * j + 1];
+        const Float4 pairs[4] = { lowPair(c01), highPair(c01), lowPair(c23), highPair(c23) };
+        sum += rowsOf(o.fromY[first][j], o.fromY[first + 1][j]) * y[j];
+        for (int i = 0; i < 4; ++i)
+            sum += rowsOf(o.fromC[first][j][i], o.fromC[first + 1][j][i]) * pairs[i];
+    }
+    return sum;
+}
+
 // A sub-block goes through the upsampler and the clip, then through the
 // downsampler, in pieces of this many samples.
 constexpr int piece = 64;
@@ -281,13 +506,23 @@ void CModule_Drive::process(int n)
         Float4 next01 = pairs(throughQ(downLeft, 0), throughQ(downRight, 0), throughQ(downLeft, 1), throughQ(downRight, 1));
         Float4 next23 = pairs(throughQ(downLeft, 2), throughQ(downRight, 2), throughQ(downLeft, 3), throughQ(downRight, 3));
 
-        Float4 clipped[2 * piece]; // c01, c23 of each sample
-        float gains[piece];        // twice the make-up gain
-        float last[2 * piece];     // the downsampler's x3 (plus the guard), left and right
+        // c01, c23 of each sample of a piece, after those of the four
+        // samples before it.
+        constexpr int before = 4;
+        Float4 clipped[2 * (before + piece)];
+        float gains[piece];    // twice the make-up gain
+        float last[2 * piece]; // the downsampler's x3 (plus the guard), left and right
         float makeUp = 0.0f;
+        // Long enough, the downsampler follows its last output alone after
+        // the first samples (its y before: y[j] of the sample j + 1 before).
+        const bool lastOnly = n >= 16;
+        Float4 y[4] {};
         for (int start = 0; start < n; start += piece)
         {
             const int count = std::min(piece, n - start);
+            if (start > 0)
+                std::copy(clipped + 2 * piece, clipped + 2 * (before + piece), clipped);
+            Float4* const c = clipped + 2 * before;
             for (int i = 0; i < count; ++i)
             {
                 const float d = *drives;
@@ -310,28 +545,48 @@ void CModule_Drive::process(int n)
                 h4 = x0;
                 P = b0 * v + eps;
                 // The clip takes the outputs without the guard.
-                clipped[2 * i] = clip(joined(x0, x1) - 4.0f * eps);
-                clipped[2 * i + 1] = clip(joined(x2, x3) - 4.0f * eps);
+                c[2 * i] = clip(joined(x0, x1) - 4.0f * eps);
+                c[2 * i + 1] = clip(joined(x2, x3) - 4.0f * eps);
             }
-            for (int i = 0; i < count; ++i)
+            int i = 0;
+            for (; i < count && (! lastOnly || start + i < before); ++i)
             {
-                downStep(down01, down23, next01, next23, clipped[2 * i], clipped[2 * i + 1]);
+                downStep(down01, down23, next01, next23, c[2 * i], c[2 * i + 1]);
+                y[3] = y[2];
+                y[2] = y[1];
+                y[1] = y[0];
+                y[0] = highPair(down23);
                 __builtin_memcpy(&last[2 * i], (const float*) &down23 + 2, 2 * sizeof(float));
             }
-            for (int i = 0; i < count; ++i)
+            for (; i < count; ++i)
             {
-                outLeft[i] = (last[2 * i] - eps) * gains[i];
-                outRight[i] = (last[2 * i + 1] - eps) * gains[i];
+                const Float4 next = lastAlone(c + 2 * i, y[0], y[1], y[2], y[3]);
+                y[3] = y[2];
+                y[2] = y[1];
+                y[1] = y[0];
+                y[0] = next;
+                __builtin_memcpy(&last[2 * i], &next, 2 * sizeof(float));
+            }
+            for (int k = 0; k < count; ++k)
+            {
+                outLeft[k] = (last[2 * k] - eps) * gains[k];
+                outRight[k] = (last[2 * k + 1] - eps) * gains[k];
             }
             outLeft += count;
             outRight += count;
         }
 
+        const Float4* const lastClipped = clipped + 2 * (before + (n - 1) % piece);
+        if (lastOnly)
+        {
+            down01 = recoveredRows(0, lastClipped, y);
+            down23 = recoveredRows(2, lastClipped, y);
+        }
         const auto state = [](Double2 h, int channel) { return (float) (0.25 * h[channel]); };
         upLeft = { (float) P[0], state(h1, 0), state(h2, 0), state(h3, 0), state(h4, 0) };
         upRight = { (float) P[1], state(h1, 1), state(h2, 1), state(h3, 1), state(h4, 1) };
         // Q from the last sample's clipped values.
-        const Float4 q32 = b0 * clipped[2 * ((n - 1) % piece)] + eps, q10 = b0 * clipped[2 * ((n - 1) % piece) + 1] + eps;
+        const Float4 q32 = b0 * lastClipped[0] + eps, q10 = b0 * lastClipped[1] + eps;
         downLeft = { q10[2], q10[0], q32[2], q32[0], down23[2], down23[0], down01[2], down01[0] };
         downRight = { q10[3], q10[1], q32[3], q32[1], down23[3], down23[1], down01[3], down01[1] };
     }
