@@ -545,9 +545,22 @@ void CModule_Drive::process(int n)
                 h4 = x0;
                 P = b0 * v + eps;
                 // The clip takes the outputs without the guard.
-                c[2 * i] = clip(joined(x0, x1) - 4.0f * eps);
-                c[2 * i + 1] = clip(joined(x2, x3) - 4.0f * eps);
+                c[2 * i] = joined(x0, x1) - 4.0f * eps;
+                c[2 * i + 1] = joined(x2, x3) - 4.0f * eps;
             }
+            // Apart from the recursion and four at a time (written side by
+            // side), so that the long chains of several clips overlap.
+            int k = 0;
+            for (; k + 4 <= 2 * count; k += 4)
+            {
+                const Float4 first = clip(c[k]), second = clip(c[k + 1]), third = clip(c[k + 2]), fourth = clip(c[k + 3]);
+                c[k] = first;
+                c[k + 1] = second;
+                c[k + 2] = third;
+                c[k + 3] = fourth;
+            }
+            for (; k < 2 * count; ++k)
+                c[k] = clip(c[k]);
             int i = 0;
             for (; i < count && (! lastOnly || start + i < before); ++i)
             {
