@@ -85,7 +85,7 @@ using Float2 = float __attribute__((vector_size(8)));
 // guard). Written out, each x_k is a sum of the four outputs of the sample
 // before and of the sample's own terms, so the path from one sample to the
 // next is one product and a short sum instead of four dependent rounds of
-// it. The weights are exact in double precision.
+// it. The weights are computed in double precision.
 struct Weights
 {
     double m[4][4];  // x_k from the outputs before, x_{-1}..x_{-4}
@@ -150,9 +150,10 @@ constexpr Weights weights()
 constexpr Weights weight = weights();
 
 // The upsampler runs in double precision, the two channels side by side,
-// on four times its outputs (the clip's input). Driven hard its states
-// reach tens of times full scale, where single precision would round the
-// clipped values near zero by 1e-5.
+// on four times its outputs (the clip's input). Driven hard, its states
+// reach tens of times full scale, where rounding in single precision moves
+// the clipped values by up to 1e-5 of full scale: in double the output
+// stays within the previous formulation's own rounding of the exact one.
 inline Double2 both(double v)
 {
     return Double2 { v, v };
