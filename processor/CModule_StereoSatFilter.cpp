@@ -98,10 +98,10 @@ inline Float4 select(Int4 mask, Float4 a, Float4 b)
     return (Float4) ((mask & (Int4) a) | (~mask & (Int4) b));
 }
 
-// One sample through the filter of both channels: a = the coefficient of the
-// solve (in T), g the coefficient of the integrator updates (new from this
-// sample on). Each lane computes what the scalar form below computes for its
-// channel, in the same order.
+// The filter of both channels, one sample at a time (lane 0 left, lane 1
+// right). Each lane computes what the scalar form below computes for its
+// channel, with the products grouped for a short chain from one sample's B
+// to the next (which changes only the rounding).
 //
 // The damping path is a quadratic in B, p B^2 - 2 u B + q = 0, with
 // m = G (2F + a (v - 2H)), o = sign of m (-1 for 0), u = o (w l - 1) - m (w t - 1),
@@ -109,37 +109,74 @@ inline Float4 select(Int4 mask, Float4 a, Float4 b)
 // each form taken where it does not cancel. With |m| = o m, u = o U and
 // B = o B' for U = (w l - 1) - |m| (w t - 1), q = |m| (|m| t - 2 l) and
 // B' = (U + S) / p or q / (U - S), S = sqrt(U^2 - p q) (o = +-1 scales
-// exactly), and the products grouped for a short chain from one sample to
-// the next (which changes only the rounding). S is the square root as the
-// logarithm and the fast power of two gave it.
-inline void filterSample(StereoState& c, Float4 v, float g, float k, const SolveTerms& T)
+// exactly). S is the square root as the logarithm and the fast power of two
+// gave it: the plain root times an error factor.
+//
+// The integrator updates are affine in B: F' = Fk - c1 B, H' = Hk - g c1 B,
+// so the next sample's m = G' 2F' + G' a' (v' - 2H') is K - L B with K and L
+// known before B is (the next coefficient a' is this sample's g). The chain
+// from one B to the next is thus m = K - L B, the root, one product and one
+// sum for the numerator or the denominator, and the division.
+class StereoFilter
 {
-    const Int4 signBit = { INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN };
-    const Float4 F = c.F, H = c.H;
-    const Float4 m = T.G2 * F + T.Ga * (v - 2.0f * H); // G (2F + a (v - 2H))
-    const Float4 am = (Float4) ((Int4) m & ~signBit);
-    const Float4 U = T.W - am * T.w1;
-    const Float4 q = am * (am * T.t - T.l2);
-    const Float4 S = fastExp2HalfLog2Pair(U * U - (T.p * am) * (am * T.t - T.l2)); // U^2 - p q
-    const Int4 plus = U > 0.0f;
-    const Float4 Bpositive = select(plus, S + U, q) / select(plus, Float4 {} + T.p, U - S);
-    // o B' (the sign of m, not a branch; m = 0 gives B' = +-0 because U < 0 there).
-    const Float4 B = (Float4) ((Int4) Bpositive ^ ((Int4) m & signBit));
+public:
+    StereoState c;
 
-    // highpass = P0 - 2G B, E = F + g highpass, F' = E, H' = H + g (F + E),
-    // each plus a guard against denormal numbers: the states are affine in
-    // B, and each follows it by one product and one sum.
-    const Float4 s1 = 2.0f * F, s2 = 2.0f * H;
-    const Float4 P0 = T.G * ((v - s2) - T.a * s1);
-    const float c1 = g * T.G2;
-    const Float4 sumBase = s1 + g * P0;
-    c.highpass = P0 - T.G2 * B;
-    const Float4 sum = sumBase - c1 * B; // F + E
-    c.bandpass = B + k * sum;
-    c.lowpass = s2 + g * sum;
-    c.F = ((F + 1e-8f) + g * P0) - c1 * B;
-    c.H = ((H + 1e-8f) + g * sumBase) - (g * c1) * B;
-}
+    // m of the first sample, from the states.
+    void start(Float4 v, const SolveTerms& T) { m = T.G2 * c.F + T.Ga * (v - 2.0f * c.H); }
+
+    // This sample: v the input, T the terms of the solve (a and k of this
+    // sample), g the coefficient of the integrator updates.
+    void run(Float4 v, float g, float k, const SolveTerms& T)
+    {
+        const Int4 signBit = { INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN };
+        const Float4 am = (Float4) ((Int4) m & ~signBit);
+        const Float4 amt = am * T.t - T.l2;
+        const Float4 U = T.W - am * T.w1;
+        const Float4 q = am * amt;
+        Float4 root, factor;
+        fastExp2HalfLog2PairParts(U * U - (T.p * am) * amt, root, factor); // U^2 - p q
+        // U > 0: B = (S + U) / (o p), else (o q) / (U - S): the sign of m
+        // goes to the term that is not S (o = +-1 scales exactly), and S
+        // enters through the factor masked to the form in use.
+        const Int4 plus = U > 0.0f;
+        const Int4 o = (Int4) m & signBit;
+        const Float4 numeratorBase = select(plus, U, (Float4) ((Int4) q ^ o));
+        const Float4 denominatorBase = select(plus, (Float4) ((Int4) (Float4 {} + T.p) ^ o), U);
+        const Float4 numeratorFactor = (Float4) ((Int4) factor & plus);
+        const Float4 denominatorFactor = (Float4) ((Int4) factor & ~plus);
+        B = (root * numeratorFactor + numeratorBase) / (denominatorBase - root * denominatorFactor);
+
+        // highpass = P0 - 2G B, E = F + g highpass, F' = E, H' = H + g (F + E),
+        // each plus a guard against denormal numbers.
+        const Float4 F = c.F, H = c.H;
+        const Float4 s1 = 2.0f * F, s2 = 2.0f * H;
+        const Float4 P0 = T.G * ((v - s2) - T.a * s1);
+        c1 = g * T.G2;
+        gc1 = g * c1;
+        const Float4 sumBase = s1 + g * P0;
+        c.highpass = P0 - T.G2 * B;
+        const Float4 sum = sumBase - c1 * B; // F + E
+        c.bandpass = B + k * sum;
+        c.lowpass = s2 + g * sum;
+        Fk = (F + 1e-8f) + g * P0;
+        Hk = (H + 1e-8f) + g * sumBase;
+        c.F = Fk - c1 * B;
+        c.H = Hk - gc1 * B;
+    }
+
+    // m of the next sample, from its input v and terms T.
+    void next(Float4 v, const SolveTerms& T)
+    {
+        const Float4 K = T.G2 * Fk + T.Ga * (v - 2.0f * Hk);
+        const float L = T.G2 * c1 - (2.0f * T.Ga) * gc1;
+        m = K - L * B;
+    }
+
+private:
+    Float4 m {}, B {}, Fk {}, Hk {};
+    float c1 = 0.0f, gc1 = 0.0f;
+};
 
 // The output of one channel: the selected response, or while a type change
 // runs, the blend at the morph position (0 lowpass, 1 bandpass, 2 highpass).
@@ -176,8 +213,9 @@ void CModule_StereoSatFilter::process(int n)
         const int selected = c.selectedOutput == &c.bandpass ? 1 : (c.selectedOutput == &c.highpass ? 2 : 0);
         return MorphState { selected, c.morphing, c.morphPosition, c.morphTarget, c.morphIncrement };
     };
-    StereoState c { pair(left.highpass, right.highpass), pair(left.lowpass, right.lowpass),
-                    pair(left.bandpass, right.bandpass), pair(left.F, right.F), pair(left.H, right.H) };
+    StereoFilter filter;
+    filter.c = { pair(left.highpass, right.highpass), pair(left.lowpass, right.lowpass),
+                 pair(left.bandpass, right.bandpass), pair(left.F, right.F), pair(left.H, right.H) };
     MorphState lm = loadMorph(left), rm = loadMorph(right);
     SolveTerms terms;
     float g = left.g;
@@ -189,18 +227,21 @@ void CModule_StereoSatFilter::process(int n)
     const int stepLeft = inStep[0], stepRight = inStep[1], stepCutoff = inStep[2], stepResonance = inStep[3];
     float *outLeft = out[0], *outRight = out[1];
 
-    for (int i = 0; i < n; ++i)
-    {
-        const float vLeft = *inLeft, vRight = *inRight, cutoff = *cutoffs, resonance = *resonances;
+    // The next sample's input, k and integrator coefficient (the coefficient
+    // a of its solve is the previous sample's).
+    Float4 v;
+    float k, gNew;
+    const auto read = [&] {
+        v = pair(*inLeft, *inRight);
+        const float cutoff = *cutoffs, resonance = *resonances;
         inLeft += stepLeft;
         inRight += stepRight;
         cutoffs += stepCutoff;
         resonances += stepResonance;
 
         const float damp = 1.0f - resonance;
-        const float k = (1.0f - damp * damp) * 0.8f + 0.25f;
-        const float a = g;
-        float gNew = a;
+        k = (1.0f - damp * damp) * 0.8f + 0.25f;
+        gNew = g;
         if (std::fabs(cutoff - lastCutoff) > 0.00004f)
         {
             lastCutoff = cutoff;
@@ -215,11 +256,26 @@ void CModule_StereoSatFilter::process(int n)
             const float h3 = h * h * h;
             gNew = h + 0.33333334f * h3 + 0.13333334f * h3 * h * h;
         }
-        terms.update(a, k);
-        filterSample(c, pair(vLeft, vRight), gNew, k, terms);
+        terms.update(g, k);
+    };
+
+    if (n > 0)
+    {
+        read();
+        filter.start(v, terms);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        filter.run(v, gNew, k, terms);
         g = gNew;
+        const StereoState& c = filter.c;
         *outLeft++ = lm.output(c.lowpass[0], c.bandpass[0], c.highpass[0]);
         *outRight++ = rm.output(c.lowpass[1], c.bandpass[1], c.highpass[1]);
+        if (i + 1 < n)
+        {
+            read();
+            filter.next(v, terms);
+        }
     }
 
     in[0] = inLeft;
@@ -228,6 +284,7 @@ void CModule_StereoSatFilter::process(int n)
     in[3] = resonances;
     out[0] = outLeft;
     out[1] = outRight;
+    const StereoState& c = filter.c;
     const auto store = [g, &c](Channel& channel, int lane, const MorphState& m) {
         channel.highpass = c.highpass[lane];
         channel.lowpass = c.lowpass[lane];

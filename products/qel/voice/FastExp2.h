@@ -105,7 +105,11 @@ using Float4 = float __attribute__ ((vector_size (16)));
 using UInt4 = std::uint32_t __attribute__ ((vector_size (16)));
 } // namespace fastexp2
 
-inline fastexp2::Float4 fastExp2HalfLog2Pair (fastexp2::Float4 x)
+// The same square root as two factors, root * factor: the plain square root
+// and the error factor, so that a caller can fold the factor into other
+// terms while the root is still being computed. Lanes 0 and 1 outside the
+// positive normal numbers get the expression's value as root and 1 as factor.
+inline void fastExp2HalfLog2PairParts (fastexp2::Float4 x, fastexp2::Float4& root, fastexp2::Float4& factor)
 {
     using namespace fastexp2;
     UInt4 bits;
@@ -114,16 +118,24 @@ inline fastexp2::Float4 fastExp2HalfLog2Pair (fastexp2::Float4 x)
     // parity of e plus one.
     const UInt4 index = ((bits >> 12) & 0xFFFu) ^ 0x800u;
 #if defined(__SSE__)
-    const Float4 root = __builtin_ia32_sqrtps (x);
+    root = __builtin_ia32_sqrtps (x);
 #else
-    const Float4 root = { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };
+    root = Float4 { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };
 #endif
-    const Float4 factor = { halfLog2Factors.table[index[0]], halfLog2Factors.table[index[1]], 1.0f, 1.0f };
-    Float4 result = root * factor;
+    factor = Float4 { halfLog2Factors.table[index[0]], halfLog2Factors.table[index[1]], 1.0f, 1.0f };
     const UInt4 special = (bits - 0x00800000u) >= 0x7F000000u;
     if ((special[0] | special[1]) != 0)
         for (int k = 0; k < 2; ++k)
             if (special[k] != 0)
-                result[k] = fastExp2 (0.5f * std::log (x[k]) / 0.6931472f);
-    return result;
+            {
+                root[k] = fastExp2 (0.5f * std::log (x[k]) / 0.6931472f);
+                factor[k] = 1.0f;
+            }
+}
+
+inline fastexp2::Float4 fastExp2HalfLog2Pair (fastexp2::Float4 x)
+{
+    fastexp2::Float4 root, factor;
+    fastExp2HalfLog2PairParts (x, root, factor);
+    return root * factor;
 }
