@@ -96,7 +96,8 @@ namespace fastexp2
 struct HalfLog2Factors
 {
     HalfLog2Factors();
-    // Indexed by (parity of e) * 2048 + the mantissa's top 11 bits.
+    // Indexed by the lowest bit of the biased exponent (1 - the parity of
+    // e) * 2048 + the mantissa's top 11 bits.
     float table[2 * 2048];
 };
 extern const HalfLog2Factors halfLog2Factors;
@@ -114,15 +115,17 @@ inline void fastExp2HalfLog2PairParts (fastexp2::Float4 x, fastexp2::Float4& roo
     using namespace fastexp2;
     UInt4 bits;
     std::memcpy (&bits, &x, sizeof bits);
-    // The biased exponent's lowest bit (bit 11 after the shift) has the
-    // parity of e plus one.
-    const UInt4 index = ((bits >> 12) & 0xFFFu) ^ 0x800u;
 #if defined(__SSE__)
     root = __builtin_ia32_sqrtps (x);
 #else
     root = Float4 { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };
 #endif
-    factor = Float4 { halfLog2Factors.table[index[0]], halfLog2Factors.table[index[1]], 1.0f, 1.0f };
+    // The indices from lanes 0 and 1 together in one general register: the
+    // biased exponent's lowest bit and the mantissa's top 11 bits.
+    std::uint64_t pairBits;
+    std::memcpy (&pairBits, &x, sizeof pairBits);
+    factor = Float4 { halfLog2Factors.table[(pairBits >> 12) & 0xFFFu], halfLog2Factors.table[(pairBits >> 44) & 0xFFFu],
+                      1.0f, 1.0f };
     const UInt4 special = (bits - 0x00800000u) >= 0x7F000000u;
     if ((special[0] | special[1]) != 0)
         for (int k = 0; k < 2; ++k)
