@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 Module* CModule_StereoSatFilter::create()
@@ -53,10 +52,49 @@ void CModule_StereoSatFilter::notifyReset()
 
 namespace
 {
+// The terms of the solve that depend only on the coefficient a and the
+// damping k; recomputed when either changes, which is rare: a follows the
+// cutoff, k the resonance.
+struct SolveTerms
+{
+    float a = std::numeric_limits<float>::quiet_NaN();
+    float k = std::numeric_limits<float>::quiet_NaN();
+    float G = 0.0f, G2 = 0.0f, Ga = 0.0f, w = 0.0f, W = 0.0f, w1 = 0.0f, t = 0.0f, l2 = 0.0f, p = 0.0f;
+    // U^2 - p q = c2 ((|m| + e)^2 + d) as a polynomial in |m| with these
+    // coefficients (c2 = (w t - 1)^2 - p t is 1 within 1e-7, d >= 0).
+    float e = 0.0f, d = 0.0f;
+
+    void update(float aNow, float kNow)
+    {
+        const bool aChanged = ! (aNow == a), kChanged = ! (kNow == k);
+        if (! aChanged && ! kChanged)
+            return;
+        if (aChanged)
+        {
+            a = aNow;
+            G = 1.0f / (a * a + 1.0f);
+            G2 = 2.0f * G;
+            Ga = G * a;
+            w = -2.0f * a * G;
+        }
+        k = kNow;
+        const float l = 1.0f - k;
+        t = 1.84089f - 2.0f * k;
+        W = w * l - 1.0f;
+        w1 = w * t - 1.0f;
+        l2 = 2.0f * l;
+        p = w * (w * t - 2.0f);
+        // U^2 - p q = c0 + c1 |m| + c2 |m|^2 for U = W - |m| w1, q = |m| (|m| t - l2),
+        // the coefficients exact in double from these floats.
+        const double c0 = (double) W * W, c1 = (double) p * l2 - 2.0 * W * w1, c2 = (double) w1 * w1 - (double) p * t;
+        const double r = 1.0 / c2;
+        e = (float) (0.5 * c1 * r);
+        d = (float) (c0 - 0.25 * c1 * c1 * r);
+    }
+};
+
 using Float4 = fastexp2::Float4;
 using Int4 = std::int32_t __attribute__((vector_size(16)));
-using Float2 = float __attribute__((vector_size(8)));
-using Double2 = double __attribute__((vector_size(16)));
 
 inline Float4 select(Int4 mask, Float4 a, Float4 b)
 {
@@ -64,144 +102,12 @@ inline Float4 select(Int4 mask, Float4 a, Float4 b)
 }
 
 // What one sample's step needs besides the audio input: the terms of its
-// solve, which depend on the coefficient a (the previous sample's g) and the
-// damping k, those of its integrator updates (g) and L, the factor of the
-// previous sample's B in its m. e and d: U^2 - p q = c2 ((|m| + e)^2 + d) as
-// a polynomial in |m| (c2 = (w t - 1)^2 - p t is 1 within 1e-7, d >= 0).
-struct alignas(16) SampleTerms
+// solve (a = the previous sample's g, k) and of its integrator updates (g),
+// and L, the factor of the previous sample's B in this sample's m.
+struct SampleTerms
 {
-    float G, G2, Ga, a;
-    float W, w1, t, l2;
-    float p, e, d, g;
-    float k, c1, gc1, L;
-};
-
-// Reads the controls and computes the terms, four samples at a time in four
-// lanes, for the filter step to read a few samples later.
-struct Controls
-{
-    const float *cutoffs, *resonances;
-    int stepCutoff, stepResonance;
-    Tuner* tuner;
-    float sampleRate, piOverSampleRate;
-    float g, lastCutoff;
-    // c1 and g c1 of the sample before (0 before the first sample: its m is
-    // that of the states). The controls of the sample before, and whether the
-    // group before had the same controls in all its samples as the sample
-    // before it: then a group with the same controls again has the same terms.
-    float c1Before = 0.0f, gc1Before = 0.0f;
-    float aBefore = std::numeric_limits<float>::quiet_NaN(), kBefore = aBefore, gBefore = aBefore;
-    bool steadyBefore = false;
-
-    // The terms of the next count samples (1 to 4) into terms[0 .. 3];
-    // before: those of the sample before. Out of line, so that the filter
-    // step keeps its states in registers.
-    __attribute__((noinline)) void prepare(int count, SampleTerms* terms, const SampleTerms& before)
-    {
-        float a[4], k[4], gNew[4];
-        bool steady = true;
-        for (int i = 0; i < 4; ++i)
-        {
-            if (i >= count)
-            {
-                // Past the end: a copy of the last sample, for terms that are never used.
-                a[i] = a[count - 1];
-                k[i] = k[count - 1];
-                gNew[i] = gNew[count - 1];
-                continue;
-            }
-            const float cutoff = *cutoffs, resonance = *resonances;
-            cutoffs += stepCutoff;
-            resonances += stepResonance;
-            const float damp = 1.0f - resonance;
-            k[i] = (1.0f - damp * damp) * 0.8f + 0.25f;
-            a[i] = g;
-            if (std::fabs(cutoff - lastCutoff) > 0.00004f)
-            {
-                lastCutoff = cutoff;
-                // Beyond +-20 the frequency lands outside 10 Hz .. 0.499 x rate
-                // anyway; the bound keeps the tuner's exponent arithmetic in range.
-                float f = tuner->getFreq(clampTo(cutoff, -20.0f, 20.0f));
-                if (f < 10.0f)
-                    f = 10.0f;
-                if (f > 0.499f * sampleRate)
-                    f = 0.499f * sampleRate;
-                const float h = f * piOverSampleRate;
-                const float h3 = h * h * h;
-                g = h + 0.33333334f * h3 + 0.13333334f * h3 * h * h;
-            }
-            gNew[i] = g;
-            steady = steady && a[i] == aBefore && k[i] == kBefore && g == gBefore;
-            aBefore = a[i];
-            kBefore = k[i];
-            gBefore = g;
-        }
-        if (steady && steadyBefore)
-        {
-            for (int i = 0; i < 4; ++i)
-                terms[i] = before;
-            return;
-        }
-        steadyBefore = steady;
-        compute(Float4 { a[0], a[1], a[2], a[3] }, Float4 { k[0], k[1], k[2], k[3] },
-                Float4 { gNew[0], gNew[1], gNew[2], gNew[3] }, terms);
-        c1Before = terms[count - 1].c1;
-        gc1Before = terms[count - 1].gc1;
-    }
-
-private:
-    void compute(Float4 a, Float4 k, Float4 g, SampleTerms* terms) const
-    {
-        const Float4 G = 1.0f / (a * a + 1.0f);
-        const Float4 G2 = 2.0f * G;
-        const Float4 Ga = G * a;
-        const Float4 w = -2.0f * a * G;
-        const Float4 l = 1.0f - k;
-        const Float4 t = 1.84089f - 2.0f * k;
-        const Float4 W = w * l - 1.0f;
-        const Float4 w1 = w * t - 1.0f;
-        const Float4 l2 = 2.0f * l;
-        const Float4 p = w * (w * t - 2.0f);
-        // U^2 - p q = c0 + c1 |m| + c2 |m|^2 for U = W - |m| w1, q = |m| (|m| t - l2),
-        // the coefficients exact in double from these floats.
-        const auto half = [](Float2 WHalf, Float2 w1Half, Float2 pHalf, Float2 tHalf, Float2 l2Half, Float2& eHalf,
-                             Float2& dHalf) {
-            const Double2 Wd = __builtin_convertvector(WHalf, Double2), w1d = __builtin_convertvector(w1Half, Double2);
-            const Double2 pd = __builtin_convertvector(pHalf, Double2), td = __builtin_convertvector(tHalf, Double2);
-            const Double2 l2d = __builtin_convertvector(l2Half, Double2);
-            const Double2 c0 = Wd * Wd, c1 = pd * l2d - 2.0 * Wd * w1d, c2 = w1d * w1d - pd * td;
-            const Double2 r = 1.0 / c2;
-            eHalf = __builtin_convertvector(0.5 * c1 * r, Float2);
-            dHalf = __builtin_convertvector(c0 - 0.25 * c1 * c1 * r, Float2);
-        };
-        Float2 eLow, dLow, eHigh, dHigh;
-        half(__builtin_shufflevector(W, W, 0, 1), __builtin_shufflevector(w1, w1, 0, 1), __builtin_shufflevector(p, p, 0, 1),
-             __builtin_shufflevector(t, t, 0, 1), __builtin_shufflevector(l2, l2, 0, 1), eLow, dLow);
-        half(__builtin_shufflevector(W, W, 2, 3), __builtin_shufflevector(w1, w1, 2, 3), __builtin_shufflevector(p, p, 2, 3),
-             __builtin_shufflevector(t, t, 2, 3), __builtin_shufflevector(l2, l2, 2, 3), eHigh, dHigh);
-        const Float4 e = __builtin_shufflevector(eLow, eHigh, 0, 1, 2, 3);
-        const Float4 d = __builtin_shufflevector(dLow, dHigh, 0, 1, 2, 3);
-        const Float4 c1 = g * G2;
-        const Float4 gc1 = g * c1;
-        // m = G2 F + Ga (v - 2H) with F = Fk - c1 B, H = Hk - g c1 B of the previous sample.
-        const Float4 c1Shifted = { c1Before, c1[0], c1[1], c1[2] }, gc1Shifted = { gc1Before, gc1[0], gc1[1], gc1[2] };
-        const Float4 L = G2 * c1Shifted - (2.0f * Ga) * gc1Shifted;
-
-        // From one vector per term to one row of terms per sample.
-        const auto transpose = [terms](int row, Float4 x0, Float4 x1, Float4 x2, Float4 x3) {
-            const Float4 low01 = __builtin_shufflevector(x0, x1, 0, 4, 1, 5), high01 = __builtin_shufflevector(x0, x1, 2, 6, 3, 7);
-            const Float4 low23 = __builtin_shufflevector(x2, x3, 0, 4, 1, 5), high23 = __builtin_shufflevector(x2, x3, 2, 6, 3, 7);
-            const Float4 rows[4] = { __builtin_shufflevector(low01, low23, 0, 1, 4, 5), __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
-                                     __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
-                                     __builtin_shufflevector(high01, high23, 2, 3, 6, 7) };
-            for (int i = 0; i < 4; ++i)
-                std::memcpy(reinterpret_cast<float*>(&terms[i]) + 4 * row, &rows[i], sizeof(Float4));
-        };
-        transpose(0, G, G2, Ga, a);
-        transpose(1, W, w1, t, l2);
-        transpose(2, p, e, d, g);
-        transpose(3, k, c1, gc1, L);
-    }
+    float G, G2, Ga, a, W, w1, t, l2, p, e, d;
+    float g, k, c1, gc1, L;
 };
 
 // The filter of both channels (lane 0 left, lane 1 right, lanes 2 and 3
@@ -303,9 +209,8 @@ struct MorphState
 
 // Both channels run in one loop, in two lanes of one vector (they share the
 // coefficients), on local copies of their states written back at the end.
-// The controls of four samples at a time are taken two groups ahead of the
-// filter step, their terms computed side by side in four lanes: they are
-// ready long before the chain from one sample to the next needs them.
+// The controls go first, a stretch of samples at a time: their terms are
+// then ready long before the chain from one sample to the next needs them.
 void CModule_StereoSatFilter::process(int n)
 {
     const auto pair = [](float leftValue, float rightValue) { return Float4 { leftValue, rightValue, 0.0f, 0.0f }; };
@@ -321,37 +226,73 @@ void CModule_StereoSatFilter::process(int n)
     filter.H = filter.Hk = pair(left.H, right.H);
     filter.LB = Float4 {};
     MorphState lm = loadMorph(left), rm = loadMorph(right);
-    float *inLeft = in[0], *inRight = in[1];
-    const int stepLeft = inStep[0], stepRight = inStep[1];
+    SolveTerms terms;
+    float g = left.g;
+    float lastCutoff = left.lastCutoff;
+    const float sampleRate = left.sampleRate, piOverSampleRate = left.piOverSampleRate;
+    Tuner* const tuner = left.tuner;
+    // c1 and g c1 of the previous sample (the first sample's m is that of
+    // the states: L = 0 with B = 0).
+    float c1Before = 0.0f, gc1Before = 0.0f;
+
+    float *inLeft = in[0], *inRight = in[1], *cutoffs = in[2], *resonances = in[3];
+    const int stepLeft = inStep[0], stepRight = inStep[1], stepCutoff = inStep[2], stepResonance = inStep[3];
     float *outLeft = out[0], *outRight = out[1];
 
-    // The controls of four samples at a time, two groups ahead of the filter step.
-    Controls controls;
-    controls.cutoffs = in[2];
-    controls.resonances = in[3];
-    controls.stepCutoff = inStep[2];
-    controls.stepResonance = inStep[3];
-    controls.tuner = left.tuner;
-    controls.sampleRate = left.sampleRate;
-    controls.piOverSampleRate = left.piOverSampleRate;
-    controls.g = left.g;
-    controls.lastCutoff = left.lastCutoff;
-    constexpr int ringSize = 16, ahead = 8;
-    SampleTerms ring[ringSize];
-    ring[ringSize - 1] = SampleTerms {};
+    // The controls of a sample are taken a few samples before its step.
+    constexpr int ahead = 4, ringSize = 8;
+    SampleTerms ring[ringSize] {};
     int prepared = 0;
     const auto prepare = [&] {
-        const int count = std::min(4, n - prepared);
-        controls.prepare(count, &ring[prepared % ringSize], ring[(prepared + ringSize - 1) % ringSize]);
-        prepared += count;
-        if (prepared == n)
-            ring[prepared % ringSize].L = 0.0f; // after the last sample: not used
+        const float cutoff = *cutoffs, resonance = *resonances;
+        cutoffs += stepCutoff;
+        resonances += stepResonance;
+        const float damp = 1.0f - resonance;
+        const float k = (1.0f - damp * damp) * 0.8f + 0.25f;
+        float gNew = g;
+        if (std::fabs(cutoff - lastCutoff) > 0.00004f)
+        {
+            lastCutoff = cutoff;
+            // Beyond +-20 the frequency lands outside 10 Hz .. 0.499 x rate
+            // anyway; the bound keeps the tuner's exponent arithmetic in range.
+            float f = tuner->getFreq(clampTo(cutoff, -20.0f, 20.0f));
+            if (f < 10.0f)
+                f = 10.0f;
+            if (f > 0.499f * sampleRate)
+                f = 0.499f * sampleRate;
+            const float h = f * piOverSampleRate;
+            const float h3 = h * h * h;
+            gNew = h + 0.33333334f * h3 + 0.13333334f * h3 * h * h;
+        }
+        terms.update(g, k);
+        SampleTerms& T = ring[prepared % ringSize];
+        T.G = terms.G;
+        T.G2 = terms.G2;
+        T.Ga = terms.Ga;
+        T.a = terms.a;
+        T.W = terms.W;
+        T.w1 = terms.w1;
+        T.t = terms.t;
+        T.l2 = terms.l2;
+        T.p = terms.p;
+        T.e = terms.e;
+        T.d = terms.d;
+        T.g = gNew;
+        T.k = k;
+        T.c1 = gNew * terms.G2;
+        T.gc1 = gNew * T.c1;
+        // m = G2 F + Ga (v - 2H) with F = Fk - c1 B, H = Hk - g c1 B of the previous sample.
+        T.L = prepared == 0 ? 0.0f : terms.G2 * c1Before - (2.0f * terms.Ga) * gc1Before;
+        c1Before = T.c1;
+        gc1Before = T.gc1;
+        g = gNew;
+        ++prepared;
     };
     while (prepared < std::min(n, ahead))
         prepare();
     for (int i = 0; i < n; ++i)
     {
-        if (i % 4 == 0 && prepared < n)
+        if (prepared < n)
             prepare();
         filter.step(pair(*inLeft, *inRight), ring[i % ringSize], ring[(i + 1) % ringSize].L);
         inLeft += stepLeft;
@@ -359,12 +300,11 @@ void CModule_StereoSatFilter::process(int n)
         *outLeft++ = lm.output(filter.lowpass[0], filter.bandpass[0], filter.highpass[0]);
         *outRight++ = rm.output(filter.lowpass[1], filter.bandpass[1], filter.highpass[1]);
     }
-    const float g = controls.g, lastCutoff = controls.lastCutoff;
 
     in[0] = inLeft;
     in[1] = inRight;
-    in[2] = const_cast<float*>(controls.cutoffs);
-    in[3] = const_cast<float*>(controls.resonances);
+    in[2] = cutoffs;
+    in[3] = resonances;
     out[0] = outLeft;
     out[1] = outRight;
     const auto store = [g, &filter](Channel& channel, int lane, const MorphState& m) {
