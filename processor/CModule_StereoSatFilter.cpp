@@ -126,22 +126,19 @@ struct SampleTerms
 //
 // The integrator updates are affine in B: F' = Fk - c1 B, H' = Hk - g c1 B,
 // so the next sample's m = G' 2F' + G' a' (v' - 2H') is K - L B with K and L
-// known before B is; L B is the quotient of the numerator's terms times L by
-// the denominator. The chain from one sample's m to the next is thus the
-// root, one product and one sum for the numerator or the denominator, the
-// division and K - L B.
+// known before B is. The chain from one B to the next is thus m = K - L B,
+// the root, one product and one sum for the numerator or the denominator,
+// and the division.
 struct StereoFilter
 {
     Float4 highpass, lowpass, bandpass, F, H;
-    // Fk and Hk of the previous sample and its B times this sample's L (F,
-    // H and 0 before the first).
-    Float4 Fk, Hk, LB;
+    // Fk and Hk of the previous sample and its B (F, H and 0 before the first).
+    Float4 Fk, Hk, B;
 
-    // One sample: v the input, T its terms, L that of the next sample.
-    void step(Float4 v, const SampleTerms& T, float L)
+    void step(Float4 v, const SampleTerms& T)
     {
         const Int4 signBit = { INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN };
-        const Float4 m = (T.G2 * Fk + T.Ga * (v - 2.0f * Hk)) - LB;
+        const Float4 m = (T.G2 * Fk + T.Ga * (v - 2.0f * Hk)) - T.L * B;
         const Float4 am = (Float4) ((Int4) m & ~signBit);
         const Float4 U = T.W - am * T.w1;
         const Float4 q = am * (am * T.t - T.l2);
@@ -159,11 +156,7 @@ struct StereoFilter
         const Float4 denominatorBase = select(plus, (Float4) ((Int4) (Float4 {} + T.p) ^ o), U);
         const Float4 numeratorFactor = (Float4) ((Int4) factor & plus);
         const Float4 denominatorFactor = (Float4) ((Int4) factor & ~plus);
-        const Float4 denominator = denominatorBase - root * denominatorFactor;
-        const Float4 B = (root * numeratorFactor + numeratorBase) / denominator;
-        // L B for the next m, with L taken into the numerator's terms: one
-        // division more, but off the chain.
-        LB = (root * (L * numeratorFactor) + L * numeratorBase) / denominator;
+        B = (root * numeratorFactor + numeratorBase) / (denominatorBase - root * denominatorFactor);
 
         // highpass = P0 - 2G B, E = F + g highpass, F' = E, H' = H + g (F + E),
         // each plus a guard against denormal numbers.
@@ -224,7 +217,7 @@ void CModule_StereoSatFilter::process(int n)
     filter.bandpass = pair(left.bandpass, right.bandpass);
     filter.F = filter.Fk = pair(left.F, right.F);
     filter.H = filter.Hk = pair(left.H, right.H);
-    filter.LB = Float4 {};
+    filter.B = Float4 {};
     MorphState lm = loadMorph(left), rm = loadMorph(right);
     SolveTerms terms;
     float g = left.g;
@@ -241,7 +234,7 @@ void CModule_StereoSatFilter::process(int n)
 
     // The controls of a sample are taken a few samples before its step.
     constexpr int ahead = 4, ringSize = 8;
-    SampleTerms ring[ringSize] {};
+    SampleTerms ring[ringSize];
     int prepared = 0;
     const auto prepare = [&] {
         const float cutoff = *cutoffs, resonance = *resonances;
@@ -294,7 +287,7 @@ void CModule_StereoSatFilter::process(int n)
     {
         if (prepared < n)
             prepare();
-        filter.step(pair(*inLeft, *inRight), ring[i % ringSize], ring[(i + 1) % ringSize].L);
+        filter.step(pair(*inLeft, *inRight), ring[i % ringSize]);
         inLeft += stepLeft;
         inRight += stepRight;
         *outLeft++ = lm.output(filter.lowpass[0], filter.bandpass[0], filter.highpass[0]);
