@@ -87,7 +87,9 @@ struct SolveTerms
         // U^2 - p q = c0 + c1 |m| + c2 |m|^2 for U = W - |m| w1, q = |m| (|m| t - l2),
         // the coefficients exact in double from these floats.
         const double c0 = (double) W * W, c1 = (double) p * l2 - 2.0 * W * w1, c2 = (double) w1 * w1 - (double) p * t;
-        const double r = 1.0 / c2;
+        // 1 / c2; c2 is 1 within 1e-7 unless k is far outside its range.
+        const double epsilon = c2 - 1.0;
+        const double r = std::fabs(epsilon) < 1e-4 ? 1.0 - epsilon * (1.0 - epsilon) : 1.0 / c2;
         e = (float) (0.5 * c1 * r);
         d = (float) (c0 - 0.25 * c1 * c1 * r);
     }
