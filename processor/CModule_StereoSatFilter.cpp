@@ -124,13 +124,13 @@ struct SampleTerms
 // B = o B' for U = (w l - 1) - |m| (w t - 1), q = |m| (|m| t - 2 l) and
 // B' = (U + S) / p or q / (U - S), S = sqrt(U^2 - p q) (o = +-1 scales
 // exactly). S is the square root as the logarithm and the fast power of two
-// gave it: the plain root times an error factor.
+// gave it: the plain root over the reciprocal of an error factor.
 //
 // The integrator updates are affine in B: F' = Fk - c1 B, H' = Hk - g c1 B,
 // so the next sample's m = G' 2F' + G' a' (v' - 2H') is K - L B with K and L
 // known before B is. The chain from one B to the next is thus m = K - L B,
-// the root, one product and one sum for the numerator or the denominator,
-// and the division.
+// the root, a mask and one sum for the numerator or the denominator, and the
+// division.
 struct StereoFilter
 {
     Float4 highpass, lowpass, bandpass, F, H;
@@ -147,18 +147,18 @@ struct StereoFilter
         // The square root of U^2 - p q taken as that of (|m| + e)^2 + d: the
         // same within 1e-7 and a sum of two terms >= 0, no cancellation.
         const Float4 shifted = am + T.e;
-        Float4 root, factor;
-        fastExp2HalfLog2PairParts(shifted * shifted + T.d, root, factor);
+        Float4 root, inverseFactor;
+        fastExp2HalfLog2PairParts(shifted * shifted + T.d, root, inverseFactor);
         // U > 0: B = (S + U) / (o p), else (o q) / (U - S): the sign of m
-        // goes to the term that is not S (o = +-1 scales exactly), and S
-        // enters through the factor masked to the form in use.
+        // goes to the term that is not S (o = +-1 scales exactly). With
+        // S = root / inverseFactor, numerator and denominator are taken times
+        // inverseFactor: the other terms are scaled while the root is computed
+        // and the root enters masked to the form in use.
         const Int4 plus = U > 0.0f;
         const Int4 o = (Int4) m & signBit;
-        const Float4 numeratorBase = select(plus, U, (Float4) ((Int4) q ^ o));
-        const Float4 denominatorBase = select(plus, (Float4) ((Int4) (Float4 {} + T.p) ^ o), U);
-        const Float4 numeratorFactor = (Float4) ((Int4) factor & plus);
-        const Float4 denominatorFactor = (Float4) ((Int4) factor & ~plus);
-        B = (root * numeratorFactor + numeratorBase) / (denominatorBase - root * denominatorFactor);
+        const Float4 numeratorBase = select(plus, U, (Float4) ((Int4) q ^ o)) * inverseFactor;
+        const Float4 denominatorBase = select(plus, (Float4) ((Int4) (Float4 {} + T.p) ^ o), U) * inverseFactor;
+        B = ((Float4) ((Int4) root & plus) + numeratorBase) / (denominatorBase - (Float4) ((Int4) root & ~plus));
 
         // highpass = P0 - 2G B, E = F + g highpass, F' = E, H' = H + g (F + E),
         // each plus a guard against denormal numbers.
