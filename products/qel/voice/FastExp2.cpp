@@ -19,7 +19,7 @@ HalfLog2Errors::HalfLog2Errors()
 
 const HalfLog2Errors halfLog2Errors;
 
-// 1 + the same relative error at the middle of each of 2048 steps of t.
+// 1 / (1 + the same relative error) at the middle of each of 2048 steps of t.
 HalfLog2Factors::HalfLog2Factors()
 {
     for (int parity = 0; parity < 2; ++parity)
@@ -27,7 +27,7 @@ HalfLog2Factors::HalfLog2Factors()
         {
             const double f = 0.5 * parity + 0.5 * std::log2 (1.0 + (step + 0.5) / 2048.0);
             const double cubic = ((0.0794402361f * f + 0.224494338f) * f + 0.696065664f) * f + 1.0;
-            table[parity * 2048 + step] = (float) (cubic / std::exp2 (f));
+            table[(1 - parity) * 2048 + step] = (float) (std::exp2 (f) / cubic);
         }
 }
 

@@ -87,16 +87,18 @@ inline float fastExp2HalfLog2 (float x)
 // The same square root for two values at once (lanes 0 and 1 of a vector of
 // four; lanes 2 and 3 are computed alike and may be ignored), with the
 // cubic's error taken from a finer table without interpolation: 2048 steps
-// per parity, each holding 1 + the error at its middle, within 5.2e-7 of the
-// error anywhere in the step. The error factor is looked up while the square
-// root is computed, so the result is one product after the root. Lanes 0 and
-// 1 outside the positive normal numbers take fastExp2(0.5 log2 x) itself.
+// per parity, each holding 1 / (1 + the error at its middle), the error
+// within 5.2e-7 of that anywhere in the step. The table is looked up while
+// the square root is computed, so the result is one division after the root.
+// Lanes 0 and 1 outside the positive normal numbers take fastExp2(0.5 log2 x)
+// itself.
 namespace fastexp2
 {
 struct HalfLog2Factors
 {
     HalfLog2Factors();
-    // Indexed by (parity of e) * 2048 + the mantissa's top 11 bits.
+    // 1 / the error factor, indexed by the lowest bit of the biased exponent
+    // (1 - the parity of e) * 2048 + the mantissa's top 11 bits.
     float table[2 * 2048];
 };
 extern const HalfLog2Factors halfLog2Factors;
@@ -105,25 +107,40 @@ using Float4 = float __attribute__ ((vector_size (16)));
 using UInt4 = std::uint32_t __attribute__ ((vector_size (16)));
 } // namespace fastexp2
 
-inline fastexp2::Float4 fastExp2HalfLog2Pair (fastexp2::Float4 x)
+// The same square root as root / inverseFactor: the plain square root and
+// the reciprocal of the error factor, so that a caller can scale its other
+// terms by the reciprocal while the root is still being computed. Lanes 0
+// and 1 outside the positive normal numbers get the expression's value as
+// root and 1 as inverseFactor.
+inline void fastExp2HalfLog2PairParts (fastexp2::Float4 x, fastexp2::Float4& root, fastexp2::Float4& inverseFactor)
 {
     using namespace fastexp2;
     UInt4 bits;
     std::memcpy (&bits, &x, sizeof bits);
-    // The biased exponent's lowest bit (bit 11 after the shift) has the
-    // parity of e plus one.
-    const UInt4 index = ((bits >> 12) & 0xFFFu) ^ 0x800u;
 #if defined(__SSE__)
-    const Float4 root = __builtin_ia32_sqrtps (x);
+    root = __builtin_ia32_sqrtps (x);
 #else
-    const Float4 root = { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };
+    root = Float4 { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };
 #endif
-    const Float4 factor = { halfLog2Factors.table[index[0]], halfLog2Factors.table[index[1]], 1.0f, 1.0f };
-    Float4 result = root * factor;
+    // The indices from lanes 0 and 1 together in one general register: the
+    // biased exponent's lowest bit and the mantissa's top 11 bits.
+    std::uint64_t pairBits;
+    std::memcpy (&pairBits, &x, sizeof pairBits);
+    inverseFactor = Float4 { halfLog2Factors.table[(pairBits >> 12) & 0xFFFu],
+                             halfLog2Factors.table[(pairBits >> 44) & 0xFFFu], 1.0f, 1.0f };
     const UInt4 special = (bits - 0x00800000u) >= 0x7F000000u;
     if ((special[0] | special[1]) != 0)
         for (int k = 0; k < 2; ++k)
             if (special[k] != 0)
-                result[k] = fastExp2 (0.5f * std::log (x[k]) / 0.6931472f);
-    return result;
+            {
+                root[k] = fastExp2 (0.5f * std::log (x[k]) / 0.6931472f);
+                inverseFactor[k] = 1.0f;
+            }
+}
+
+inline fastexp2::Float4 fastExp2HalfLog2Pair (fastexp2::Float4 x)
+{
+    fastexp2::Float4 root, inverseFactor;
+    fastExp2HalfLog2PairParts (x, root, inverseFactor);
+    return root / inverseFactor;
 }
