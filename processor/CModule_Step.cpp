@@ -11,8 +11,8 @@ Module* CModule_Step::create()
 
 // Whether a step starts at a sample depends only on that sample's phase and
 // the one before, so the test runs over the whole sub-block in one loop the
-// compiler vectorises (marking the output); a second pass numbers the few
-// steps in order (a random order draws as it goes).
+// compiler vectorises (marking the output with 1); a second pass numbers
+// the few steps in order (a random order draws as it goes).
 void CModule_Step::process(int n)
 {
     const float* phase = in[0];
@@ -42,6 +42,12 @@ void CModule_Step::process(int n)
 
     for (int i = 0; i < n; ++i)
     {
+        // Groups of marks without a step are passed over at once.
+        if ((i % scanWidth) == 0 && n - i >= scanWidth && ! anyStartsStep(output + i))
+        {
+            i += scanWidth - 1;
+            continue;
+        }
         if (output[i] == 0.0f)
             continue;
         int32_t index;
