@@ -80,7 +80,11 @@ protected:
             std::memcpy(&v, t + j, sizeof v);
             any |= (v >= low) & (v < high);
         }
+#if defined(__SSE__)
+        return __builtin_ia32_movmskps((Float4) any) != 0;
+#else
         return (any[0] | any[1] | any[2] | any[3]) != 0;
+#endif
     }
 
     // The last sample of a sub-block of n that starts a step, -1 for none. A
