@@ -356,6 +356,10 @@ void CModule_Looper::process(int n)
             recorded.seeAll(inRight, n);
     }
 
+    // The last sample that starts a step, -1 for none: after it no sample
+    // needs the trigger test.
+    const int lastStep = lastStartedStep(inTrigger, strideTrigger, n);
+
     float* const captureLeft = leftBuffer;
     float* const captureRight = rightBuffer;
     const float length = bufferLength;
@@ -387,12 +391,16 @@ void CModule_Looper::process(int n)
         captureLeft[w] = L;
         captureRight[w] = R;
 
-        const int idx = triggeredStep(inTrigger[s * strideTrigger]);
-        if (idx >= 0 && random.flipDraw(triggers.current()[(size_t) idx] != 0, triggerOn, randomAmounts[triggerSlot]))
+        if (s <= lastStep)
         {
-            toMembers();
-            scheduleRepeat(idx);
-            fromMembers();
+            const int idx = triggeredStep(inTrigger[s * strideTrigger]);
+            if (idx >= 0
+                && random.flipDraw(triggers.current()[(size_t) idx] != 0, triggerOn, randomAmounts[triggerSlot]))
+            {
+                toMembers();
+                scheduleRepeat(idx);
+                fromMembers();
+            }
         }
 
         position += 1.0f;
