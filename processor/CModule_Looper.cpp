@@ -383,87 +383,139 @@ void CModule_Looper::process(int n)
         playing = hasActive;
     };
 
-    for (int s = 0; s < n; ++s)
-    {
-        const float L = inLeft[s * strideLeft];
-        const float R = inRight[s * strideRight];
+    // The parts of one sample: the capture at the write position, the write
+    // position moved on, the output without a playing set, and with one
+    // (true where its repeat ends).
+    const auto capture = [&](float L, float R) {
         const int w = (int) position;
         captureLeft[w] = L;
         captureRight[w] = R;
-
-        if (s <= lastStep)
-        {
-            const int idx = triggeredStep(inTrigger[s * strideTrigger]);
-            if (idx >= 0
-                && random.flipDraw(triggers.current()[(size_t) idx] != 0, triggerOn, randomAmounts[triggerSlot]))
-            {
-                toMembers();
-                scheduleRepeat(idx);
-                fromMembers();
-            }
-        }
-
+    };
+    const auto advance = [&] {
         position += 1.0f;
         if (position >= length)
             position -= length;
-
-        if (! playing)
+    };
+    const auto dry = [&](int s, float L, float R) {
+        if (mode == 0)
         {
-            if (mode == 0)
-            {
-                outLeft[s] = 0.0f;
-                outRight[s] = 0.0f;
-            }
-            else if (mode == 1)
-            {
-                outLeft[s] = L;
-                outRight[s] = R;
-            }
-            else
-            {
-                outLeft[s] = L * gain;
-                outRight[s] = R * gain;
-                moveDryGain(gain, ramp);
-            }
+            outLeft[s] = 0.0f;
+            outRight[s] = 0.0f;
+        }
+        else if (mode == 1)
+        {
+            outLeft[s] = L;
+            outRight[s] = R;
         }
         else
         {
-            e.elapsed += 1;
-            float amplitude = e.gain * envelope(e);
-            amplitude = amplitude > 0.0f ? (amplitude < 4.0f ? amplitude : 4.0f) : 0.0f; // NaN counts as 0
+            outLeft[s] = L * gain;
+            outRight[s] = R * gain;
+            moveDryGain(gain, ramp);
+        }
+    };
+    const auto play = [&](int s, float L, float R) {
+        e.elapsed += 1;
+        float amplitude = e.gain * envelope(e);
+        amplitude = amplitude > 0.0f ? (amplitude < 4.0f ? amplitude : 4.0f) : 0.0f; // NaN counts as 0
 
-            if (e.sync && e.position >= e.sliceLength)
+        if (e.sync && e.position >= e.sliceLength)
+        {
+            // Slice used up before the window ends.
+            outLeft[s] = mode == 1 ? L : 0.0f;
+            outRight[s] = mode == 1 ? R : 0.0f;
+        }
+        else
+        {
+            float readPosition = e.reverse ? e.start + e.sliceLength - e.position : e.start + e.position;
+            if (readPosition >= length)
+                readPosition -= length;
+            float l = 0.0f, r = 0.0f;
+            reader.readStereoWrap(readPosition, l, r);
+            if (mode == 1)
             {
-                // Slice used up before the window ends.
-                outLeft[s] = mode == 1 ? L : 0.0f;
-                outRight[s] = mode == 1 ? R : 0.0f;
+                outLeft[s] = amplitude * l + L;
+                outRight[s] = amplitude * r + R;
             }
             else
             {
-                float readPosition = e.reverse ? e.start + e.sliceLength - e.position : e.start + e.position;
-                if (readPosition >= length)
-                    readPosition -= length;
-                float l = 0.0f, r = 0.0f;
-                reader.readStereoWrap(readPosition, l, r);
-                if (mode == 1)
-                {
-                    outLeft[s] = amplitude * l + L;
-                    outRight[s] = amplitude * r + R;
-                }
-                else
-                {
-                    outLeft[s] = amplitude * l;
-                    outRight[s] = amplitude * r;
-                }
+                outLeft[s] = amplitude * l;
+                outRight[s] = amplitude * r;
             }
-            e.position += e.ratio;
-            e.window += 1.0f;
-            if (e.sync ? e.window >= e.sliceLength : e.position >= e.sliceLength)
+        }
+        e.position += e.ratio;
+        e.window += 1.0f;
+        return e.sync ? e.window >= e.sliceLength : e.position >= e.sliceLength;
+    };
+    const auto endRepeatHere = [&] {
+        toMembers();
+        endRepeat(mode);
+        fromMembers();
+    };
+
+    int s = 0;
+    while (s < n)
+    {
+        // A run of samples that needs none of the rare work: after the last
+        // step, and ending before a pending set starts or (mode 2) begins
+        // the dry fade. The pending sets are sorted by countdown; they are
+        // counted down by the whole run at its end (by the samples before a
+        // repeat that ends in the run, first, as endRepeat reads the next
+        // countdown). Otherwise one sample with everything.
+        int run = s > lastStep ? n - s : 0;
+        if (run > 0 && ! pending.empty())
+        {
+            const int32_t first = pending.front().countdown;
+            run = std::min(run, mode == 2 ? first - crossfade - 1 : first - 1);
+        }
+        const bool whole = run <= 0;
+        if (whole)
+            run = 1;
+
+        int done = 0, counted = 0;
+        while (done < run)
+        {
+            const int i = s + done;
+            const float L = inLeft[i * strideLeft];
+            const float R = inRight[i * strideRight];
+            capture(L, R);
+
+            if (whole && i <= lastStep)
             {
-                toMembers();
-                endRepeat(mode);
-                fromMembers();
+                const int idx = triggeredStep(inTrigger[i * strideTrigger]);
+                if (idx >= 0
+                    && random.flipDraw(triggers.current()[(size_t) idx] != 0, triggerOn,
+                                       randomAmounts[triggerSlot]))
+                {
+                    toMembers();
+                    scheduleRepeat(idx);
+                    fromMembers();
+                }
             }
+
+            advance();
+            const bool ended = playing ? play(i, L, R) : (dry(i, L, R), false);
+            if (ended)
+            {
+                if (! whole)
+                {
+                    for (auto& p : pending)
+                        p.countdown -= done;
+                    counted = done;
+                }
+                endRepeatHere();
+            }
+            ++done;
+            if (ended)
+                break;
+        }
+        s += done;
+
+        if (! whole)
+        {
+            for (auto& p : pending)
+                p.countdown -= done - counted;
+            continue;
         }
 
         // Count the pending sets down; the dry input fades out ahead of the
