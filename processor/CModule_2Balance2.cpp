@@ -5,20 +5,9 @@ Module* CModule_2Balance2::create()
     return new CModule_2Balance2();
 }
 
-float CModule_2Balance2::leftGain(float position)
-{
-    const float c = position * 0.5f + 0.5f;
-    return (1.0f - c * c) * 1.3333334f;
-}
-
-float CModule_2Balance2::rightGain(float position)
-{
-    const float c = position * 0.5f + 0.5f;
-    return (1.0f - (1.0f - c) * (1.0f - c)) * 1.3333334f;
-}
-
-// Plain loops over local pointers, which the compiler vectorises; a
-// static position gives one pair of gains for the whole sub-block.
+// Plain loops over local pointers with the gains inline, which the compiler
+// vectorises; a static position gives one pair of gains for the whole
+// sub-block.
 void CModule_2Balance2::process(int n)
 {
     const float *left = in[0], *right = in[1], *position = in[2];

@@ -13,6 +13,15 @@ public:
 
     void process(int n) override;
 
-    static float leftGain(float position);
-    static float rightGain(float position);
+    static float leftGain(float position)
+    {
+        const float c = position * 0.5f + 0.5f;
+        return (1.0f - c * c) * 1.3333334f;
+    }
+
+    static float rightGain(float position)
+    {
+        const float c = position * 0.5f + 0.5f;
+        return (1.0f - (1.0f - c) * (1.0f - c)) * 1.3333334f;
+    }
 };

@@ -54,8 +54,9 @@ void CModule_GateEnvelope::startStep(int i, float sr)
 }
 
 // The envelope runs on locals (the output pointer could alias the members);
-// a step hands them to startStep and takes them back. Open or holding, the
-// level stays until the next step: after the last one it is filled at once.
+// a step hands them to startStep and takes them back. After the last step
+// of the sub-block no sample needs the trigger test; open or holding, the
+// level stays until the next step and is filled at once.
 void CModule_GateEnvelope::process(int n)
 {
     const float sr = stream->getSampleRate();
@@ -70,7 +71,7 @@ void CModule_GateEnvelope::process(int n)
     float lvl = level, tgt = target, rt = rate;
     for (int i = 0; i < n; ++i)
     {
-        const int step = triggeredStep(triggers[i * stride]);
+        const int step = i <= lastStep ? triggeredStep(triggers[i * stride]) : -1;
         if (step >= 0)
         {
             state = st;

@@ -51,9 +51,9 @@ bool CModule_LinearArrayLookup::notifyStartBlockProcess()
     return true;
 }
 
-// The glide runs on locals (the output pointer could alias members). Once
-// no glide runs and no step starts in the rest of the sub-block, the rest
-// is the target time.
+// The glide runs on locals (the output pointer could alias members). After
+// the last step of the sub-block the glide runs without the trigger test,
+// and once it has landed the rest is the target time.
 void CModule_LinearArrayLookup::process(int n)
 {
     if (jump)
@@ -71,7 +71,8 @@ void CModule_LinearArrayLookup::process(int n)
 
     float current = currentTime, target = targetTime, step = glideStep;
     int32_t state = glideState;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    for (; i <= lastStep; ++i)
     {
         const int started = triggeredStep(triggers[i * triggerStride]);
         if (started >= 0)
@@ -114,11 +115,44 @@ void CModule_LinearArrayLookup::process(int n)
             default: current = target; break;
         }
         output[i] = current;
-        if (state == 0 && i >= lastStep)
+    }
+    // After the last step: the glide alone, then the target.
+    if (state == 1)
+        for (; i < n; ++i)
         {
-            std::fill(output + i + 1, output + n, current);
-            break;
+            current += step;
+            if (current >= target)
+            {
+                current = target;
+                state = 0;
+            }
+            output[i] = current;
+            if (state == 0)
+            {
+                ++i;
+                break;
+            }
         }
+    else if (state == 2)
+        for (; i < n; ++i)
+        {
+            current -= step;
+            if (current <= target)
+            {
+                current = target;
+                state = 0;
+            }
+            output[i] = current;
+            if (state == 0)
+            {
+                ++i;
+                break;
+            }
+        }
+    if (i < n)
+    {
+        current = target;
+        std::fill(output + i, output + n, current);
     }
 
     currentTime = current;

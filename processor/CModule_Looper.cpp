@@ -235,7 +235,7 @@ void CModule_Looper::scheduleRepeat(int idx)
         updateFadeOut(active, nextCountdown());
 }
 
-float CModule_Looper::envelope(const RepeatEvent& e) const
+inline float CModule_Looper::envelope(const RepeatEvent& e) const
 {
     const float elapsed = (float) e.elapsed;
     if (fade)
@@ -261,24 +261,24 @@ float CModule_Looper::envelope(const RepeatEvent& e) const
     return 1.0f;
 }
 
-void CModule_Looper::moveDryGain()
+inline void CModule_Looper::moveDryGain(float& gain, int32_t& ramp) const
 {
-    if (dryRamp == 0)
+    if (ramp == 0)
     {
-        dryGain += dryStep;
-        if (dryGain >= 1.0f)
+        gain += dryStep;
+        if (gain >= 1.0f)
         {
-            dryGain = 1.0f;
-            dryRamp = 1;
+            gain = 1.0f;
+            ramp = 1;
         }
     }
-    else if (dryRamp == 2)
+    else if (ramp == 2)
     {
-        dryGain -= dryStep;
-        if (dryGain <= 0.0f)
+        gain -= dryStep;
+        if (gain <= 0.0f)
         {
-            dryGain = 0.0f;
-            dryRamp = 1;
+            gain = 0.0f;
+            ramp = 1;
         }
     }
 }
@@ -307,6 +307,12 @@ void CModule_Looper::endRepeat(int mode)
     }
 }
 
+// The loop runs on locals: the input and output pointers, the write
+// position, the dry gain and a copy of the playing set (stores to the
+// capture and output buffers could alias the members, which would cost a
+// store and a reload of each every sample). The members are brought up to
+// date around the rare calls that use them: a set scheduled, a repeat
+// ended, a pending set started.
 void CModule_Looper::process(int n)
 {
     const auto* timeInfo = stream->getTimeInfo();
@@ -316,91 +322,200 @@ void CModule_Looper::process(int n)
     dryStep = crossfade > 50 ? 1.0f / (float) crossfade : 0.02f;
     const int mode = mixMode;
 
+    const float *inLeft = in[0], *inRight = in[1], *inTrigger = in[2];
+    const int strideLeft = inStep[0], strideRight = inStep[1], strideTrigger = inStep[2];
+    float *outLeft = out[0], *outRight = out[1];
+    in[0] += strideLeft * n;
+    in[1] += strideRight * n;
+    in[2] += strideTrigger * n;
+    out[0] += n;
+    out[1] += n;
+
     if (! hasBuffers())
     {
         // Nothing to record into or play from: dry in mode 1, else silence.
         for (int i = 0; i < n; ++i)
         {
-            const float l = read(0), r = read(1);
-            read(2);
-            write(0, mode == 1 ? l : 0.0f);
-            write(1, mode == 1 ? r : 0.0f);
+            outLeft[i] = mode == 1 ? inLeft[i * strideLeft] : 0.0f;
+            outRight[i] = mode == 1 ? inRight[i * strideRight] : 0.0f;
         }
         return;
     }
 
-    for (int s = 0; s < n; ++s)
+    // Every recorded sample is seen; the order does not matter (the probe
+    // stays 0 or becomes NaN).
+    if (n > 0)
     {
-        const float L = read(0);
-        const float R = read(1);
-        const int w = (int) writePosition;
-        leftBuffer[w] = L;
-        rightBuffer[w] = R;
-        recorded.see(L);
-        recorded.see(R);
+        if (strideLeft == 0)
+            recorded.see(inLeft[0]);
+        else
+            recorded.seeAll(inLeft, n);
+        if (strideRight == 0)
+            recorded.see(inRight[0]);
+        else
+            recorded.seeAll(inRight, n);
+    }
 
-        const int idx = triggeredStep(read(2));
-        if (idx >= 0 && random.flipDraw(triggers.current()[(size_t) idx] != 0, triggerOn, randomAmounts[triggerSlot]))
-            scheduleRepeat(idx);
+    // The last sample that starts a step, -1 for none: after it no sample
+    // needs the trigger test.
+    const int lastStep = lastStartedStep(inTrigger, strideTrigger, n);
 
-        writePosition += 1.0f;
-        if (writePosition >= bufferLength)
-            writePosition -= bufferLength;
+    float* const captureLeft = leftBuffer;
+    float* const captureRight = rightBuffer;
+    const float length = bufferLength;
+    float position = writePosition;
+    float gain = dryGain;
+    int32_t ramp = dryRamp;
+    RepeatEvent e = active;
+    bool playing = hasActive;
 
-        if (! hasActive)
+    // Members up to date for a call, and back into the locals after it.
+    const auto toMembers = [&] {
+        writePosition = position;
+        dryGain = gain;
+        dryRamp = ramp;
+        active = e;
+        hasActive = playing;
+    };
+    const auto fromMembers = [&] {
+        ramp = dryRamp;
+        e = active;
+        playing = hasActive;
+    };
+
+    // The parts of one sample: the capture at the write position, the write
+    // position moved on, the output without a playing set, and with one
+    // (true where its repeat ends).
+    const auto capture = [&](float L, float R) {
+        const int w = (int) position;
+        captureLeft[w] = L;
+        captureRight[w] = R;
+    };
+    const auto advance = [&] {
+        position += 1.0f;
+        if (position >= length)
+            position -= length;
+    };
+    const auto dry = [&](int s, float L, float R) {
+        if (mode == 0)
         {
-            if (mode == 0)
-            {
-                write(0, 0.0f);
-                write(1, 0.0f);
-            }
-            else if (mode == 1)
-            {
-                write(0, L);
-                write(1, R);
-            }
-            else
-            {
-                write(0, L * dryGain);
-                write(1, R * dryGain);
-                moveDryGain();
-            }
+            outLeft[s] = 0.0f;
+            outRight[s] = 0.0f;
+        }
+        else if (mode == 1)
+        {
+            outLeft[s] = L;
+            outRight[s] = R;
         }
         else
         {
-            RepeatEvent& e = active;
-            e.elapsed += 1;
-            float amplitude = e.gain * envelope(e);
-            amplitude = amplitude > 0.0f ? (amplitude < 4.0f ? amplitude : 4.0f) : 0.0f; // NaN counts as 0
+            outLeft[s] = L * gain;
+            outRight[s] = R * gain;
+            moveDryGain(gain, ramp);
+        }
+    };
+    const auto play = [&](int s, float L, float R) {
+        e.elapsed += 1;
+        float amplitude = e.gain * envelope(e);
+        amplitude = amplitude > 0.0f ? (amplitude < 4.0f ? amplitude : 4.0f) : 0.0f; // NaN counts as 0
 
-            if (e.sync && e.position >= e.sliceLength)
+        if (e.sync && e.position >= e.sliceLength)
+        {
+            // Slice used up before the window ends.
+            outLeft[s] = mode == 1 ? L : 0.0f;
+            outRight[s] = mode == 1 ? R : 0.0f;
+        }
+        else
+        {
+            float readPosition = e.reverse ? e.start + e.sliceLength - e.position : e.start + e.position;
+            if (readPosition >= length)
+                readPosition -= length;
+            float l = 0.0f, r = 0.0f;
+            reader.readStereoWrap(readPosition, l, r);
+            if (mode == 1)
             {
-                // Slice used up before the window ends.
-                write(0, mode == 1 ? L : 0.0f);
-                write(1, mode == 1 ? R : 0.0f);
+                outLeft[s] = amplitude * l + L;
+                outRight[s] = amplitude * r + R;
             }
             else
             {
-                float readPosition = e.reverse ? e.start + e.sliceLength - e.position : e.start + e.position;
-                if (readPosition >= bufferLength)
-                    readPosition -= bufferLength;
-                float l = 0.0f, r = 0.0f;
-                reader.readStereoWrap(readPosition, l, r);
-                if (mode == 1)
+                outLeft[s] = amplitude * l;
+                outRight[s] = amplitude * r;
+            }
+        }
+        e.position += e.ratio;
+        e.window += 1.0f;
+        return e.sync ? e.window >= e.sliceLength : e.position >= e.sliceLength;
+    };
+    const auto endRepeatHere = [&] {
+        toMembers();
+        endRepeat(mode);
+        fromMembers();
+    };
+
+    int s = 0;
+    while (s < n)
+    {
+        // A run of samples that needs none of the rare work: after the last
+        // step, and ending before a pending set starts or (mode 2) begins
+        // the dry fade. The pending sets are sorted by countdown; they are
+        // counted down by the whole run at its end (by the samples before a
+        // repeat that ends in the run, first, as endRepeat reads the next
+        // countdown). Otherwise one sample with everything.
+        int run = s > lastStep ? n - s : 0;
+        if (run > 0 && ! pending.empty())
+        {
+            const int32_t first = pending.front().countdown;
+            run = std::min(run, mode == 2 ? first - crossfade - 1 : first - 1);
+        }
+        const bool whole = run <= 0;
+        if (whole)
+            run = 1;
+
+        int done = 0, counted = 0;
+        while (done < run)
+        {
+            const int i = s + done;
+            const float L = inLeft[i * strideLeft];
+            const float R = inRight[i * strideRight];
+            capture(L, R);
+
+            if (whole && i <= lastStep)
+            {
+                const int idx = triggeredStep(inTrigger[i * strideTrigger]);
+                if (idx >= 0
+                    && random.flipDraw(triggers.current()[(size_t) idx] != 0, triggerOn,
+                                       randomAmounts[triggerSlot]))
                 {
-                    write(0, amplitude * l + L);
-                    write(1, amplitude * r + R);
-                }
-                else
-                {
-                    write(0, amplitude * l);
-                    write(1, amplitude * r);
+                    toMembers();
+                    scheduleRepeat(idx);
+                    fromMembers();
                 }
             }
-            e.position += e.ratio;
-            e.window += 1.0f;
-            if (e.sync ? e.window >= e.sliceLength : e.position >= e.sliceLength)
-                endRepeat(mode);
+
+            advance();
+            const bool ended = playing ? play(i, L, R) : (dry(i, L, R), false);
+            if (ended)
+            {
+                if (! whole)
+                {
+                    for (auto& p : pending)
+                        p.countdown -= done;
+                    counted = done;
+                }
+                endRepeatHere();
+            }
+            ++done;
+            if (ended)
+                break;
+        }
+        s += done;
+
+        if (! whole)
+        {
+            for (auto& p : pending)
+                p.countdown -= done - counted;
+            continue;
         }
 
         // Count the pending sets down; the dry input fades out ahead of the
@@ -410,14 +525,16 @@ void CModule_Looper::process(int n)
         {
             RepeatEvent& p = pending[k];
             p.countdown -= 1;
-            if (mode == 2 && p.countdown <= crossfade && dryRamp != 2)
-                dryRamp = 2;
+            if (mode == 2 && p.countdown <= crossfade && ramp != 2)
+                ramp = 2;
             if (p.countdown <= 0)
             {
-                active = p;
+                e = p;
                 pending.erase(pending.begin() + (std::ptrdiff_t) k);
+                toMembers();
                 updateFadeOut(active, k < pending.size() ? pending[k].countdown : -1);
-                hasActive = true;
+                e = active;
+                playing = true;
             }
             else
             {
@@ -425,4 +542,5 @@ void CModule_Looper::process(int n)
             }
         }
     }
+    toMembers();
 }

@@ -98,7 +98,7 @@ private:
     void updateFadeOut(RepeatEvent& e, int32_t next) const;
     int32_t nextCountdown() const { return pending.empty() ? -1 : pending.front().countdown; }
     float envelope(const RepeatEvent& e) const;
-    void moveDryGain();
+    void moveDryGain(float& gain, int32_t& ramp) const;
     void endRepeat(int mode);
 
     float* leftBuffer = nullptr;

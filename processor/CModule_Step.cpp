@@ -11,8 +11,9 @@ Module* CModule_Step::create()
 
 // Whether a step starts at a sample depends only on that sample's phase and
 // the one before, so the test runs over the whole sub-block in one loop the
-// compiler vectorises (marking the output); a second pass numbers the few
-// steps in order (a random order draws as it goes).
+// compiler vectorises (marking the output with 1 and noting whether any
+// step starts); a second pass, only where one does, numbers the few steps
+// in order (a random order draws as it goes).
 void CModule_Step::process(int n)
 {
     const float* phase = in[0];
@@ -24,10 +25,14 @@ void CModule_Step::process(int n)
     // the same step (one step per cycle).
     // (Both tests always run, so that the loop has no branch.)
     const auto starts = [](float before, float now) {
-        return (float) (((int32_t) now != (int32_t) before) | (before > now + 0.95f));
+        return (int32_t) (((int32_t) now != (int32_t) before) | (before > now + 0.95f));
     };
+    int32_t anyStart = 0;
     if (n > 0)
-        output[0] = starts(lastScaledPhase, phase[0] * perCycle);
+    {
+        anyStart = starts(lastScaledPhase, phase[0] * perCycle);
+        output[0] = (float) anyStart;
+    }
     if (stride == 0)
     {
         // The same phase throughout: only the first sample can start a step.
@@ -37,11 +42,21 @@ void CModule_Step::process(int n)
     else
     {
         for (int i = 1; i < n; ++i)
-            output[i] = starts(phase[i - 1] * perCycle, phase[i] * perCycle);
+        {
+            const int32_t start = starts(phase[i - 1] * perCycle, phase[i] * perCycle);
+            output[i] = (float) start;
+            anyStart |= start;
+        }
     }
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; anyStart != 0 && i < n; ++i)
     {
+        // Groups of marks without a step are passed over at once.
+        if ((i % scanWidth) == 0 && n - i >= scanWidth && ! anyStartsStep(output + i))
+        {
+            i += scanWidth - 1;
+            continue;
+        }
         if (output[i] == 0.0f)
             continue;
         int32_t index;

@@ -7,8 +7,9 @@ Module* MetaModule::create()
     return new MetaModule();
 }
 
-// Row by row on locals. A row that is not ramping keeps its level until
-// the next step: after the last step of the sub-block it is filled at once.
+// Row by row on locals. After the last step of the sub-block a row ramps
+// without the trigger test; one that is not ramping keeps its level until
+// the next step and is filled at once.
 void MetaModule::process(int n)
 {
     const float* triggers = in[0];
@@ -24,11 +25,8 @@ void MetaModule::process(int n)
         float level = rowState[k].level;
         int32_t ramp = rowState[k].ramp;
         float* output = out[k];
-        for (int i = 0; i < n; ++i)
-        {
-            const int step = triggeredStep(triggers[i * stride]);
-            if (step >= 0)
-                ramp = (*g)[(size_t) (k * ownmodule::tableSteps + step)] != 0 ? 1 : 2;
+        // The ramp towards 1 or 0 by one sample.
+        const auto move = [&] {
             if (ramp == 1)
             {
                 level += stepSize;
@@ -47,13 +45,23 @@ void MetaModule::process(int n)
                     ramp = 0;
                 }
             }
+        };
+        int i = 0;
+        for (; i <= lastStep; ++i)
+        {
+            const int step = triggeredStep(triggers[i * stride]);
+            if (step >= 0)
+                ramp = (*g)[(size_t) (k * ownmodule::tableSteps + step)] != 0 ? 1 : 2;
+            move();
             output[i] = level;
-            if (ramp == 0 && i >= lastStep)
-            {
-                std::fill(output + i + 1, output + n, level);
-                break;
-            }
         }
+        // After the last step: the ramp alone, then the level it reached.
+        for (; i < n && ramp != 0; ++i)
+        {
+            move();
+            output[i] = level;
+        }
+        std::fill(output + i, output + n, level);
         rowState[k].level = level;
         rowState[k].ramp = ramp;
         out[k] += n;

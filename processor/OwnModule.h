@@ -3,6 +3,7 @@
 #include "voice/Module.h"
 
 #include <cstdint>
+#include <cstring>
 
 // Shape shared by the effect's own engine modules: one read pointer and one
 // input step per input, one write pointer per output. The engine re-aims the
@@ -61,13 +62,45 @@ protected:
         return (int) t - 1;
     }
 
+    // Whether a trigger value starts a step (triggeredStep(t) >= 0).
+    static bool startsStep(float t) { return t >= 1.0f && t < 33.0f; }
+
+    // Whether one of the scanWidth values at t starts a step: four lanes at
+    // a time, without a branch.
+    static constexpr int scanWidth = 16;
+    static bool anyStartsStep(const float* t)
+    {
+        using Float4 = float __attribute__((vector_size(16)));
+        using Int4 = int32_t __attribute__((vector_size(16)));
+        const Float4 low { 1.0f, 1.0f, 1.0f, 1.0f }, high { 33.0f, 33.0f, 33.0f, 33.0f };
+        Int4 any {};
+        for (int j = 0; j < scanWidth; j += 4)
+        {
+            Float4 v;
+            std::memcpy(&v, t + j, sizeof v);
+            any |= (v >= low) & (v < high);
+        }
+#if defined(__SSE__)
+        return __builtin_ia32_movmskps((Float4) any) != 0;
+#else
+        return (any[0] | any[1] | any[2] | any[3]) != 0;
+#endif
+    }
+
     // The last sample of a sub-block of n that starts a step, -1 for none. A
     // static trigger input (stride 0) holds its value for the whole sub-block.
+    // Steps are rare: whole groups of samples from the end are passed over
+    // at once, and only the group holding the last step is searched.
     static int lastStartedStep(const float* triggers, int stride, int n)
     {
-        for (int i = (stride == 0 ? 0 : n - 1); i >= 0; --i)
-            if (triggeredStep(triggers[i]) >= 0)
-                return stride == 0 ? n - 1 : i;
+        if (stride == 0)
+            return n > 0 && startsStep(triggers[0]) ? n - 1 : -1;
+        int i = n;
+        while (i >= scanWidth && ! anyStartsStep(triggers + i - scanWidth))
+            i -= scanWidth;
+        while (--i >= 0)
+            if (startsStep(triggers[i]))
+                return i;
         return -1;
     }
 

@@ -9,6 +9,7 @@
 #include "processor/CModule_Drive.h"
 #include "processor/CModule_GateEnvelope.h"
 #include "processor/CModule_LinearArrayLookup.h"
+#include "processor/CModule_Looper.h"
 #include "processor/CModule_StereoSatFilter.h"
 #include "processor/CModule_Step.h"
 #include "processor/MetaModule.h"
@@ -506,6 +507,77 @@ TEST(SameSound, StepClockGridAndGate)
         EXPECT_EQ(balance.compare({ audio, audio, Signal(n, -0.3f) }, noSetup, block, 0b100).worst, 0.0);
         EXPECT_EQ(balance.compare({ Signal(n, 0.5f), audio, Signal(n, 0.6f) }, noSetup, block, 0b101).worst, 0.0);
     }
+}
+
+TEST(SameSound, LooperEveryModeAndSet)
+{
+    constexpr std::size_t n = 24000;
+    const ModulePair looper { looperType, &CModule_Looper::create, &previous::Looper::create, 3, 2 };
+    Signal withNaN = noise(n, 0.5f, 6);
+    withNaN[7000] = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        Signal left, right, triggers;
+        unsigned staticMask;
+    } inputs[] = {
+        { "noise, steps", noise(n, 0.5f, 6), noise(n, 0.8f, 7), stepTriggers(n, 400), 0 },
+        { "loud noise, sparse steps", noise(n, 4.0f, 8), noise(n, 3.0f, 9), stepTriggers(n, 2500), 0 },
+        { "static inputs, steps", Signal(n, 0.3f), Signal(n, -0.6f), stepTriggers(n, 900), 0b011 },
+        { "a NaN input sample", withNaN, noise(n, 0.5f, 10), stepTriggers(n, 700), 0 },
+        { "a static step trigger", noise(n, 0.5f, 11), noise(n, 0.5f, 12), Signal(n, 2.0f), 0b100 },
+    };
+    for (const auto& in : inputs)
+        for (int mode : { 0, 1, 2 })
+            for (bool fade : { false, true })
+                for (float randomAmount : { 0.0f, 0.6f })
+                    for (int block : { 512, 1, 37 })
+                    {
+                        ModuleRandom nowRandom(13), beforeRandom(13);
+                        const auto setup = [&](OneModuleHarness& h, bool current) {
+                            int32_t on[32], lengths[32], repeats[32], reverses[32], offsets[32], syncs[32];
+                            float pitches[32], pitchDecays[32], levels[32], levelDecays[32];
+                            for (int k = 0; k < 32; ++k)
+                            {
+                                on[k] = k % 4 != 3;
+                                lengths[k] = k % 7;
+                                repeats[k] = 1 + k % 4;
+                                reverses[k] = k % 3 == 1;
+                                offsets[k] = k % 5;
+                                syncs[k] = k % 2;
+                                pitches[k] = (float) (k % 9) * 3.0f - 12.0f;
+                                pitchDecays[k] = (float) (k % 5) - 2.0f;
+                                levels[k] = 0.3f + 0.1f * (float) (k % 8);
+                                levelDecays[k] = (float) (k % 5) * 0.4f - 0.8f;
+                            }
+                            levels[6] = std::numeric_limits<float>::quiet_NaN();
+                            h.sendInt(loopMixModeEvent, mode);
+                            h.sendInt(loopFadeEvent, fade ? 1 : 0);
+                            for (int slot = 0; slot < 10; ++slot)
+                                h.send(Event(loopRandomAmountEvent).setIntegerValue(slot).setFloatValue(randomAmount));
+                            const auto fill = [&](auto& m, RandomSource* r) {
+                                m.triggerSequence().publish(on);
+                                m.lengthSequence().publish(lengths);
+                                m.repeatsSequence().publish(repeats);
+                                m.reverseSequence().publish(reverses);
+                                m.offsetSequence().publish(offsets);
+                                m.syncSequence().publish(syncs);
+                                m.pitchSequence().publish(pitches);
+                                m.pitchDecaySequence().publish(pitchDecays);
+                                m.levelSequence().publish(levels);
+                                m.levelDecaySequence().publish(levelDecays);
+                                m.setRandomSource(r);
+                            };
+                            if (current)
+                                fill(h.module<CModule_Looper>(), &nowRandom);
+                            else
+                                fill(h.module<previous::Looper>(), &beforeRandom);
+                        };
+                        const auto r = looper.compare({ in.left, in.right, in.triggers }, setup, block, in.staticMask);
+                        EXPECT_EQ(r.worst, 0.0) << in.name << ", mode " << mode << ", fade " << fade << ", random "
+                                                << randomAmount << ", block " << block;
+                        EXPECT_GT(r.peak, 0.0) << in.name << ": no set played";
+                    }
 }
 
 TEST(SameSound, ReferencePowerOfTwoIsTheFastOne)

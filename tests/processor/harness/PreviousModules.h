@@ -7,6 +7,7 @@
 
 #include "processor/CModule_2Balance2.h"
 #include "processor/CModule_LinearArrayLookup.h"
+#include "processor/CModule_Looper.h"
 #include "processor/MetaModule.h"
 #include "processor/ModuleRandom.h"
 #include "processor/OwnModule.h"
@@ -16,11 +17,14 @@
 #include "voice/AudioStream.h"
 #include "voice/FastExp2.h"
 #include "voice/FiniteState.h"
+#include "voice/QelMemory.h"
 #include "voice/Tuner.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace previous
 {
@@ -767,4 +771,529 @@ public:
         }
     }
 };
+namespace looperdetail
+{
+enum RandomSlot
+{
+    triggerSlot,
+    lengthSlot,
+    repeatsSlot,
+    offsetSlot,
+    reverseSlot,
+    pitchSlot,
+    pitchDecaySlot,
+    levelSlot,
+    levelDecaySlot,
+    syncSlot
+};
+
+inline int clampInt(int v, int lo, int hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Truncation of a float that may lie far outside the int range.
+inline int truncToInt(float v, int lo, int hi)
+{
+    if (! (v > (float) lo))
+        return lo;
+    if (v >= (float) hi)
+        return hi;
+    return clampInt((int) v, lo, hi);
+}
+} // namespace looperdetail
+
+// The looper as it was: the per-sample loop on the members.
+class Looper : public OwnModule<3, 2>
+{
+public:
+    using IntTable = SequenceTable<int32_t, ownmodule::tableSteps>;
+    using FloatTable = SequenceTable<float, ownmodule::tableSteps>;
+
+    // One repeat set.
+    struct RepeatEvent
+    {
+        int32_t countdown = 0;   // samples until the set starts
+        float start = 0.0f;      // capture index of the slice's first sample
+        float position = 0.0f;   // read position inside the slice
+        int32_t repeats = 1;     // 1..32
+        int32_t repeatIndex = 0; // repeats completed so far
+        float ratio = 1.0f;      // playback rate of the current repeat
+        float pitch = 0.0f;      // base pitch, semitones
+        float pitchDecay = 0.0f; // semitones per completed repeat
+        float sliceLength = 0.0f;
+        bool sync = false;       // each repeat lasts the slice length in output samples
+        float window = 0.0f;     // output samples of the current repeat (sync)
+        int32_t elapsed = 0;     // output samples of the current repeat
+        float fadeLength = 0.0f;
+        float fadeOutStart = 0.0f;
+        float gain = 0.0f;
+        float levelDecay = 0.0f; // relative level change per repeat, -1..1
+        bool reverse = false;
+    };
+
+    // Scheduled sets that are not yet playing; enough for one whole note of
+    // the shortest steps.
+    static constexpr std::size_t pendingCapacity = 128;
+
+    Looper();
+    ~Looper() override;
+    static Module* create();
+
+    bool notifyStartBlockProcess() override;
+    void process(int n) override;
+    void sampleRateChangedHandler(float rate) override;
+    void handleEvent(const Event& e) override;
+    void notifyReset() override;
+
+    IntTable& triggerSequence() { return triggers; }
+    IntTable& lengthSequence() { return lengths; }
+    IntTable& repeatsSequence() { return repeatCounts; }
+    FloatTable& pitchSequence() { return pitches; }
+    FloatTable& pitchDecaySequence() { return pitchDecays; }
+    IntTable& reverseSequence() { return reverses; }
+    IntTable& offsetSequence() { return offsets; }
+    FloatTable& levelSequence() { return levels; }
+    FloatTable& levelDecaySequence() { return levelDecays; }
+    IntTable& syncSequence() { return syncs; }
+    void setRandomSource(RandomSource* s) { random.setSource(s); }
+
+    // State for tests and displays (audio thread).
+    const std::vector<RepeatEvent>& pendingSets() const { return pending; }
+    const RepeatEvent* playingSet() const { return hasActive ? &active : nullptr; }
+    float getBufferLength() const { return bufferLength; }
+    float getWritePosition() const { return writePosition; }
+
+private:
+    bool hasBuffers() const { return leftBuffer != nullptr && rightBuffer != nullptr && bufferLength >= 1.0f; }
+    void freeBuffers();
+    void scheduleRepeat(int idx);
+    void updateFadeOut(RepeatEvent& e, int32_t next) const;
+    int32_t nextCountdown() const { return pending.empty() ? -1 : pending.front().countdown; }
+    float envelope(const RepeatEvent& e) const;
+    void moveDryGain();
+    void endRepeat(int mode);
+
+    float* leftBuffer = nullptr;
+    float* rightBuffer = nullptr;
+    bool clearedInThisBlock = false;
+    finitestate::WriteWatch recorded;
+    float bufferLength = 0.0f;
+    float writePosition = 0.0f;
+    Interpolator4 reader;
+    int32_t mixMode = 2;
+    int32_t dryRamp = 1; // 0 rising, 1 steady, 2 falling
+    float dryGain = 1.0f;
+    std::vector<RepeatEvent> pending;
+    RepeatEvent active;
+    bool hasActive = false;
+
+    IntTable triggers { 0 };
+    IntTable lengths { 9 };
+    IntTable repeatCounts { 1 };
+    FloatTable pitches { 0.0f };
+    FloatTable pitchDecays { 0.0f };
+    IntTable reverses { 0 };
+    IntTable offsets { 0 };
+    FloatTable levels { 1.0f };
+    FloatTable levelDecays { 0.0f };
+    IntTable syncs { 0 };
+
+    bool triggerOn = true;
+    float repeatsScale = 1.0f;
+    float lengthScale = 1.0f;
+    float offsetScale = 1.0f;
+    bool reverseOn = true;
+    float pitchScale = 1.0f;
+    float pitchDecayScale = 1.0f;
+    bool syncOn = true;
+    float levelScale = 1.0f;
+    float levelDecayScale = 1.0f;
+    float randomAmounts[10] {};
+    bool fade = false;
+
+    // Per process call.
+    float sampleRate = 0.0f;
+    float tempo = 120.0f;
+    int32_t crossfade = 0;
+    float dryStep = 0.02f;
+
+    RandomDraws random;
+};
+
+inline Looper::Looper() : OwnModule(true)
+{
+    pending.reserve(pendingCapacity);
+}
+
+inline Looper::~Looper()
+{
+    freeBuffers();
+}
+
+inline Module* Looper::create()
+{
+    return new Looper();
+}
+
+inline void Looper::freeBuffers()
+{
+    if (leftBuffer != nullptr)
+        __qel_free(leftBuffer);
+    if (rightBuffer != nullptr)
+        __qel_free(rightBuffer);
+    leftBuffer = rightBuffer = nullptr;
+}
+
+inline void Looper::sampleRateChangedHandler(float rate)
+{
+    const int n = (int) (rate * 5000.0f / 1000.0f);
+    if (std::fabs(bufferLength - (float) n) <= 0.000001f)
+        return;
+    freeBuffers();
+    bufferLength = (float) n;
+    if (n > 0)
+    {
+        leftBuffer = (float*) __qel_malloc(4 * n, "../processor", 1388);
+        rightBuffer = (float*) __qel_malloc(4 * n, "../processor", 1395);
+    }
+    if (leftBuffer != nullptr && rightBuffer != nullptr)
+    {
+        std::memset(leftBuffer, 0, sizeof(float) * (size_t) n);
+        std::memset(rightBuffer, 0, sizeof(float) * (size_t) n);
+        writePosition = 0.0f;
+    }
+    else
+    {
+        // No capture buffers: nothing can be scheduled or played.
+        freeBuffers();
+        bufferLength = 0.0f;
+        writePosition = 0.0f;
+        pending.clear();
+        hasActive = false;
+    }
+}
+
+inline bool Looper::notifyStartBlockProcess()
+{
+    updateInputSteps();
+    reader.setBuffers((int) bufferLength, leftBuffer, rightBuffer);
+    clearedInThisBlock = false;
+    if (recorded.takeNotFinite() && hasBuffers())
+    {
+        finitestate::zeroNonFinite(leftBuffer, (int) bufferLength);
+        finitestate::zeroNonFinite(rightBuffer, (int) bufferLength);
+    }
+    return true;
+}
+
+inline void Looper::notifyReset()
+{
+    if (! clearedInThisBlock && hasBuffers())
+    {
+        std::memset(leftBuffer, 0, sizeof(float) * (size_t) bufferLength);
+        std::memset(rightBuffer, 0, sizeof(float) * (size_t) bufferLength);
+        clearedInThisBlock = true;
+    }
+    writePosition = 0.0f;
+    pending.clear();
+    hasActive = false;
+    dryRamp = 1;
+    dryGain = 1.0f;
+}
+
+inline void Looper::handleEvent(const Event& e)
+{
+    switch (e.getType())
+    {
+        case ownmodule::loopTriggerOnEvent: triggerOn = e.getBoolValue(); break;
+        case ownmodule::loopRepeatsScaleEvent: repeatsScale = e.getFloatValue(); break;
+        case ownmodule::loopReverseOnEvent: reverseOn = e.getBoolValue(); break;
+        case ownmodule::loopLengthScaleEvent: lengthScale = e.getFloatValue(); break;
+        case ownmodule::loopOffsetScaleEvent: offsetScale = e.getFloatValue(); break;
+        case ownmodule::loopPitchScaleEvent: pitchScale = e.getFloatValue(); break;
+        case ownmodule::loopPitchDecayScaleEvent: pitchDecayScale = e.getFloatValue(); break;
+        case ownmodule::loopSyncOnEvent: syncOn = e.getBoolValue(); break;
+        case ownmodule::loopLevelScaleEvent: levelScale = e.getFloatValue(); break;
+        case ownmodule::loopLevelDecayScaleEvent: levelDecayScale = e.getFloatValue(); break;
+        case ownmodule::loopMixModeEvent:
+            if (e.getIntegerValue() != mixMode)
+            {
+                dryRamp = 1;
+                dryGain = 1.0f;
+            }
+            mixMode = e.getIntegerValue();
+            break;
+        case ownmodule::loopFadeEvent: fade = e.getBoolValue(); break;
+        case ownmodule::loopRandomAmountEvent:
+        {
+            const int slot = e.getIntegerValue();
+            if (slot >= 0 && slot < 10)
+                randomAmounts[slot] = e.getFloatValue();
+            break;
+        }
+        default: break;
+    }
+}
+
+inline void Looper::updateFadeOut(RepeatEvent& e, int32_t next) const
+{
+    const float R = e.sliceLength - e.position;
+    const float N = (float) next;
+    const float P = next >= 0 ? std::min(R, N) : R;
+    const float F = (fade ? 0.008f : 0.004f) * sampleRate;
+    e.fadeLength = F;
+    const float H = (float) e.elapsed + P / e.ratio - F;
+    if (e.sync && H > P - F)
+        e.fadeOutStart = P - F;
+    else if (next != -1 && N <= R / e.ratio)
+        e.fadeOutStart = (float) e.elapsed + N - F;
+    else
+        e.fadeOutStart = H;
+}
+
+inline void Looper::scheduleRepeat(int idx)
+{
+    const size_t i = (size_t) idx;
+    RepeatEvent e;
+
+    // Length: a row of the length table; a random move to a row of another
+    // kind (straight, dotted, triplet) falls back to the row below or stays.
+    const int base = looperdetail::truncToInt((float) lengths.current()[i] * lengthScale, 0, loopLengthRows - 1);
+    int t = looperdetail::truncToInt((float) base + random.squaredDeviation(randomAmounts[looperdetail::lengthSlot], 20.0f), 0, loopLengthRows - 1);
+    if (LoopLengthTable[t].kind != LoopLengthTable[base].kind)
+        t = (t > 1 && LoopLengthTable[t - 1].kind == LoopLengthTable[base].kind) ? t - 1 : base;
+    const float L = sampleRate / (tempo / (240.0f * LoopLengthTable[t].wholeNotes));
+    e.countdown = (int32_t) L;
+    e.sliceLength = std::floor(L);
+
+    // Offset: how many slice lengths back the slice starts, halved until it fits.
+    const int offsetBase = looperdetail::truncToInt((float) offsets.current()[i] * offsetScale, -1000000, 1000000);
+    const int o = looperdetail::truncToInt((float) offsetBase + random.squaredDeviation(randomAmounts[looperdetail::offsetSlot], 12.0f), 0, 16);
+    int back = (int) ((float) o * L);
+    while ((float) back >= bufferLength)
+        back /= 2;
+    e.start = writePosition - (float) back;
+    if (e.start < 0.0f)
+        e.start += bufferLength;
+
+    const int repeatsBase = looperdetail::truncToInt((float) repeatCounts.current()[i] * repeatsScale, -1000000, 1000000);
+    e.repeats = looperdetail::truncToInt((float) repeatsBase + random.squaredDeviation(randomAmounts[looperdetail::repeatsSlot], 23.25f), 1, 32);
+
+    e.pitch = finiteOrZero(pitches.current()[i]) * pitchScale;
+    e.pitchDecay = clampTo(finiteOrZero(pitchDecays.current()[i]) * pitchDecayScale
+                               + random.squaredDeviation(randomAmounts[looperdetail::pitchDecaySlot], 4.5f),
+                           -3.0f, 3.0f);
+    const float semitones = clampTo(e.pitch + random.squaredDeviation(randomAmounts[looperdetail::pitchSlot], 18.0f), -12.0f, 12.0f);
+    e.ratio = fastExp2(semitones / 12.0f);
+    e.reverse = random.flipDraw(reverses.current()[i] != 0, reverseOn, randomAmounts[looperdetail::reverseSlot]);
+    e.gain = clampTo(finiteOrZero(levels.current()[i]) * levelScale
+                         + random.squaredDeviation(randomAmounts[looperdetail::levelSlot], 0.75f),
+                     0.0f, 1.0f);
+    e.levelDecay = clampTo(finiteOrZero(levelDecays.current()[i]) * levelDecayScale
+                               + random.squaredDeviation(randomAmounts[looperdetail::levelDecaySlot], 1.5f),
+                           -1.0f, 1.0f);
+    e.sync = random.flipDraw(syncs.current()[i] != 0, syncOn, randomAmounts[looperdetail::syncSlot]);
+
+    if (pending.size() >= pendingCapacity)
+        return; // more sets than one whole note of the shortest steps: drop the newest
+    // Sorted by countdown; sets with equal countdowns keep no defined order.
+    pending.insert(std::upper_bound(pending.begin(), pending.end(), e,
+                                    [](const RepeatEvent& a, const RepeatEvent& b) { return a.countdown < b.countdown; }),
+                   e);
+    if (hasActive)
+        updateFadeOut(active, nextCountdown());
+}
+
+inline float Looper::envelope(const RepeatEvent& e) const
+{
+    const float elapsed = (float) e.elapsed;
+    if (fade)
+    {
+        if (elapsed <= e.fadeLength)
+        {
+            const float x = elapsed / e.fadeLength;
+            return x * x;
+        }
+        if (elapsed < e.fadeOutStart)
+            return 1.0f;
+        const float y = 1.0f - (elapsed - e.fadeOutStart) / e.fadeLength;
+        return y < 0.0f ? 0.0f : (y > 1.0f ? 1.0f : y * y);
+    }
+    if (e.repeatIndex == 0 && elapsed <= e.fadeLength)
+        return elapsed / e.fadeLength;
+    if (e.repeatIndex == e.repeats - 1)
+    {
+        if (elapsed < e.fadeOutStart)
+            return 1.0f;
+        return clampTo(1.0f - (elapsed - e.fadeOutStart) / e.fadeLength, 0.0f, 1.0f);
+    }
+    return 1.0f;
+}
+
+inline void Looper::moveDryGain()
+{
+    if (dryRamp == 0)
+    {
+        dryGain += dryStep;
+        if (dryGain >= 1.0f)
+        {
+            dryGain = 1.0f;
+            dryRamp = 1;
+        }
+    }
+    else if (dryRamp == 2)
+    {
+        dryGain -= dryStep;
+        if (dryGain <= 0.0f)
+        {
+            dryGain = 0.0f;
+            dryRamp = 1;
+        }
+    }
+}
+
+inline void Looper::endRepeat(int mode)
+{
+    RepeatEvent& e = active;
+    e.position = 0.0f;
+    e.window = 0.0f;
+    e.repeatIndex += 1;
+    if (e.gain != 0.0f)
+        e.gain = e.gain * (1.0f + 0.5f * e.levelDecay);
+    else if (e.levelDecay > 0.0f)
+        e.gain = 0.1f * e.levelDecay;
+    const float semitones = clampTo(e.pitch + (float) e.repeatIndex * e.pitchDecay
+                                        + random.squaredDeviation(randomAmounts[looperdetail::pitchSlot], 18.0f),
+                                    -12.0f, 12.0f);
+    e.elapsed = 0;
+    e.ratio = fastExp2(semitones / 12.0f);
+    updateFadeOut(e, nextCountdown());
+    if (e.repeatIndex >= e.repeats)
+    {
+        hasActive = false;
+        if (mode == 2)
+            dryRamp = 0; // the dry input fades back in
+    }
+}
+
+inline void Looper::process(int n)
+{
+    const auto* timeInfo = stream->getTimeInfo();
+    tempo = timeInfo->tempo;
+    sampleRate = stream->getSampleRate();
+    crossfade = (int32_t) (sampleRate * (fade ? 5.0f : 1.5f) / 1000.0f);
+    dryStep = crossfade > 50 ? 1.0f / (float) crossfade : 0.02f;
+    const int mode = mixMode;
+
+    if (! hasBuffers())
+    {
+        // Nothing to record into or play from: dry in mode 1, else silence.
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = read(0), r = read(1);
+            read(2);
+            write(0, mode == 1 ? l : 0.0f);
+            write(1, mode == 1 ? r : 0.0f);
+        }
+        return;
+    }
+
+    for (int s = 0; s < n; ++s)
+    {
+        const float L = read(0);
+        const float R = read(1);
+        const int w = (int) writePosition;
+        leftBuffer[w] = L;
+        rightBuffer[w] = R;
+        recorded.see(L);
+        recorded.see(R);
+
+        const int idx = triggeredStep(read(2));
+        if (idx >= 0 && random.flipDraw(triggers.current()[(size_t) idx] != 0, triggerOn, randomAmounts[looperdetail::triggerSlot]))
+            scheduleRepeat(idx);
+
+        writePosition += 1.0f;
+        if (writePosition >= bufferLength)
+            writePosition -= bufferLength;
+
+        if (! hasActive)
+        {
+            if (mode == 0)
+            {
+                write(0, 0.0f);
+                write(1, 0.0f);
+            }
+            else if (mode == 1)
+            {
+                write(0, L);
+                write(1, R);
+            }
+            else
+            {
+                write(0, L * dryGain);
+                write(1, R * dryGain);
+                moveDryGain();
+            }
+        }
+        else
+        {
+            RepeatEvent& e = active;
+            e.elapsed += 1;
+            float amplitude = e.gain * envelope(e);
+            amplitude = amplitude > 0.0f ? (amplitude < 4.0f ? amplitude : 4.0f) : 0.0f; // NaN counts as 0
+
+            if (e.sync && e.position >= e.sliceLength)
+            {
+                // Slice used up before the window ends.
+                write(0, mode == 1 ? L : 0.0f);
+                write(1, mode == 1 ? R : 0.0f);
+            }
+            else
+            {
+                float readPosition = e.reverse ? e.start + e.sliceLength - e.position : e.start + e.position;
+                if (readPosition >= bufferLength)
+                    readPosition -= bufferLength;
+                float l = 0.0f, r = 0.0f;
+                reader.readStereoWrap(readPosition, l, r);
+                if (mode == 1)
+                {
+                    write(0, amplitude * l + L);
+                    write(1, amplitude * r + R);
+                }
+                else
+                {
+                    write(0, amplitude * l);
+                    write(1, amplitude * r);
+                }
+            }
+            e.position += e.ratio;
+            e.window += 1.0f;
+            if (e.sync ? e.window >= e.sliceLength : e.position >= e.sliceLength)
+                endRepeat(mode);
+        }
+
+        // Count the pending sets down; the dry input fades out ahead of the
+        // next set in mode 2, and a set whose countdown ran out replaces the
+        // playing one.
+        for (size_t k = 0; k < pending.size();)
+        {
+            RepeatEvent& p = pending[k];
+            p.countdown -= 1;
+            if (mode == 2 && p.countdown <= crossfade && dryRamp != 2)
+                dryRamp = 2;
+            if (p.countdown <= 0)
+            {
+                active = p;
+                pending.erase(pending.begin() + (std::ptrdiff_t) k);
+                updateFadeOut(active, k < pending.size() ? pending[k].countdown : -1);
+                hasActive = true;
+            }
+            else
+            {
+                ++k;
+            }
+        }
+    }
+}
 } // namespace previous
