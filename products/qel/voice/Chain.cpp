@@ -276,8 +276,6 @@ void Chain::notifyStartBlockProcessNoZ()
 void Chain::notifyStartBlockProcess()
 {
     for (int i = 0; i < orderedCount; ++i)
-        order[static_cast<std::size_t> (i)].module->resolveOutputBuffers();
-    for (int i = 0; i < orderedCount; ++i)
     {
         auto& entry = order[static_cast<std::size_t> (i)];
         entry.active = entry.module->startBlockProcess();

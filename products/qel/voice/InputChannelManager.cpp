@@ -45,7 +45,7 @@ void InputChannelManager::resolve (Input& in, bool zMode, int position, int chai
 {
     in.resolvedChain = nullptr;
     in.resolvedModule = nullptr;
-    in.resolvedOutputs = nullptr;
+    in.resolvedOutput = nullptr;
     in.kind = Kind::noModule;
 
     if (in.sourceChain == -999)
@@ -60,11 +60,16 @@ void InputChannelManager::resolve (Input& in, bool zMode, int position, int chai
 
     in.resolvedChain = chain;
     in.resolvedModule = source;
-    in.resolvedOutputs = &source->getOutputManager();
+    in.resolvedOutput = &source->getOutputManager().getOutput (in.sourceOutput);
     // A source at or after the reader in a Z-mode order (the reader itself
     // included) has not written this sub-block yet: read it one sample late.
-    if (zMode && source->getChainId() == chainId && source->getOrderPosition() >= position)
+    const int sourcePosition = source->getOrderPosition();
+    const bool laterInOwnOrder = source->getChainId() == chainId && sourcePosition >= position
+                                 && sourcePosition < chain->getOrderedCount() && chain->getOrderedModule (sourcePosition) == source;
+    if (zMode && source->getChainId() == chainId && sourcePosition >= position)
         in.kind = Kind::unitDelay;
+    else if (laterInOwnOrder)
+        in.kind = Kind::laterModule;
     else
         in.kind = Kind::module;
 }
@@ -89,9 +94,7 @@ void InputChannelManager::resyncZFlowReadBuffers (int position, int chainId)
 
 void InputChannelManager::processUnitDelay (Input& in)
 {
-    in.isNull = false;
-    in.isStatic = false;
-    in.isVolatile = true;
+    in.flags = OutputChannelManager::volatileFlag;
     float* last = in.resolvedModule->getLastWrittenBuffer (in.sourceOutput);
     if (in.readPtr != nullptr)
         *in.readPtr = last;

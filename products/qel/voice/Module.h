@@ -101,15 +101,17 @@ public:
     void processNull (int n);
     // Resets the outputs (write pointers to buffer start, flags cleared).
     void resolveOutputBuffers() { outputs.startBlockProcess(); }
-    // Sub-block start when some chain has a Z-mode module (outputs already
-    // reset): nothing while the own chain is off, else the inputs' handlers
-    // and notifyStartBlockProcess. Inline: the chain runs it for every module
-    // at every sub-block.
+    // Sub-block start when some chain has a Z-mode module: the outputs reset,
+    // then nothing more while the own chain is off, else the inputs' handlers
+    // and notifyStartBlockProcess. Sources after the module in its own order
+    // read as reset. Inline: the chain runs it for every module at every
+    // sub-block.
     bool startBlockProcess()
     {
+        outputs.startBlockProcess();
         if (ownChainEnabled != nullptr && ! *ownChainEnabled)
             return true;
-        inputs.startBlockProcess (zMode, orderPosition, chainId);
+        inputs.startBlockProcess<true> (zMode, orderPosition, chainId);
         return notifyStartBlockProcess();
     }
     // Sub-block start when no chain has a Z-mode module.
@@ -118,7 +120,7 @@ public:
         if (ownChainEnabled != nullptr && ! *ownChainEnabled)
             return true;
         outputs.startBlockProcessNoZ();
-        inputs.startBlockProcess (false, orderPosition, chainId);
+        inputs.startBlockProcess<false> (false, orderPosition, chainId);
         return notifyStartBlockProcess();
     }
     // After a Z-mode run: keep each output's last written sample.

@@ -33,8 +33,7 @@ bool OutputChannelManager::init (int newModuleId, int newCount, AudioStream* new
         auto& out = outputs[(std::size_t) i];
         out.buffer = stream->getRefCountedBuffer (moduleId, i);
         ok = ok && out.buffer != nullptr;
-        out.isNull = true;
-        out.isStatic = true;
+        out.flags = nullFlag | staticFlag;
     }
     return ok;
 }
@@ -50,22 +49,18 @@ void OutputChannelManager::setWritePtr (int i, float** p)
 
 void OutputChannelManager::setNullBuffer (int i)
 {
-    auto& out = outputs[(std::size_t) i];
-    out.isNull = true;
-    out.isStatic = true;
-    out.isVolatile = false;
+    outputs[(std::size_t) i].flags = nullFlag | staticFlag;
 }
 
 void OutputChannelManager::setStaticBuffer (int i)
 {
     auto& out = outputs[(std::size_t) i];
-    out.isStatic = true;
-    out.isVolatile = false;
+    out.flags = (unsigned char) ((out.flags & nullFlag) | staticFlag);
 }
 
 void OutputChannelManager::setVolatileBuffer (int i)
 {
-    outputs[(std::size_t) i].isVolatile = true;
+    outputs[(std::size_t) i].flags |= volatileFlag;
 }
 
 void OutputChannelManager::clearOutputBuffers()

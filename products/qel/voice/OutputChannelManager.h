@@ -14,13 +14,20 @@ class AudioStream;
 class OutputChannelManager
 {
 public:
+    // The flags of an output, one bit each, kept in one byte: a reader copies
+    // them with one load right after the source has set them.
+    enum Flag : unsigned char
+    {
+        nullFlag = 1,
+        staticFlag = 2,
+        volatileFlag = 4
+    };
+
     struct Output
     {
         float** writePtr = nullptr;
         float* buffer = nullptr;
-        bool isNull = false;
-        bool isStatic = false;
-        bool isVolatile = false;
+        unsigned char flags = 0;
         float lastValue = 0.0f; // last sample written in the previous sub-block (Z mode)
     };
 
@@ -44,7 +51,7 @@ public:
         {
             if (out.writePtr != nullptr)
                 *out.writePtr = out.buffer;
-            out.isNull = out.isStatic = out.isVolatile = false;
+            out.flags = 0;
         }
     }
     void startBlockProcessNoZ() { startBlockProcess(); }
@@ -71,9 +78,9 @@ public:
     float* getLastWrittenBuffer (int i);
 
     float* getBuffer (int i) const { return outputs[(std::size_t) i].buffer; }
-    bool isNullBuffer (int i) const { return outputs[(std::size_t) i].isNull; }
-    bool isStaticBuffer (int i) const { return outputs[(std::size_t) i].isStatic; }
-    bool isVolatileBuffer (int i) const { return outputs[(std::size_t) i].isVolatile; }
+    bool isNullBuffer (int i) const { return (outputs[(std::size_t) i].flags & nullFlag) != 0; }
+    bool isStaticBuffer (int i) const { return (outputs[(std::size_t) i].flags & staticFlag) != 0; }
+    bool isVolatileBuffer (int i) const { return (outputs[(std::size_t) i].flags & volatileFlag) != 0; }
     float getLastValue (int i) const { return outputs[(std::size_t) i].lastValue; }
     int getCount() const { return count; }
     const Output& getOutput (int i) const { return outputs[(std::size_t) i]; }
