@@ -205,12 +205,13 @@ bool Chain::orderModules()
             entry.module = nodes[static_cast<std::size_t> (entry.nodeIndex)].module;
             entry.module->setOrderPosition (i);
             entry.module->setZMode (source.module->isZMode());
+            entry.zMode = entry.module->isZMode();
             entry.module->reconnectBuffers();
         }
         orderDirty = false;
         hasZMode = false;
         for (int i = 0; i < orderedCount; ++i)
-            hasZMode = hasZMode || order[static_cast<std::size_t> (i)].module->isZMode();
+            hasZMode = hasZMode || order[static_cast<std::size_t> (i)].zMode;
         return true;
     }
 
@@ -257,8 +258,9 @@ bool Chain::orderModules()
         entry.nodeIndex = newOrder[static_cast<std::size_t> (i)];
         entry.module = nodes[static_cast<std::size_t> (entry.nodeIndex)].module;
         entry.active = false;
+        entry.zMode = entry.module->isZMode();
         entry.module->setOrderPosition (i);
-        hasZMode = hasZMode || entry.module->isZMode();
+        hasZMode = hasZMode || entry.zMode;
     }
     orderDirty = false;
     return true;
@@ -388,7 +390,7 @@ void Chain::process (int n)
     {
         const auto& entry = order[static_cast<std::size_t> (j)];
         Module* m = entry.module;
-        if (! m->isZMode() || ! entry.active)
+        if (! entry.zMode || ! entry.active)
         {
             if (entry.active)
                 m->process (n);
@@ -399,7 +401,7 @@ void Chain::process (int n)
         }
 
         int end = j + 1;
-        while (end < orderedCount && order[static_cast<std::size_t> (end)].active && order[static_cast<std::size_t> (end)].module->isZMode())
+        while (end < orderedCount && order[static_cast<std::size_t> (end)].active && order[static_cast<std::size_t> (end)].zMode)
             ++end;
         processZRun (j, end, n);
         j = end;

@@ -22,6 +22,7 @@ public:
     {
         int nodeIndex = 0;
         bool active = false; // the module's notifyStartBlockProcess result in this sub-block
+        bool zMode = false;  // the module's, kept here for the sub-block loop
         Module* module = nullptr;
     };
 

@@ -9,8 +9,7 @@ bool InputChannelManager::init (AudioStream* newStream, int newCount)
     stream = newStream;
     nullBuffer = stream != nullptr ? stream->getGlobalNullBufferPtr() : nullptr;
     count = newCount > 0 ? newCount : 0;
-    Input unconnected;
-    inputs.assign ((std::size_t) count, unconnected);
+    inputs.reset (count > 0 ? new Input[(std::size_t) count] : nullptr);
     reconnectPending = true;
     return true;
 }
@@ -76,15 +75,16 @@ void InputChannelManager::resolve (Input& in, bool zMode, int position, int chai
 
 void InputChannelManager::resolveAll (bool zMode, int position, int chainId)
 {
-    for (auto& in : inputs)
-        resolve (in, zMode, position, chainId);
+    for (int i = 0; i < count; ++i)
+        resolve (inputs[i], zMode, position, chainId);
     reconnectPending = false;
 }
 
 void InputChannelManager::resyncZFlowReadBuffers (int position, int chainId)
 {
-    for (auto& in : inputs)
+    for (int i = 0; i < count; ++i)
     {
+        auto& in = inputs[i];
         Module* source = in.resolvedModule;
         if (source != nullptr && in.readPtr != nullptr && source->getChainId() == chainId
             && source->getOrderPosition() >= position)

@@ -3,7 +3,7 @@
 #include "voice/OutputChannelManager.h"
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class AudioStream;
 class Chain;
@@ -32,17 +32,18 @@ public:
         laterModule
     };
 
+    // What the sub-block start reads comes first.
     struct Input
     {
         float** readPtr = nullptr;
+        const OutputChannelManager::Output* resolvedOutput = nullptr; // the resolved module's output record
         unsigned char flags = 0; // the source output's flags (OutputChannelManager::Flag)
+        Kind kind = Kind::noModule;
         int sourceChain = -999; // -999: not connected
         int sourceModule = 0;
         int sourceOutput = 0;
         Chain* resolvedChain = nullptr;
         Module* resolvedModule = nullptr;
-        const OutputChannelManager::Output* resolvedOutput = nullptr; // the resolved module's output record
-        Kind kind = Kind::noModule;
     };
 
     InputChannelManager() = default;
@@ -76,8 +77,12 @@ public:
     {
         if (reconnectPending)
             resolveAll (zMode, position, chainId);
-        for (auto& in : inputs)
+        // Table and count in locals: the flag stores may alias them.
+        Input* const table = inputs.get();
+        const int n = count;
+        for (int i = 0; i < n; ++i)
         {
+            auto& in = table[i];
             if (in.kind == Kind::module)
                 processModule (in);
             else if (in.kind == Kind::noModule)
@@ -131,9 +136,10 @@ private:
     void resolve (Input& in, bool zMode, int position, int chainId);
     void resolveAll (bool zMode, int position, int chainId);
 
-    std::vector<Input> inputs;
-    int count = 0;
-    AudioStream* stream = nullptr;
+    // What the sub-block start reads comes first (see Module's layout).
+    std::unique_ptr<Input[]> inputs;
     float* nullBuffer = nullptr; // the stream's global null buffer
+    int count = 0;
     bool reconnectPending = true;
+    AudioStream* stream = nullptr;
 };

@@ -146,6 +146,12 @@ public:
     const OutputChannelManager& getOutputManager() const { return outputs; }
 
 protected:
+    // What every sub-block start reads lies in the object's first cache line,
+    // with the pointer to the virtual functions: the chain's flag, then the
+    // output and input tables (their records and counts first).
+    const bool* ownChainEnabled = nullptr; // the own chain's on/off flag (Chain::getEnabledFlag)
+    OutputChannelManager outputs;
+    InputChannelManager inputs;
     int chainId = 0;
     int moduleId = 0;
     int numInputs = 0;
@@ -153,8 +159,6 @@ protected:
     bool receivesStartProcess = false;
     bool receivesSampleRate = false;
     AudioStream* stream = nullptr;
-    OutputChannelManager outputs;
-    InputChannelManager inputs;
     bool enabled = false;
     bool alwaysEnabled = false;
     bool lastNotifiedEnabled = false;
@@ -164,7 +168,6 @@ protected:
     int orderPosition = 0;
     bool walkMark = false;
     Chain* ownChain = nullptr;
-    const bool* ownChainEnabled = nullptr; // the own chain's on/off flag (Chain::getEnabledFlag)
     Chain* postChain = nullptr;
     Chain* preChain = nullptr;
 };

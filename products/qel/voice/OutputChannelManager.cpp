@@ -15,7 +15,7 @@ void OutputChannelManager::releaseBuffers()
         for (int i = 0; i < count; ++i)
             if (outputs[(std::size_t) i].buffer != nullptr)
                 stream->releaseRefCountedBuffer (moduleId, i, outputs[(std::size_t) i].buffer);
-    outputs.clear();
+    outputs.reset();
     count = 0;
 }
 
@@ -25,7 +25,7 @@ bool OutputChannelManager::init (int newModuleId, int newCount, AudioStream* new
     stream = newStream;
     moduleId = newModuleId;
     count = newCount > 0 ? newCount : 0;
-    outputs.assign ((std::size_t) count, Output {});
+    outputs.reset (count > 0 ? new Output[(std::size_t) count] : nullptr);
 
     bool ok = true;
     for (int i = 0; i < count; ++i)
@@ -47,26 +47,11 @@ void OutputChannelManager::setWritePtr (int i, float** p)
         *p = out.buffer;
 }
 
-void OutputChannelManager::setNullBuffer (int i)
-{
-    outputs[(std::size_t) i].flags = nullFlag | staticFlag;
-}
-
-void OutputChannelManager::setStaticBuffer (int i)
-{
-    auto& out = outputs[(std::size_t) i];
-    out.flags = (unsigned char) ((out.flags & nullFlag) | staticFlag);
-}
-
-void OutputChannelManager::setVolatileBuffer (int i)
-{
-    outputs[(std::size_t) i].flags |= volatileFlag;
-}
-
 void OutputChannelManager::clearOutputBuffers()
 {
-    for (auto& out : outputs)
+    for (int i = 0; i < count; ++i)
     {
+        auto& out = outputs[i];
         if (out.buffer != nullptr)
             __qel_memfillfloat (out.buffer, 0.0f, kQelBufferSize);
         out.lastValue = 0.0f;
@@ -75,8 +60,9 @@ void OutputChannelManager::clearOutputBuffers()
 
 void OutputChannelManager::storeLastValues()
 {
-    for (auto& out : outputs)
+    for (int i = 0; i < count; ++i)
     {
+        auto& out = outputs[i];
         if (out.writePtr != nullptr && *out.writePtr > out.buffer)
             out.lastValue = (*out.writePtr)[-1];
         // The value a feedback path carries into the next sub-block is state

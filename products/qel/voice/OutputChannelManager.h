@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include <memory>
 
 class AudioStream;
 
@@ -47,8 +47,12 @@ public:
     // Aim every write pointer at its buffer's start and clear the flags.
     void startBlockProcess()
     {
-        for (auto& out : outputs)
+        // Table and count in locals: the flag stores may alias them.
+        Output* const table = outputs.get();
+        const int n = count;
+        for (int i = 0; i < n; ++i)
         {
+            auto& out = table[i];
             if (out.writePtr != nullptr)
                 *out.writePtr = out.buffer;
             out.flags = 0;
@@ -56,9 +60,16 @@ public:
     }
     void startBlockProcessNoZ() { startBlockProcess(); }
 
-    void setNullBuffer (int i);     // null and static, not volatile
-    void setStaticBuffer (int i);   // static, not volatile
-    void setVolatileBuffer (int i); // volatile
+    // Null and static, not volatile.
+    void setNullBuffer (int i) { outputs[(std::size_t) i].flags = nullFlag | staticFlag; }
+    // Static, not volatile.
+    void setStaticBuffer (int i)
+    {
+        auto& out = outputs[(std::size_t) i];
+        out.flags = (unsigned char) ((out.flags & nullFlag) | staticFlag);
+    }
+    // Volatile.
+    void setVolatileBuffer (int i) { outputs[(std::size_t) i].flags |= volatileFlag; }
 
     // Advances output i's write pointer by one sample without writing.
     void processNullBuffer (int i) { ++*outputs[(std::size_t) i].writePtr; }
@@ -88,8 +99,9 @@ public:
 private:
     void releaseBuffers();
 
-    std::vector<Output> outputs;
+    // What the sub-block start reads comes first (see Module's layout).
+    std::unique_ptr<Output[]> outputs;
     int count = 0;
-    AudioStream* stream = nullptr;
     int moduleId = 0;
+    AudioStream* stream = nullptr;
 };
