@@ -78,6 +78,8 @@ void InputChannelManager::resolveAll (bool zMode, int position, int chainId)
     for (int i = 0; i < count; ++i)
         resolve (inputs[i], zMode, position, chainId);
     reconnectPending = false;
+    if (stream != nullptr)
+        stream->noteInputsResolved();
 }
 
 void InputChannelManager::resyncZFlowReadBuffers (int position, int chainId)
