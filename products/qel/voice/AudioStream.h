@@ -118,6 +118,10 @@ public:
     int getControlRate() const { return controlRate; }
     int getSamplesInCurrentBlock() const { return samplesInCurrentBlock; }
     float* getGlobalNullBufferPtr() const { return bufferPool.getGlobalNullBufferPtr(); }
+    // Counts the input resolutions of every module: what is worked out from
+    // the resolved inputs holds while the count stays.
+    void noteInputsResolved() { ++inputResolutions; }
+    unsigned getInputResolutions() const { return inputResolutions; }
     Tuner* getTuner() const { return tuner; }
     int getNumOutputs() const { return static_cast<int> (outputPorts.size()); }
     int getNumInputs() const { return static_cast<int> (inputPorts.size()); }
@@ -161,6 +165,7 @@ private:
     // Declared before the chains: the modules' destructors release their
     // buffers into it after it has been emptied.
     QelMemBufferPool bufferPool;
+    unsigned inputResolutions = 0;
     Chain preChain;
     Chain postChain;
     std::shared_ptr<DynamicChainManager> dynamicChains;

@@ -49,6 +49,7 @@ bool Chain::removeModule (int id)
     // The processing order may still name the module: forget it until the next ordering.
     orderedCount = 0;
     hasZMode = false;
+    runPlanCount = 0;
     visited.clear();
     delete module;
     orderDirty = true;
@@ -205,12 +206,14 @@ bool Chain::orderModules()
             entry.module = nodes[static_cast<std::size_t> (entry.nodeIndex)].module;
             entry.module->setOrderPosition (i);
             entry.module->setZMode (source.module->isZMode());
+            entry.zMode = entry.module->isZMode();
             entry.module->reconnectBuffers();
         }
         orderDirty = false;
+        runPlanCount = 0;
         hasZMode = false;
         for (int i = 0; i < orderedCount; ++i)
-            hasZMode = hasZMode || order[static_cast<std::size_t> (i)].module->isZMode();
+            hasZMode = hasZMode || order[static_cast<std::size_t> (i)].zMode;
         return true;
     }
 
@@ -257,10 +260,12 @@ bool Chain::orderModules()
         entry.nodeIndex = newOrder[static_cast<std::size_t> (i)];
         entry.module = nodes[static_cast<std::size_t> (entry.nodeIndex)].module;
         entry.active = false;
+        entry.zMode = entry.module->isZMode();
         entry.module->setOrderPosition (i);
-        hasZMode = hasZMode || entry.module->isZMode();
+        hasZMode = hasZMode || entry.zMode;
     }
     orderDirty = false;
+    runPlanCount = 0;
     return true;
 }
 
@@ -275,8 +280,6 @@ void Chain::notifyStartBlockProcessNoZ()
 
 void Chain::notifyStartBlockProcess()
 {
-    for (int i = 0; i < orderedCount; ++i)
-        order[static_cast<std::size_t> (i)].module->resolveOutputBuffers();
     for (int i = 0; i < orderedCount; ++i)
     {
         auto& entry = order[static_cast<std::size_t> (i)];
@@ -315,10 +318,11 @@ void Chain::processZRun (int first, int end, int n)
 // sample of the previous sub-block followed by its samples of this one.
 bool Chain::processZRunByBlocks (int first, int end, int n)
 {
+    const auto& breakers = breakersOf (first, end);
     for (int b = first; b < end; ++b)
     {
         Module* breaker = order[static_cast<std::size_t> (b)].module;
-        if (! canRunByBlocks (first, end, b) || ! breaker->beginZBlock (n))
+        if (! breakers[static_cast<std::size_t> (b)] || ! breaker->beginZBlock (n))
             continue;
         int copiesUsed = 0;
         for (int r = 1; r < end - first; ++r)
@@ -332,6 +336,31 @@ bool Chain::processZRunByBlocks (int first, int end, int n)
         return true;
     }
     return false;
+}
+
+const std::bitset<Chain::maxModules>& Chain::breakersOf (int first, int end)
+{
+    if (stream->getInputResolutions() != planInputResolutions)
+    {
+        runPlanCount = 0;
+        planInputResolutions = stream->getInputResolutions();
+    }
+    for (int i = 0; i < runPlanCount; ++i)
+    {
+        const auto& plan = runPlans[static_cast<std::size_t> (i)];
+        if (plan.first == first && plan.end == end)
+            return plan.breakers;
+    }
+    // A new plan in a free slot, else in place of the oldest.
+    const int slot = runPlanCount < maxRunPlans ? runPlanCount++ : nextRunPlan;
+    nextRunPlan = (slot + 1) % maxRunPlans;
+    auto& plan = runPlans[static_cast<std::size_t> (slot)];
+    plan.first = first;
+    plan.end = end;
+    plan.breakers.reset();
+    for (int b = first; b < end; ++b)
+        plan.breakers[static_cast<std::size_t> (b)] = canRunByBlocks (first, end, b);
+    return plan.breakers;
 }
 
 bool Chain::canRunByBlocks (int first, int end, int breaker) const
@@ -390,7 +419,7 @@ void Chain::process (int n)
     {
         const auto& entry = order[static_cast<std::size_t> (j)];
         Module* m = entry.module;
-        if (! m->isZMode() || ! entry.active)
+        if (! entry.zMode || ! entry.active)
         {
             if (entry.active)
                 m->process (n);
@@ -401,7 +430,7 @@ void Chain::process (int n)
         }
 
         int end = j + 1;
-        while (end < orderedCount && order[static_cast<std::size_t> (end)].active && order[static_cast<std::size_t> (end)].module->isZMode())
+        while (end < orderedCount && order[static_cast<std::size_t> (end)].active && order[static_cast<std::size_t> (end)].zMode)
             ++end;
         processZRun (j, end, n);
         j = end;

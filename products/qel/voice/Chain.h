@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstddef>
 #include <vector>
 
@@ -22,6 +24,7 @@ public:
     {
         int nodeIndex = 0;
         bool active = false; // the module's notifyStartBlockProcess result in this sub-block
+        bool zMode = false;  // the module's, kept here for the sub-block loop
         Module* module = nullptr;
     };
 
@@ -101,6 +104,9 @@ private:
     void processZRun (int first, int end, int n);
     bool processZRunByBlocks (int first, int end, int n);
     bool canRunByBlocks (int first, int end, int breaker) const;
+    // The positions of the run [first, end) that canRunByBlocks accepts as
+    // breakers, worked out once per order and input resolution.
+    const std::bitset<maxModules>& breakersOf (int first, int end);
     void aimDelayedInputsAtCopies (Module* m, int first, int end, int n, int& copiesUsed);
 
     int chainId;
@@ -120,4 +126,18 @@ private:
     // Copies of feedback sources one sample late, for runs by blocks.
     static constexpr int maxDelayedInputs = 4;
     std::vector<float> delayedCopies;
+    // What canRunByBlocks answers depends only on the order and the resolved
+    // inputs: kept for the last few runs, forgotten when either changes (a
+    // new order, or any input resolution in the stream).
+    struct RunPlan
+    {
+        int first = -1;
+        int end = -1;
+        std::bitset<maxModules> breakers;
+    };
+    static constexpr int maxRunPlans = 8;
+    std::array<RunPlan, maxRunPlans> runPlans;
+    int runPlanCount = 0;
+    int nextRunPlan = 0;
+    unsigned planInputResolutions = 0; // the stream's count when the plans were made
 };

@@ -9,8 +9,7 @@ bool InputChannelManager::init (AudioStream* newStream, int newCount)
     stream = newStream;
     nullBuffer = stream != nullptr ? stream->getGlobalNullBufferPtr() : nullptr;
     count = newCount > 0 ? newCount : 0;
-    Input unconnected;
-    inputs.assign ((std::size_t) count, unconnected);
+    inputs.reset (count > 0 ? new Input[(std::size_t) count] : nullptr);
     reconnectPending = true;
     return true;
 }
@@ -45,7 +44,7 @@ void InputChannelManager::resolve (Input& in, bool zMode, int position, int chai
 {
     in.resolvedChain = nullptr;
     in.resolvedModule = nullptr;
-    in.resolvedOutputs = nullptr;
+    in.resolvedOutput = nullptr;
     in.kind = Kind::noModule;
 
     if (in.sourceChain == -999)
@@ -60,26 +59,34 @@ void InputChannelManager::resolve (Input& in, bool zMode, int position, int chai
 
     in.resolvedChain = chain;
     in.resolvedModule = source;
-    in.resolvedOutputs = &source->getOutputManager();
+    in.resolvedOutput = &source->getOutputManager().getOutput (in.sourceOutput);
     // A source at or after the reader in a Z-mode order (the reader itself
     // included) has not written this sub-block yet: read it one sample late.
-    if (zMode && source->getChainId() == chainId && source->getOrderPosition() >= position)
+    const int sourcePosition = source->getOrderPosition();
+    const bool laterInOwnOrder = source->getChainId() == chainId && sourcePosition >= position
+                                 && sourcePosition < chain->getOrderedCount() && chain->getOrderedModule (sourcePosition) == source;
+    if (zMode && source->getChainId() == chainId && sourcePosition >= position)
         in.kind = Kind::unitDelay;
+    else if (laterInOwnOrder)
+        in.kind = Kind::laterModule;
     else
         in.kind = Kind::module;
 }
 
 void InputChannelManager::resolveAll (bool zMode, int position, int chainId)
 {
-    for (auto& in : inputs)
-        resolve (in, zMode, position, chainId);
+    for (int i = 0; i < count; ++i)
+        resolve (inputs[i], zMode, position, chainId);
     reconnectPending = false;
+    if (stream != nullptr)
+        stream->noteInputsResolved();
 }
 
 void InputChannelManager::resyncZFlowReadBuffers (int position, int chainId)
 {
-    for (auto& in : inputs)
+    for (int i = 0; i < count; ++i)
     {
+        auto& in = inputs[i];
         Module* source = in.resolvedModule;
         if (source != nullptr && in.readPtr != nullptr && source->getChainId() == chainId
             && source->getOrderPosition() >= position)
@@ -89,9 +96,7 @@ void InputChannelManager::resyncZFlowReadBuffers (int position, int chainId)
 
 void InputChannelManager::processUnitDelay (Input& in)
 {
-    in.isNull = false;
-    in.isStatic = false;
-    in.isVolatile = true;
+    in.flags = OutputChannelManager::volatileFlag;
     float* last = in.resolvedModule->getLastWrittenBuffer (in.sourceOutput);
     if (in.readPtr != nullptr)
         *in.readPtr = last;

@@ -3,7 +3,7 @@
 #include "voice/OutputChannelManager.h"
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class AudioStream;
 class Chain;
@@ -25,22 +25,25 @@ public:
     {
         noModule,
         module,
-        unitDelay
+        unitDelay,
+        // A source of the reader's own processing order placed at or after
+        // the reader, read directly (not in Z mode): at the reader's start it
+        // has not started this sub-block yet.
+        laterModule
     };
 
+    // What the sub-block start reads comes first.
     struct Input
     {
         float** readPtr = nullptr;
-        bool isNull = false;
-        bool isStatic = false;
-        bool isVolatile = false;
+        const OutputChannelManager::Output* resolvedOutput = nullptr; // the resolved module's output record
+        unsigned char flags = 0; // the source output's flags (OutputChannelManager::Flag)
+        Kind kind = Kind::noModule;
         int sourceChain = -999; // -999: not connected
         int sourceModule = 0;
         int sourceOutput = 0;
         Chain* resolvedChain = nullptr;
         Module* resolvedModule = nullptr;
-        OutputChannelManager* resolvedOutputs = nullptr; // the resolved module's
-        Kind kind = Kind::noModule;
     };
 
     InputChannelManager() = default;
@@ -65,19 +68,31 @@ public:
 
     // Resolves the sources when a reconnect is pending, then runs every
     // input's handler. position and chainId are the reader's place in the
-    // processing order.
+    // processing order. With laterSourcesReset the sources placed after the
+    // reader in its own order count as reset for this sub-block (no flags),
+    // as when every output of the order is reset before the first module
+    // starts; without it they show the flags of their previous sub-block.
+    template <bool laterSourcesReset>
     void startBlockProcess (bool zMode, int position, int chainId)
     {
         if (reconnectPending)
             resolveAll (zMode, position, chainId);
-        for (auto& in : inputs)
+        // Table and count in locals: the flag stores may alias them.
+        Input* const table = inputs.get();
+        const int n = count;
+        for (int i = 0; i < n; ++i)
         {
+            auto& in = table[i];
             if (in.kind == Kind::module)
                 processModule (in);
             else if (in.kind == Kind::noModule)
                 processNoModule (in);
-            else
+            else if (in.kind == Kind::unitDelay)
                 processUnitDelay (in);
+            else if (laterSourcesReset)
+                processResetModule (in);
+            else
+                processModule (in);
         }
     }
 
@@ -89,26 +104,30 @@ public:
     // Input handlers.
     void processModule (Input& in)
     {
-        const auto& out = in.resolvedOutputs->getOutput (in.sourceOutput);
-        in.isNull = out.isNull;
-        in.isStatic = out.isStatic;
-        in.isVolatile = out.isVolatile;
+        const auto& out = *in.resolvedOutput;
+        const unsigned char flags = out.flags;
+        in.flags = flags;
         if (in.readPtr != nullptr)
-            *in.readPtr = in.isNull ? nullBuffer : out.buffer;
+            *in.readPtr = (flags & OutputChannelManager::nullFlag) != 0 ? nullBuffer : out.buffer;
+    }
+    // A source whose outputs are reset: no flags, its buffer.
+    void processResetModule (Input& in)
+    {
+        in.flags = 0;
+        if (in.readPtr != nullptr)
+            *in.readPtr = in.resolvedOutput->buffer;
     }
     void processNoModule (Input& in)
     {
-        in.isNull = true;
-        in.isStatic = true;
-        in.isVolatile = false;
+        in.flags = OutputChannelManager::nullFlag | OutputChannelManager::staticFlag;
         if (in.readPtr != nullptr)
             *in.readPtr = nullBuffer;
     }
     void processUnitDelay (Input& in);
 
-    bool isNullBuffer (int i) const { return inputs[(std::size_t) i].isNull; }
-    bool isStaticBuffer (int i) const { return inputs[(std::size_t) i].isStatic; }
-    bool isVolatileBuffer (int i) const { return inputs[(std::size_t) i].isVolatile; }
+    bool isNullBuffer (int i) const { return (inputs[(std::size_t) i].flags & OutputChannelManager::nullFlag) != 0; }
+    bool isStaticBuffer (int i) const { return (inputs[(std::size_t) i].flags & OutputChannelManager::staticFlag) != 0; }
+    bool isVolatileBuffer (int i) const { return (inputs[(std::size_t) i].flags & OutputChannelManager::volatileFlag) != 0; }
     int getCount() const { return count; }
     bool isReconnectPending() const { return reconnectPending; }
     const Input& getEntry (int i) const { return inputs[(std::size_t) i]; }
@@ -117,9 +136,10 @@ private:
     void resolve (Input& in, bool zMode, int position, int chainId);
     void resolveAll (bool zMode, int position, int chainId);
 
-    std::vector<Input> inputs;
-    int count = 0;
-    AudioStream* stream = nullptr;
+    // What the sub-block start reads comes first (see Module's layout).
+    std::unique_ptr<Input[]> inputs;
     float* nullBuffer = nullptr; // the stream's global null buffer
+    int count = 0;
     bool reconnectPending = true;
+    AudioStream* stream = nullptr;
 };

@@ -101,15 +101,17 @@ public:
     void processNull (int n);
     // Resets the outputs (write pointers to buffer start, flags cleared).
     void resolveOutputBuffers() { outputs.startBlockProcess(); }
-    // Sub-block start when some chain has a Z-mode module (outputs already
-    // reset): nothing while the own chain is off, else the inputs' handlers
-    // and notifyStartBlockProcess. Inline: the chain runs it for every module
-    // at every sub-block.
+    // Sub-block start when some chain has a Z-mode module: the outputs reset,
+    // then nothing more while the own chain is off, else the inputs' handlers
+    // and notifyStartBlockProcess. Sources after the module in its own order
+    // read as reset. Inline: the chain runs it for every module at every
+    // sub-block.
     bool startBlockProcess()
     {
+        outputs.startBlockProcess();
         if (ownChainEnabled != nullptr && ! *ownChainEnabled)
             return true;
-        inputs.startBlockProcess (zMode, orderPosition, chainId);
+        inputs.startBlockProcess<true> (zMode, orderPosition, chainId);
         return notifyStartBlockProcess();
     }
     // Sub-block start when no chain has a Z-mode module.
@@ -118,7 +120,7 @@ public:
         if (ownChainEnabled != nullptr && ! *ownChainEnabled)
             return true;
         outputs.startBlockProcessNoZ();
-        inputs.startBlockProcess (false, orderPosition, chainId);
+        inputs.startBlockProcess<false> (false, orderPosition, chainId);
         return notifyStartBlockProcess();
     }
     // After a Z-mode run: keep each output's last written sample.
@@ -144,6 +146,12 @@ public:
     const OutputChannelManager& getOutputManager() const { return outputs; }
 
 protected:
+    // What every sub-block start reads lies in the object's first cache line,
+    // with the pointer to the virtual functions: the chain's flag, then the
+    // output and input tables (their records and counts first).
+    const bool* ownChainEnabled = nullptr; // the own chain's on/off flag (Chain::getEnabledFlag)
+    OutputChannelManager outputs;
+    InputChannelManager inputs;
     int chainId = 0;
     int moduleId = 0;
     int numInputs = 0;
@@ -151,8 +159,6 @@ protected:
     bool receivesStartProcess = false;
     bool receivesSampleRate = false;
     AudioStream* stream = nullptr;
-    OutputChannelManager outputs;
-    InputChannelManager inputs;
     bool enabled = false;
     bool alwaysEnabled = false;
     bool lastNotifiedEnabled = false;
@@ -162,7 +168,6 @@ protected:
     int orderPosition = 0;
     bool walkMark = false;
     Chain* ownChain = nullptr;
-    const bool* ownChainEnabled = nullptr; // the own chain's on/off flag (Chain::getEnabledFlag)
     Chain* postChain = nullptr;
     Chain* preChain = nullptr;
 };

@@ -15,7 +15,7 @@ void OutputChannelManager::releaseBuffers()
         for (int i = 0; i < count; ++i)
             if (outputs[(std::size_t) i].buffer != nullptr)
                 stream->releaseRefCountedBuffer (moduleId, i, outputs[(std::size_t) i].buffer);
-    outputs.clear();
+    outputs.reset();
     count = 0;
 }
 
@@ -25,7 +25,7 @@ bool OutputChannelManager::init (int newModuleId, int newCount, AudioStream* new
     stream = newStream;
     moduleId = newModuleId;
     count = newCount > 0 ? newCount : 0;
-    outputs.assign ((std::size_t) count, Output {});
+    outputs.reset (count > 0 ? new Output[(std::size_t) count] : nullptr);
 
     bool ok = true;
     for (int i = 0; i < count; ++i)
@@ -33,8 +33,7 @@ bool OutputChannelManager::init (int newModuleId, int newCount, AudioStream* new
         auto& out = outputs[(std::size_t) i];
         out.buffer = stream->getRefCountedBuffer (moduleId, i);
         ok = ok && out.buffer != nullptr;
-        out.isNull = true;
-        out.isStatic = true;
+        out.flags = nullFlag | staticFlag;
     }
     return ok;
 }
@@ -48,30 +47,11 @@ void OutputChannelManager::setWritePtr (int i, float** p)
         *p = out.buffer;
 }
 
-void OutputChannelManager::setNullBuffer (int i)
-{
-    auto& out = outputs[(std::size_t) i];
-    out.isNull = true;
-    out.isStatic = true;
-    out.isVolatile = false;
-}
-
-void OutputChannelManager::setStaticBuffer (int i)
-{
-    auto& out = outputs[(std::size_t) i];
-    out.isStatic = true;
-    out.isVolatile = false;
-}
-
-void OutputChannelManager::setVolatileBuffer (int i)
-{
-    outputs[(std::size_t) i].isVolatile = true;
-}
-
 void OutputChannelManager::clearOutputBuffers()
 {
-    for (auto& out : outputs)
+    for (int i = 0; i < count; ++i)
     {
+        auto& out = outputs[i];
         if (out.buffer != nullptr)
             __qel_memfillfloat (out.buffer, 0.0f, kQelBufferSize);
         out.lastValue = 0.0f;
@@ -80,8 +60,9 @@ void OutputChannelManager::clearOutputBuffers()
 
 void OutputChannelManager::storeLastValues()
 {
-    for (auto& out : outputs)
+    for (int i = 0; i < count; ++i)
     {
+        auto& out = outputs[i];
         if (out.writePtr != nullptr && *out.writePtr > out.buffer)
             out.lastValue = (*out.writePtr)[-1];
         // The value a feedback path carries into the next sub-block is state

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include <memory>
 
 class AudioStream;
 
@@ -14,13 +14,20 @@ class AudioStream;
 class OutputChannelManager
 {
 public:
+    // The flags of an output, one bit each, kept in one byte: a reader copies
+    // them with one load right after the source has set them.
+    enum Flag : unsigned char
+    {
+        nullFlag = 1,
+        staticFlag = 2,
+        volatileFlag = 4
+    };
+
     struct Output
     {
         float** writePtr = nullptr;
         float* buffer = nullptr;
-        bool isNull = false;
-        bool isStatic = false;
-        bool isVolatile = false;
+        unsigned char flags = 0;
         float lastValue = 0.0f; // last sample written in the previous sub-block (Z mode)
     };
 
@@ -40,18 +47,29 @@ public:
     // Aim every write pointer at its buffer's start and clear the flags.
     void startBlockProcess()
     {
-        for (auto& out : outputs)
+        // Table and count in locals: the flag stores may alias them.
+        Output* const table = outputs.get();
+        const int n = count;
+        for (int i = 0; i < n; ++i)
         {
+            auto& out = table[i];
             if (out.writePtr != nullptr)
                 *out.writePtr = out.buffer;
-            out.isNull = out.isStatic = out.isVolatile = false;
+            out.flags = 0;
         }
     }
     void startBlockProcessNoZ() { startBlockProcess(); }
 
-    void setNullBuffer (int i);     // null and static, not volatile
-    void setStaticBuffer (int i);   // static, not volatile
-    void setVolatileBuffer (int i); // volatile
+    // Null and static, not volatile.
+    void setNullBuffer (int i) { outputs[(std::size_t) i].flags = nullFlag | staticFlag; }
+    // Static, not volatile.
+    void setStaticBuffer (int i)
+    {
+        auto& out = outputs[(std::size_t) i];
+        out.flags = (unsigned char) ((out.flags & nullFlag) | staticFlag);
+    }
+    // Volatile.
+    void setVolatileBuffer (int i) { outputs[(std::size_t) i].flags |= volatileFlag; }
 
     // Advances output i's write pointer by one sample without writing.
     void processNullBuffer (int i) { ++*outputs[(std::size_t) i].writePtr; }
@@ -71,9 +89,9 @@ public:
     float* getLastWrittenBuffer (int i);
 
     float* getBuffer (int i) const { return outputs[(std::size_t) i].buffer; }
-    bool isNullBuffer (int i) const { return outputs[(std::size_t) i].isNull; }
-    bool isStaticBuffer (int i) const { return outputs[(std::size_t) i].isStatic; }
-    bool isVolatileBuffer (int i) const { return outputs[(std::size_t) i].isVolatile; }
+    bool isNullBuffer (int i) const { return (outputs[(std::size_t) i].flags & nullFlag) != 0; }
+    bool isStaticBuffer (int i) const { return (outputs[(std::size_t) i].flags & staticFlag) != 0; }
+    bool isVolatileBuffer (int i) const { return (outputs[(std::size_t) i].flags & volatileFlag) != 0; }
     float getLastValue (int i) const { return outputs[(std::size_t) i].lastValue; }
     int getCount() const { return count; }
     const Output& getOutput (int i) const { return outputs[(std::size_t) i]; }
@@ -81,8 +99,9 @@ public:
 private:
     void releaseBuffers();
 
-    std::vector<Output> outputs;
+    // What the sub-block start reads comes first (see Module's layout).
+    std::unique_ptr<Output[]> outputs;
     int count = 0;
-    AudioStream* stream = nullptr;
     int moduleId = 0;
+    AudioStream* stream = nullptr;
 };

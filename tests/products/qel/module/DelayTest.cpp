@@ -316,4 +316,36 @@ TEST (Delay, FeedbackRunByBlocksMatchesSampleBySample)
             EXPECT_EQ (CountingDelay::declined > 0, ! crossed) << block;
         }
 }
+
+// The same loop with the mixer always in it, its second input switched
+// between the sum (crossed) and nothing while rendering: what the run may do
+// by blocks follows each rewiring.
+TEST (Delay, FeedbackRunByBlocksFollowsRewiring)
+{
+    Graph byBlocks = feedbackLoop (kCountingDelay, true), bySamples = feedbackLoop (kSampleBySampleDelay, true);
+    constexpr int block = 64;
+    const std::vector<float> time (block, 4.0f); // 192 samples, longer than the block
+    CountingDelay::accepted = 0;
+    for (int round = 0; round < 6; ++round)
+    {
+        const bool crossed = round % 2 == 1;
+        for (Graph* g : { &byBlocks, &bySamples })
+        {
+            if (crossed)
+                g->connect (kSum, kMix, 1);
+            else
+                g->renderer.connectModules (eventchain::NoChain, 0, 0, kPost, kMix, 1);
+        }
+        const int acceptedBefore = CountingDelay::accepted;
+        for (int b = 0; b < 8; ++b)
+        {
+            std::vector<float> signal (block);
+            for (int k = 0; k < block; ++k)
+                signal[(size_t) k] = 0.5f * std::sin (0.01f * (float) (((round * 8) + b) * block + k));
+            ASSERT_EQ (byBlocks.renderBoth (block, signal, time), bySamples.renderBoth (block, signal, time))
+                << "round " << round << ", block " << b;
+        }
+        EXPECT_EQ (CountingDelay::accepted > acceptedBefore, ! crossed) << "round " << round;
+    }
+}
 } // namespace

@@ -516,6 +516,46 @@ TEST_F (AudioStreamTest, MatchingChainsShareOneLayoutAndOneOrder)
     EXPECT_FALSE (f.renderer.getModule (2, 1)->isZMode());
 }
 
+// Chain 1 copies the order of chain 0, where its reader (module 2) comes
+// before the static source (module 1) it reads in chain 1 only. While some
+// chain has a feedback loop, every output of an order is reset before its
+// first module starts, so the reader finds the source without flags; without
+// a loop it finds the flags the source set in the previous sub-block.
+TEST_F (AudioStreamTest, ReaderPlacedBeforeItsSourceSeesTheSourceReset)
+{
+    for (const bool loop : { true, false })
+    {
+        SCOPED_TRACE (loop);
+        EngineFixture f;
+        f.renderer.setVoiceManager (std::make_shared<FirstFreeVoices> (2));
+        f.renderer.setMatchedChains (1, 0);
+        f.renderer.addModuleToChain (sourceType, 1, 1);
+        f.renderer.addModuleToChain (alwaysRecorderType, 1, 2);
+        f.renderer.addModuleToChain (recorderType, post, 1);
+        f.renderer.connectModules (0, 1, 0, post, 1, 0);
+        f.playOnOutput0 (1);
+        if (loop)
+        {
+            f.renderer.addModuleToChain (mix2Type, post, 3);
+            f.renderer.connectModules (post, 3, 0, post, 3, 1);
+            f.renderer.setOutputModuleID (1, 3, 0);
+            f.renderer.setOutputEnabled (1, true);
+        }
+        for (int chain = 0; chain < 2; ++chain)
+            moduleAs<Source> (f.renderer, chain, 1)->mode = 1;
+
+        // The connection in chain 1 alone.
+        f.render (4, { event::enableChain (true).toDynamicChainRange (0, 2, 0), event::connect (1, 1, 0, 0).toPre (2).to (1) });
+        f.render (4);
+        const Chain& copied = *f.stream().getChain (1);
+        ASSERT_EQ (copied.getOrderedCount(), 2);
+        ASSERT_EQ (copied.getOrderedModule (0)->getModuleId(), 2);
+        const auto& reader = f.renderer.getModule (1, 2)->getInputManager();
+        EXPECT_FALSE (reader.isNullBuffer (0));
+        EXPECT_EQ (reader.isStaticBuffer (0), ! loop);
+    }
+}
+
 TEST_F (AudioStreamTest, ChainDoesNotCopyTheOrderOfAChainWithAnotherLayout)
 {
     EngineFixture f;
