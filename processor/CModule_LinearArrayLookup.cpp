@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 const DelaySyncRow DelaySyncTable[delaySyncRows] = {
     { 32.0f, "1/32" },        { 24.0f, "1/16t" },      { 21.333334f, "1/32." }, { 16.0f, "1/16" },
@@ -117,38 +118,24 @@ void CModule_LinearArrayLookup::process(int n)
         output[i] = current;
     }
     // After the last step: the glide alone, then the target.
+    const auto glide = [&](auto rising) {
+        for (; i < n; ++i)
+        {
+            current = rising ? current + step : current - step;
+            if (rising ? current >= target : current <= target)
+            {
+                current = target;
+                state = 0;
+                output[i++] = current;
+                return;
+            }
+            output[i] = current;
+        }
+    };
     if (state == 1)
-        for (; i < n; ++i)
-        {
-            current += step;
-            if (current >= target)
-            {
-                current = target;
-                state = 0;
-            }
-            output[i] = current;
-            if (state == 0)
-            {
-                ++i;
-                break;
-            }
-        }
+        glide(std::true_type {});
     else if (state == 2)
-        for (; i < n; ++i)
-        {
-            current -= step;
-            if (current <= target)
-            {
-                current = target;
-                state = 0;
-            }
-            output[i] = current;
-            if (state == 0)
-            {
-                ++i;
-                break;
-            }
-        }
+        glide(std::false_type {});
     if (i < n)
     {
         current = target;
