@@ -52,6 +52,29 @@ void UGDelay::processZ()
     in[1] += strides[1];
 }
 
+// Whether the delays of n times all lie in [shortest, longest] (NaN not).
+bool UGDelay::delaysWithin (const float* time, int n, float shortest, float longest) const
+{
+    using Float4 = Interpolator4::Float4;
+    using Int4 = Interpolator4::Int4;
+    int k = 0;
+    Int4 inside = { -1, -1, -1, -1 };
+    for (; k + 4 <= n; k += 4)
+    {
+        Float4 ms;
+        std::memcpy (&ms, time + k, sizeof ms);
+        const Float4 d = (delayOffset + ms) * samplesPerMs;
+        inside &= (d >= shortest) & (d <= longest);
+    }
+    bool all = inside[0] & inside[1] & inside[2] & inside[3];
+    for (; k < n; ++k)
+    {
+        const float d = delaySamples (time[k]);
+        all &= d >= shortest && d <= longest;
+    }
+    return all;
+}
+
 // On a feedback run by blocks: when every read of the sub-block lies outside
 // the samples the sub-block writes (the delay at least n + 3 samples, for the
 // interpolator's reach, and at most the line less that), the outputs are
@@ -63,14 +86,40 @@ bool UGDelay::beginZBlock (int n)
     const float* time = in[1];
     const int timeStride = strides[1];
     const float shortest = (float) n + 3.0f, longest = lineLength - (float) n - 3.0f;
-    for (int k = 0; k < n; ++k)
-    {
-        const float d = delaySamples (time[k * timeStride]);
-        if (! (d >= shortest && d <= longest))
-            return false;
-    }
+    if (! delaysWithin (time, timeStride == 0 ? 1 : n, shortest, longest))
+        return false;
+
+    // Four samples side by side while positions are whole floats (a line up
+    // to 2^24 samples): the write positions start + k with the wrap, the read
+    // positions as readPosition finds them for delays in the range checked
+    // (p above minus the line, below the line), the reads as readMonoWrap.
     const float start = writePosition;
-    for (int k = 0; k < n; ++k)
+    int k = 0;
+    if (lineLength <= 16777216.0f)
+    {
+        using Float4 = Interpolator4::Float4;
+        const Float4 length = { lineLength, lineLength, lineLength, lineLength };
+        const Float4 zero = {}, steps = { 0.0f, 1.0f, 2.0f, 3.0f };
+        for (; k + 4 <= n; k += 4)
+        {
+            Float4 ms;
+            if (timeStride == 0)
+                ms = Float4 {} + time[0];
+            else
+                std::memcpy (&ms, time + k, sizeof ms);
+            const Float4 d = (delayOffset + ms) * samplesPerMs;
+            Float4 w = writePosition + steps;
+            w = (w >= length) ? w - length : w;
+            Float4 p = w - d;
+            p = (p < zero) ? p + length : p;
+            p = ((p >= zero) & (p < length)) ? p : zero;
+            const Float4 y = interpolator.readMonoWrap4 (p) + variant::kDenormalGuard;
+            std::memcpy (out + k, &y, sizeof y);
+            writePosition = w[3];
+            advanceWritePosition();
+        }
+    }
+    for (; k < n; ++k)
     {
         out[k] = interpolator.readMonoWrap (readPosition (delaySamples (time[k * timeStride]))) + variant::kDenormalGuard;
         advanceWritePosition();

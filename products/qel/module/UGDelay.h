@@ -20,6 +20,7 @@ private:
     using BlockOp = void (UGDelay::*) (int);
 
     float step (float x, float d);
+    bool delaysWithin (const float* time, int n, float shortest, float longest) const;
 
     template <bool StaticSignal, bool StaticTime>
     void _ProcessDelay (int n);

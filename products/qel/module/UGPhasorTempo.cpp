@@ -79,14 +79,47 @@ void UGPhasorTempo::followSongPosition (double periodQuarters)
 void UGPhasorTempo::process (int n)
 {
     outputs.processStaticBuffer (1, (float) increment);
-    for (int k = 0; k < n; ++k)
-    {
-        outPhase[k] = (float) phase;
-        phase += increment;
-        if (phase >= 1.0)
-            phase -= 1.0;
-    }
+    advance (phase, increment, outPhase, n);
     outPhase += n;
+}
+
+void UGPhasorTempo::advance (double& phase, double increment, float* out, int n)
+{
+    double p = phase;
+    int k = 0;
+    while (k < n)
+    {
+        // Inside p's binade [top / 2, top), top <= 1, sums are rounded to
+        // multiples of its unit u: p + increment rounds to p + r, r the
+        // increment rounded to a multiple of u, unless the increment lies
+        // halfway between two (then the rounding depends on p). So while
+        // p + c r stays below top, the c steps give p + j r exactly, and
+        // need not wait for one another.
+        if (p > 1e-300 && p < 1.0 && increment > 0.0)
+        {
+            int e = 0;
+            std::frexp (p, &e);
+            const double top = std::ldexp (1.0, e), u = std::ldexp (1.0, e - 53);
+            const double r = (p + increment) - p;
+            if (r > 0.0 && std::fabs (increment - r) != 0.5 * u)
+            {
+                int c = (int) std::fmin ((double) (n - k), std::floor ((top - p) / r));
+                while (c > 0 && ! (p + c * r < top))
+                    --c;
+                for (int j = 0; j < c; ++j)
+                    out[k + j] = (float) (p + j * r);
+                p += c * r;
+                k += c;
+                if (k == n)
+                    break;
+            }
+        }
+        out[k++] = (float) p;
+        p += increment;
+        if (p >= 1.0)
+            p -= 1.0;
+    }
+    phase = p;
 }
 
 void UGPhasorTempo::handleEvent (const Event& e)

@@ -20,6 +20,10 @@ public:
     void handleEvent (const Event& e) override;
     void notifyReset() override { resyncPending = true; }
 
+    // Writes n phases from phase on, adding increment after each and taking
+    // 1 off at 1 or more; the same values as adding one at a time.
+    static void advance (double& phase, double increment, float* out, int n);
+
 private:
     // Takes the phase from the song position at this sub-block when it has drifted.
     void followSongPosition (double periodQuarters);

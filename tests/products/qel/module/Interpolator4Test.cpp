@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -68,5 +71,33 @@ TEST (Interpolator4, WrapPastTheEndStaysInsideTheBuffer)
     EXPECT_FLOAT_EQ (interpolator.readMonoWrap (5.0f), 2.0f);
     EXPECT_FLOAT_EQ (interpolator.readMonoWrap (6.0f), 3.0f);
     EXPECT_FLOAT_EQ (interpolator.readMonoNoWrap (6.0f), 0.0f);
+}
+// Four lanes read as four single reads do, bit for bit: lanes at both ends
+// (wrapping taps) mixed with lanes inside, at whole and fractional positions.
+TEST (Interpolator4, FourLanesMatchSingleWrappedReads)
+{
+    std::vector<float> buffer (37);
+    for (std::size_t k = 0; k < buffer.size(); ++k)
+        buffer[k] = std::sin (0.7f * (float) k) + 0.01f * (float) k;
+    Interpolator4 interpolator;
+    interpolator.setBuffers ((int) buffer.size(), buffer.data(), nullptr);
+    const float last = (float) buffer.size();
+    const std::vector<std::array<float, 4>> positions {
+        { 1.0f, 2.5f, 3.25f, 4.875f },     // all inside
+        { 0.0f, 0.5f, 1.0f, 20.3f },       // first sample: x0 from the end
+        { 34.0f, 34.9f, 35.5f, 36.99f },   // last samples: x2, x3 from the start
+        { 17.1f, 0.001f, 36.0f, 12.0f },   // inside and both ends
+        { 35.0f, 36.0f, 0.0f, 1.0f },      // across the end
+        { std::nextafter (last, 0.0f), 0.25f, 33.75f, 2.0f },
+    };
+    for (const auto& x : positions)
+    {
+        const Interpolator4::Float4 y = interpolator.readMonoWrap4 (Interpolator4::Float4 { x[0], x[1], x[2], x[3] });
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float expected = interpolator.readMonoWrap (x[lane]), got = y[lane];
+            EXPECT_EQ (std::memcmp (&expected, &got, sizeof got), 0) << "x " << x[lane] << ": " << got << " vs " << expected;
+        }
+    }
 }
 } // namespace

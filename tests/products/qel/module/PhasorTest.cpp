@@ -1,8 +1,11 @@
 #include "GraphHarness.h"
+#include "module/UGPhasorTempo.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using namespace qeltest;
 
@@ -111,6 +114,41 @@ TEST (PhasorTempo, SyncModeOneCorrectsDriftWhilePlaying)
     h.render (64);
     h.renderer.setPPQPosition (10.5);
     EXPECT_NEAR (h.render (64)[0], 64.0f / 24000.0f, 1e-6f);
+}
+
+// The tempo phase advances by runs inside a binade; every phase must be the
+// one of adding the increment sample by sample, bit for bit, whatever the
+// block lengths: increments of real tempos, one halfway between two units of
+// the upper binades, ones below half a unit, the largest; starts at 0, near
+// a binade's top, just below 1, on an odd multiple of the unit.
+TEST (PhasorTempo, AdvanceMatchesOneAdditionPerSample)
+{
+    const double increments[] = { 1.0 / (4.0 * 22050.0), 120.0 / 60.0 / 48000.0 / 3.0, 1.0 / 7.0, 0.5,
+                                  3.0 * std::ldexp (1.0, -54), std::ldexp (1.0, -60), 1e-9 + std::ldexp (1.0, -40) };
+    // 0.75 + 2^-53: an odd multiple of its unit, where a halfway increment rounds
+    // up once and down after.
+    const double starts[] = { 0.0, 0.4999999999, std::nextafter (1.0, 0.0), 1e-7, 0.123456789, 0.75 + std::ldexp (1.0, -53) };
+    for (double increment : increments)
+        for (double start : starts)
+            for (int block : { 256, 37, 1 })
+            {
+                double expectedPhase = start, phase = start;
+                std::vector<float> out ((std::size_t) block);
+                for (int done = 0; done < 20000; done += block)
+                {
+                    UGPhasorTempo::advance (phase, increment, out.data(), block);
+                    for (int k = 0; k < block; ++k)
+                    {
+                        const float expected = (float) expectedPhase;
+                        ASSERT_EQ (std::memcmp (&expected, &out[(std::size_t) k], sizeof expected), 0)
+                            << "increment " << increment << ", start " << start << ", block " << block << ", at " << done + k;
+                        expectedPhase += increment;
+                        if (expectedPhase >= 1.0)
+                            expectedPhase -= 1.0;
+                    }
+                    ASSERT_EQ (std::memcmp (&expectedPhase, &phase, sizeof phase), 0) << increment << " " << start << " " << block;
+                }
+            }
 }
 
 TEST (PhasorHz, StaticFrequencyRunsAndWraps)
