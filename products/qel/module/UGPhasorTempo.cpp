@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 UGPhasorTempo::UGPhasorTempo()
@@ -95,11 +97,16 @@ void UGPhasorTempo::advance (double& phase, double increment, float* out, int n)
         // halfway between two (then the rounding depends on p). So while
         // p + c r stays below top, the c steps give p + j r exactly, and
         // need not wait for one another.
-        if (p > 1e-300 && p < 1.0 && increment > 0.0)
+        if (p > 0x1p-900 && p < 1.0 && increment > 0.0)
         {
-            int e = 0;
-            std::frexp (p, &e);
-            const double top = std::ldexp (1.0, e), u = std::ldexp (1.0, e - 53);
+            // top and u straight from p's exponent bits (both normal here).
+            std::uint64_t bits;
+            std::memcpy (&bits, &p, sizeof bits);
+            const std::uint64_t biased = (bits >> 52) + 1; // the exponent of top, biased
+            const std::uint64_t topBits = biased << 52, unitBits = (biased - 53) << 52;
+            double top, u;
+            std::memcpy (&top, &topBits, sizeof top);
+            std::memcpy (&u, &unitBits, sizeof u);
             const double r = (p + increment) - p;
             if (r > 0.0 && std::fabs (increment - r) != 0.5 * u)
             {

@@ -127,7 +127,10 @@ TEST (PhasorTempo, AdvanceMatchesOneAdditionPerSample)
                                   3.0 * std::ldexp (1.0, -54), std::ldexp (1.0, -60), 1e-9 + std::ldexp (1.0, -40) };
     // 0.75 + 2^-53: an odd multiple of its unit, where a halfway increment rounds
     // up once and down after.
-    const double starts[] = { 0.0, 0.4999999999, std::nextafter (1.0, 0.0), 1e-7, 0.123456789, 0.75 + std::ldexp (1.0, -53) };
+    // Far below 2^-53 the unit of p's binade is tiny: 1e-290 and 2^-899
+    // sit on both sides of where the runs start.
+    const double starts[] = { 0.0,        0.4999999999, std::nextafter (1.0, 0.0), 1e-7, 0.123456789, 0.75 + std::ldexp (1.0, -53),
+                              1e-290,     std::ldexp (1.0, -899) };
     for (double increment : increments)
         for (double start : starts)
             for (int block : { 256, 37, 1 })
