@@ -49,12 +49,20 @@ class WriteWatch
 {
 public:
     void see (float v) { probe += v * 0.0f; }
-    // Every sample of a run of n at once (the same as seeing each in turn:
-    // the probe stays 0 or becomes NaN); a loop the compiler vectorises.
+    // Every sample of a run of n at once, the same as seeing each in turn:
+    // each term is +-0 or NaN, so the order of the sums does not matter, and
+    // eight partial sums let the compiler vectorise the loop.
     void seeAll (const float* v, int n)
     {
+        float partial[8] = {};
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+            for (int k = 0; k < 8; ++k)
+                partial[k] += v[i + k] * 0.0f;
         float sum = 0.0f;
-        for (int i = 0; i < n; ++i)
+        for (float p : partial)
+            sum += p;
+        for (; i < n; ++i)
             sum += v[i] * 0.0f;
         probe += sum;
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 using namespace qeltest;
 
@@ -101,6 +102,19 @@ TEST (FiniteState, ClearsAllValuesWhenAnyIsNotFinite)
     watch.see (1.0f);
     EXPECT_TRUE (watch.takeNotFinite());
     EXPECT_FALSE (watch.takeNotFinite()) << "taking resets the watch";
+
+    // A run seen at once: a bad sample anywhere in it, in the partial sums or
+    // in the tail after them, and runs of every length around eight.
+    for (int n = 1; n <= 19; ++n)
+        for (int badAt = -1; badAt < n; ++badAt)
+            for (float bad : { nan, inf, -inf })
+            {
+                std::vector<float> run ((std::size_t) n, -big);
+                if (badAt >= 0)
+                    run[(std::size_t) badAt] = bad;
+                watch.seeAll (run.data(), n);
+                EXPECT_EQ (watch.takeNotFinite(), badAt >= 0) << n << " samples, bad at " << badAt;
+            }
 }
 
 TEST (NonFiniteRecovery, EveryRecursiveUnitIsFiniteOneBlockAfterABadSample)
