@@ -10,6 +10,8 @@
 #include "presets/PartsetDocuments.h"
 #include "support/MessageLoop.h"
 
+#include "RecordingChanger.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -33,31 +35,7 @@ enum Id
     textId
 };
 
-// Sets values as the core does and records the order in which ids were set.
-class RecordingChanger : public ParameterChanger
-{
-public:
-    void setParameterNotifyingHost (int id, float value) override { setParameterValue (id, 0, value); }
-    void beginParameterChangeGesture (int) override {}
-    void endParameterChangeGesture (int) override {}
-    void setParameterValue (int id, int sampleOffset, float value) override
-    {
-        order.push_back (id);
-        manager->setValue (sampleOffset, id, value);
-    }
-    void setParameterValueNotifyingHostLater (int id, int sampleOffset, float value) override
-    {
-        setParameterValue (id, sampleOffset, value);
-    }
-    void setInternalParameterValue (int id, const InternalParameter& value) override
-    {
-        order.push_back (id);
-        manager->setInternalValue (id, value);
-    }
-
-    ParameterManagerImpl* manager = nullptr;
-    std::vector<int> order;
-};
+using presettest::RecordingChanger;
 
 class PartsetDocumentsTest : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "PresetLibrary.h"
+#include "RecordingChanger.h"
 #include "core/model/InternalParameter.h"
 #include "core/model/ParameterManagerImpl.h"
 #include "core/model/SectionRegistry.h"
@@ -40,34 +41,7 @@ public:
     juce::String getContinuousValueText (int, float) override { return {}; }
 };
 
-// Sets values in the parameter manager and records the order of the ids set.
-class RecordingChanger : public ParameterChanger
-{
-public:
-    void setParameterNotifyingHost (int, float) override {}
-    void beginParameterChangeGesture (int) override {}
-    void endParameterChangeGesture (int) override {}
-
-    void setParameterValue (int id, int sampleOffset, float value) override
-    {
-        order.push_back (id);
-        manager->setValue (sampleOffset, id, value);
-    }
-
-    void setParameterValueNotifyingHostLater (int id, int sampleOffset, float value) override
-    {
-        setParameterValue (id, sampleOffset, value);
-    }
-
-    void setInternalParameterValue (int id, const InternalParameter& value) override
-    {
-        order.push_back (id);
-        manager->setInternalValue (id, value);
-    }
-
-    ParameterManager* manager = nullptr;
-    std::vector<int> order;
-};
+using presettest::RecordingChanger;
 
 // The program's "Patterns" section holds one number.
 class NumberSection : public Section
