@@ -3,12 +3,13 @@
 # against this working tree, in one run. Both are Release builds of the same
 # benchmark source (this tree's, copied into a worktree of the base commit),
 # so only the code under test differs. The machine may be busy with other
-# work: the runs alternate, and the CPU time (not wall time) of each is
-# reported as the minimum and the median over RUNS runs. Then the base's
-# 60 s render at block 256 is stored and this tree's render is compared with
-# it (RMS of the difference). With CALLGRIND=1 each build also runs once
-# under callgrind (CALLGRIND_SECONDS of audio per block size) and the
-# instructions executed inside the renderer are reported.
+# work: the runs alternate, each pinned to one CPU (BENCH_CPU, default the
+# last; a run that moves between CPUs varies far more), and the CPU time (not
+# wall time) of each is reported as the minimum and the median over RUNS
+# runs. Then the base's 60 s render at block 256 is stored and this tree's
+# render is compared with it (RMS of the difference). With CALLGRIND=1 each
+# build also runs once under callgrind (CALLGRIND_SECONDS of audio per block
+# size) and the instructions executed inside the renderer are reported.
 #
 #   scripts/bench-compare.sh [base-commit]      (default: 70e8e30)
 #   RUNS=7 CALLGRIND=1 scripts/bench-compare.sh
@@ -41,11 +42,15 @@ build "$VELMORA_ROOT"
 BASE_BIN="$BASE_TREE/build/bench-release/bench/bench_processor_effect_render"
 NEW_BIN="$VELMORA_ROOT/build/bench-release/bench/bench_processor_effect_render"
 
+PIN=()
+if command -v taskset >/dev/null; then
+  PIN=(taskset -c "${BENCH_CPU:-$(($(nproc) - 1))}")
+fi
 : >"$WORK/times"
 for run in $(seq "$RUNS"); do
   for which in base new; do
     bin="$BASE_BIN"; [ "$which" = new ] && bin="$NEW_BIN"
-    "$bin" 2>/dev/null | awk -v w="$which" '/^block/ { sub(":", "", $2); print w, $2, $3 }' >>"$WORK/times"
+    "${PIN[@]}" "$bin" 2>/dev/null | awk -v w="$which" '/^block/ { sub(":", "", $2); print w, $2, $3 }' >>"$WORK/times"
   done
   echo "run $run of $RUNS done"
 done
