@@ -57,7 +57,9 @@ protected:
         changer.manager = manager.get();
         resetToDefaults();
 
-        libraryRoot = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lib", "");
+        // In this process's own home (see TestMain): the temporary folder is
+        // shared by the test processes that run side by side.
+        libraryRoot = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("lib", "");
         fileSystem = filesystem::createFileSystem (libraryRoot.getFullPathName());
         history = std::make_unique<UndoHistory> (&dirty, &changer, manager.get());
         documents = std::make_unique<PartsetDocuments> (*manager, changer, *history, *fileSystem);

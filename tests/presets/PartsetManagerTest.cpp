@@ -23,7 +23,9 @@ class PartsetManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        libraryRoot = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lib", "");
+        // In this process's own home (see TestMain): the temporary folder is
+        // shared by the test processes that run side by side.
+        libraryRoot = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("lib", "");
         fileSystem = filesystem::createFileSystem (libraryRoot.getFullPathName());
         manager = std::make_unique<PartsetManager> (&settings, fileSystem.get());
     }

@@ -41,6 +41,23 @@ juce::StringArray temporaryDropFolders()
     return found;
 }
 
+// Whether every drop folder there is now was there before. The test processes
+// that run side by side share the temporary folders: another one's drop may
+// hold a folder for a moment, so this waits up to two seconds for it to go.
+bool noDropFolderLeftBesides (const juce::StringArray& before)
+{
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        bool onlyOld = true;
+        for (const auto& folder : temporaryDropFolders())
+            onlyOld = onlyOld && before.contains (folder);
+        if (onlyOld)
+            return true;
+        juce::Thread::sleep (50);
+    }
+    return false;
+}
+
 TEST_F (PresetTreeTest, NameValidatorsRefuseEmptyExistingAndUnsafeNames)
 {
     write ("Drums/kick.xml", programText ("Kick"));
@@ -265,7 +282,7 @@ TEST_F (PresetTreeTest, DroppedPresetsAreMovedOrCopied)
     EXPECT_EQ (bank.loadFileAsString(), bankBytes);
     EXPECT_EQ (everythingBelow (root()).size(), everythingBelow (presets()).size() + 2); // "Velmora", "Velmora/Presets"
     EXPECT_FALSE (root().getParentDirectory().getChildFile ("evil.xml").exists());
-    EXPECT_EQ (temporaryDropFolders(), before);
+    EXPECT_TRUE (noDropFolderLeftBesides (before));
 
     // A selection from several folders dropped on one of them: the presets
     // already there stay as they are, without a question.
