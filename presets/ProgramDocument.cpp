@@ -9,22 +9,6 @@ juce::XmlElement::TextFormat oneLineFormat()
     return juce::XmlElement::TextFormat().singleLine().withoutHeader();
 }
 
-// The toolkit's one-line writing lays out an element that follows a text node
-// as in its indented form, and writes a missing line break (a null pointer)
-// where it would break a long tag, open its children or close it.
-bool hasElementAfterText (const juce::XmlElement& element)
-{
-    bool afterText = false;
-    for (auto* child : element.getChildIterator())
-    {
-        if (child->isTextElement())
-            afterText = true;
-        else if (afterText || hasElementAfterText (*child))
-            return true;
-    }
-    return false;
-}
-
 // The same text as the toolkit's one-line form, written an element at a time,
 // each tag and text through the toolkit's own escaping.
 void writeOneLine (const juce::XmlElement& element, juce::String& out)

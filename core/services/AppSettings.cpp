@@ -87,9 +87,25 @@ constexpr juce::int64 largestSettingsFile = 1024 * 1024;
 enum class FileState
 {
     readable, // absent, or safe for the reader as it is
-    malformed, // XML text with malformed UTF-8: readable once mended
+    malformed, // XML text with malformed UTF-8 or values the reader cannot take: readable once mended
     unreadable
 };
+
+// The reader turns a value stored as XML back into one line of text, with the
+// toolkit's one-line writer (see hasElementAfterText). Drops the values that
+// writer cannot take; true when any went.
+bool dropValuesTheReaderCannotTake (juce::XmlElement& root)
+{
+    if (! root.hasTagName ("PROPERTIES"))
+        return false;
+    juce::Array<juce::XmlElement*> dropped;
+    for (auto* value : root.getChildWithTagNameIterator ("VALUE"))
+        if (auto* first = value->getFirstChildElement(); first != nullptr && hasElementAfterText (*first))
+            dropped.add (value);
+    for (auto* value : dropped)
+        root.removeChildElement (value, true);
+    return ! dropped.isEmpty();
+}
 
 FileState checkSettingsFile (const juce::File& file, juce::String& mendedText)
 {
@@ -108,13 +124,18 @@ FileState checkSettingsFile (const juce::File& file, juce::String& mendedText)
     mendedText = textFromUtf8Bytes (bytes, length);
     if (! isParsableXmlText (mendedText))
         return FileState::unreadable;
-    const bool wellFormed = mendedText.getNumBytesAsUTF8() == length
-                            && std::memcmp (mendedText.toRawUTF8(), bytes, length) == 0;
+    bool wellFormed = mendedText.getNumBytesAsUTF8() == length && std::memcmp (mendedText.toRawUTF8(), bytes, length) == 0;
+    if (auto root = juce::parseXML (mendedText); root != nullptr && dropValuesTheReaderCannotTake (*root))
+    {
+        mendedText = root->toString();
+        wellFormed = false;
+    }
     return wellFormed ? FileState::readable : FileState::malformed;
 }
 
 // The file to read the settings from: the file itself once the reader can take
-// it. Malformed UTF-8 is mended in place (U+FFFD for the damaged bytes); a
+// it. Malformed UTF-8 is mended in place (U+FFFD for the damaged bytes), and
+// values the reader cannot take are dropped (dropValuesTheReaderCannotTake); a
 // file the reader cannot take at all is set aside beside it (".damaged"). None
 // (defaults, never saved) when that fails.
 juce::File prepareSettingsFile (const juce::File& file)

@@ -28,3 +28,16 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
         return {};
     return juce::parseXML (text);
 }
+
+bool hasElementAfterText (const juce::XmlElement& element)
+{
+    bool afterText = false;
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+            afterText = true;
+        else if (afterText || hasElementAfterText (*child))
+            return true;
+    }
+    return false;
+}

@@ -14,3 +14,10 @@ bool isParsableXmlText (const juce::String& text);
 
 // juce::parseXML of such a text; null for a refused one.
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
+
+// The toolkit's one-line writing (TextFormat::singleLine) lays out an element
+// that follows a text node as in its indented form, and writes a missing line
+// break (a null pointer) where it would break a long tag, open its children or
+// close it. True when some element below this one follows a text node: such an
+// element must not reach that writer.
+bool hasElementAfterText (const juce::XmlElement& element);

@@ -209,6 +209,39 @@ TEST (AppSettings, FilesTheReaderCannotTakeAreMendedOrSetAside)
     }
 }
 
+// A value stored as XML is read back as one line of text; the toolkit's writer
+// of that line fails on an element after a text node, so such a value is
+// dropped when the file is opened, and the others stay.
+TEST (AppSettings, XmlValuesThatCannotBeReadBackAsOneLineAreDropped)
+{
+    const struct
+    {
+        const char* value;
+        bool kept;
+    } cases[] = {
+        { "<a>t<b><c/></b></a>", false }, // an element inside the element after the text
+        { "<a>t<b>u<c/></b></a>", false }, // which ends on an element
+        { "<a>t<b x=\"1234567890123456789012345678901234567890123456789012345678901234567890\" y=\"2\"/>u</a>",
+          false }, // a line break between the attributes after the text
+        { "<a><b/>t<c>u<d/><e/></c></a>", false }, // an element after an element, deeper
+        { "<a>t</a>", true },
+        { "<a><b><c x=\"1\" y=\"2\"/></b>t</a>", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        const auto folder = freshFolder ("xml-values");
+        const auto file = folder.getChildFile ("Velmora.xml");
+        ASSERT_TRUE (file.replaceWithText (juce::String ("<PROPERTIES><VALUE name=\"Author\" val=\"D\"/><VALUE name=\"X\">")
+                                           + c.value + "</VALUE></PROPERTIES>"));
+        auto settings = AppSettings::openSettingsFileAt (file, {});
+        ASSERT_NE (settings, nullptr);
+        EXPECT_EQ (AppSettings::getAuthor (settings.get()), "D");
+        EXPECT_EQ (settings->getValue ("X"), c.kept ? juce::String (c.value) : juce::String());
+        EXPECT_FALSE (folder.getChildFile ("Velmora.xml.damaged").exists());
+    }
+}
+
 TEST (AppSettings, AudioSetupTheParserCannotTakeReadsAsNone)
 {
     juce::PropertySet settings;
