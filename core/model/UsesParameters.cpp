@@ -1,6 +1,9 @@
 #include "core/model/UsesParameters.h"
 
 #include "core/model/ParameterChangeForwarder.h"
+#include "core/model/ServiceInterfaces.h"
+
+#include <algorithm>
 
 UsesParameters::~UsesParameters()
 {
@@ -28,4 +31,16 @@ void UsesParameters::connectParameters (ParameterChangeForwarder* forwarderToUse
         else
             secondaryIds.push_back (id);
     }
+}
+
+int UsesParameters::stepOfValue (int id, float value) const
+{
+    if (parameterGetter == nullptr)
+        return 0;
+    const int n = parameterGetter->getParameterNumSteps (id);
+    if (n < 2 || ! (value > 0.0f))
+        return 0;
+    if (value >= 1.0f)
+        return n - 1;
+    return std::min (n - 1, (int) ((float) n * value));
 }

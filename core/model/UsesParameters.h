@@ -31,6 +31,13 @@ public:
                             ParameterChanger* changer, GetParameterValue* getter);
     void setPrimaryId (int id) { primaryId = id; }
 
+    // The step of a normalised value of a stepped parameter:
+    // min(n - 1, int(n v)) with n its number of steps, the product in single
+    // precision and truncated. A value off 0..1 counts as its nearest end.
+    int stepOfValue (int id, float value) const;
+    // Whether that step is not the first (a switch is on from 0.5 upward).
+    bool isStepOn (int id, float value) const { return stepOfValue (id, value) != 0; }
+
     int getPrimaryId() const { return primaryId; }
     const std::vector<int>& getSecondaryIds() const { return secondaryIds; }
     ParameterChanger* getParameterChanger() const { return parameterChanger; }

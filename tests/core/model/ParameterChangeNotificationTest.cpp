@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -261,4 +262,39 @@ TEST (ParameterChangePoller, ReportsEachChangeOnceWithItsLatestValue)
     manager->setInternalValue (4, FloatParameter (2.0f));
     poller.poll();
     EXPECT_TRUE (reports.changes.empty());
+}
+
+TEST (UsesParameters, StepOnFollowsTheStepOfTheValue)
+{
+    SafeChangeBroadcaster broadcaster;
+    DirtyState dirty;
+    FakeCore core;
+    auto manager = createParameterManager (&broadcaster, &core, &dirty);
+
+    // Parameter 0 has two steps (a switch), 1 has 32, 2 is continuous.
+    struct StepsGetter : Getter
+    {
+        using Getter::Getter;
+        int getParameterNumSteps (int id) override { return id == 0 ? 2 : id == 1 ? 32 : 0; }
+    } getter (*manager);
+    ParameterChangeForwarder forwarder;
+    std::vector<Call> calls;
+    Widget widget (calls);
+    widget.connectParameters (&forwarder, ParameterIdList (0), nullptr, &getter);
+
+    const struct
+    {
+        int id;
+        float value;
+        int step;
+    } cases[] = {
+        { 0, 0.0f, 0 },     { 0, 0.4999f, 0 }, { 0, 0.5f, 1 },  { 0, 1.0f, 1 },        { 0, 7.0f, 1 },
+        { 0, -1.0f, 0 },    { 1, 0.03f, 0 },   { 1, 0.04f, 1 }, { 1, 1.0f, 31 },       { 2, 1.0f, 0 },
+        { 0, std::nanf (""), 0 },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (widget.stepOfValue (c.id, c.value), c.step) << c.id << " " << c.value;
+        EXPECT_EQ (widget.isStepOn (c.id, c.value), c.step != 0) << c.id << " " << c.value;
+    }
 }
