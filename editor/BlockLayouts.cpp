@@ -7,6 +7,8 @@
 
 namespace effectlayout
 {
+using namespace toolkitclass;
+
 namespace
 {
 using namespace parameterid;
@@ -316,65 +318,37 @@ Table buildMaster()
     t.push_back (strip (20244, MasterSteps, masterStripY, false));
     return t;
 }
+
+Table buildFilter1()
+{
+    return buildFilter (0, { 20020, Fltr1On, Fltr1Div, Fltr1Steps, Fltr1RndDir, Fltr1Type, Fltr1Vol, Fltr1CutoffScl,
+                             Fltr1CutoffSmth, Fltr1CutoffRnd, Fltr1ResScl, Fltr1ResSmth, Fltr1ResRnd, Fltr1Start,
+                             Fltr1CutoffSeq, Fltr1ResSeq, Fltr1CutoffLink, Fltr1ResLink });
+}
+
+Table buildFilter2()
+{
+    return buildFilter (23, { 20021, Fltr2On, Fltr2Div, Fltr2Steps, Fltr2RndDir, Fltr2Type, Fltr2Vol, Fltr2CutoffScl,
+                              Fltr2CutoffSmth, Fltr2CutoffRnd, Fltr2ResScale, Fltr2ResSmth, Fltr2ResRand, Fltr2Start,
+                              Fltr2CutoffSeq, Fltr2ResSeq, Fltr2CutoffLink, Fltr2ResLink });
+}
+
+// Each table is built once, on first use.
+template <Table (*build)()>
+const Table& builtOnce()
+{
+    static const Table table = build();
+    return table;
+}
 } // namespace
 
-const Table& blockPanels()
-{
-    static const Table table = buildBlockPanels();
-    return table;
-}
-
-const Table& looper()
-{
-    static const Table table = buildLooper();
-    return table;
-}
-
-const Table& filter1()
-{
-    static const Table table = buildFilter (
-        0, { 20020, Fltr1On, Fltr1Div, Fltr1Steps, Fltr1RndDir, Fltr1Type, Fltr1Vol, Fltr1CutoffScl, Fltr1CutoffSmth,
-             Fltr1CutoffRnd, Fltr1ResScl, Fltr1ResSmth, Fltr1ResRnd, Fltr1Start, Fltr1CutoffSeq, Fltr1ResSeq,
-             Fltr1CutoffLink, Fltr1ResLink });
-    return table;
-}
-
-const Table& filter2()
-{
-    static const Table table = buildFilter (
-        23, { 20021, Fltr2On, Fltr2Div, Fltr2Steps, Fltr2RndDir, Fltr2Type, Fltr2Vol, Fltr2CutoffScl, Fltr2CutoffSmth,
-              Fltr2CutoffRnd, Fltr2ResScale, Fltr2ResSmth, Fltr2ResRand, Fltr2Start, Fltr2CutoffSeq, Fltr2ResSeq,
-              Fltr2CutoffLink, Fltr2ResLink });
-    return table;
-}
-
-const Table& distortion()
-{
-    static const Table table = buildDistortion();
-    return table;
-}
-
-const Table& gate()
-{
-    static const Table table = buildGate();
-    return table;
-}
-
-const Table& pan()
-{
-    static const Table table = buildPan();
-    return table;
-}
-
-const Table& delay()
-{
-    static const Table table = buildDelay();
-    return table;
-}
-
-const Table& master()
-{
-    static const Table table = buildMaster();
-    return table;
-}
+const Table& blockPanels() { return builtOnce<buildBlockPanels>(); }
+const Table& looper() { return builtOnce<buildLooper>(); }
+const Table& filter1() { return builtOnce<buildFilter1>(); }
+const Table& filter2() { return builtOnce<buildFilter2>(); }
+const Table& distortion() { return builtOnce<buildDistortion>(); }
+const Table& gate() { return builtOnce<buildGate>(); }
+const Table& pan() { return builtOnce<buildPan>(); }
+const Table& delay() { return builtOnce<buildDelay>(); }
+const Table& master() { return builtOnce<buildMaster>(); }
 } // namespace effectlayout

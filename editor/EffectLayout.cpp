@@ -2,6 +2,8 @@
 
 namespace effectlayout
 {
+using namespace toolkitclass;
+
 namespace
 {
 WidgetRow make (Make how, int id, int parent, int classId, juce::Rectangle<int> bounds)

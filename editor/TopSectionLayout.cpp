@@ -8,6 +8,8 @@
 
 namespace effectlayout
 {
+using namespace toolkitclass;
+
 namespace
 {
 using namespace parameterid;

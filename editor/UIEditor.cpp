@@ -24,6 +24,8 @@ static_assert ((int) effectlayout::mainPanel == (int) EditorBase::mainPanelId);
 
 namespace
 {
+using namespace toolkitclass;
+
 // Images of the effect editor's buttons.
 enum ButtonImages
 {
@@ -158,23 +160,33 @@ void UIEditor::addVisibilityRules()
 }
 
 //==============================================================================
+CommandButton::ImagePainter* UIEditor::imagePainter (int normal, int pressed, int hover,
+                                                     const juce::Rectangle<int>& source,
+                                                     const juce::Rectangle<int>& destination)
+{
+    auto* images = getImageTable();
+    return new CommandButton::ImagePainter (images->getImage (normal), images->getImage (pressed),
+                                            images->getImage (hover), source, destination);
+}
+
+CommandButton::ImagePainter* UIEditor::imagePainter (int normal, int pressed, int hover,
+                                                     const juce::Rectangle<int>& area)
+{
+    return imagePainter (normal, pressed, hover, area, area);
+}
+
 void UIEditor::addSeqGenButton (int parentId, int commandId, int x, int y)
 {
     auto* button = dynamic_cast<CommandButton*> (createWidget (parentId, commandButtonClass, commandId, {}, x, y, 20, 18));
-    const juce::Rectangle<int> area (0, 0, 20, 18);
-    auto* images = getImageTable();
-    button->setPainter (new CommandButton::ImagePainter (images->getImage (seqGenImage), images->getImage (seqGenImage),
-                                                         images->getImage (seqGenOverImage), area, area));
+    button->setPainter (imagePainter (seqGenImage, seqGenImage, seqGenOverImage, { 0, 0, 20, 18 }));
 }
 
 void UIEditor::addPatternCommandButton (int commandId, int x, int y)
 {
     auto* button = dynamic_cast<CommandButton*> (
         createWidget (effectlayout::patternPanel, commandButtonClass, commandId, {}, x, y, 29, 19));
-    auto* images = getImageTable();
-    button->setPainter (new CommandButton::ImagePainter (
-        images->getImage (toolkitButtonOffImage), images->getImage (toolkitButtonDownImage),
-        images->getImage (toolkitButtonOffImage), widgetstyle::buttonImageSource(), { 0, 0, 29, 19 }));
+    button->setPainter (imagePainter (toolkitButtonOffImage, toolkitButtonDownImage, toolkitButtonOffImage,
+                                      widgetstyle::buttonImageSource(), { 0, 0, 29, 19 }));
 }
 
 void UIEditor::addPatternButton (int widgetId, int patternIndex, int x, int y, int offImage, int onImage,
@@ -191,22 +203,14 @@ void UIEditor::addPartsetOpenButton (int widgetId, int block, int x)
 {
     auto* button = dynamic_cast<PartsetOpen*> (createWidget (mainPanelId, partsetOpenClass, widgetId, {}, x, 26, 20, 18));
     button->setBlock (block);
-    const juce::Rectangle<int> area (0, 0, 20, 18);
-    auto* images = getImageTable();
-    button->setPainter (new CommandButton::ImagePainter (images->getImage (partsetOpenImage),
-                                                         images->getImage (partsetOpenOverImage),
-                                                         images->getImage (partsetOpenOverImage), area, area));
+    button->setPainter (imagePainter (partsetOpenImage, partsetOpenOverImage, partsetOpenOverImage, { 0, 0, 20, 18 }));
 }
 
 void UIEditor::addPartsetSaveButton (int widgetId, int block, int x)
 {
     auto* button = dynamic_cast<PartsetSave*> (createWidget (mainPanelId, partsetSaveClass, widgetId, {}, x, 26, 20, 20));
     button->setBlock (block);
-    const juce::Rectangle<int> area (0, 0, 20, 20);
-    auto* images = getImageTable();
-    button->setPainter (new CommandButton::ImagePainter (images->getImage (partsetSaveImage),
-                                                         images->getImage (partsetSaveOverImage),
-                                                         images->getImage (partsetSaveOverImage), area, area));
+    button->setPainter (imagePainter (partsetSaveImage, partsetSaveOverImage, partsetSaveOverImage, { 0, 0, 20, 20 }));
 }
 
 //==============================================================================

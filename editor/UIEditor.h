@@ -9,6 +9,7 @@
 
 #include "editor/EffectLayout.h"
 #include "editor/IValueIndicatorUpdater.h"
+#include "kiv/CommandButton.h"
 #include "kiv/EditorBase.h"
 #include "kiv/WidgetVisibilityController.h"
 
@@ -75,6 +76,12 @@ public:
 
 private:
     bool isLooperRow (int row) const { return selectedEffect == 1 && loopVisParam == row; }
+
+    // A painter of table images, from the source into the destination (or the
+    // same area for both).
+    CommandButton::ImagePainter* imagePainter (int normal, int pressed, int hover, const juce::Rectangle<int>& source,
+                                               const juce::Rectangle<int>& destination);
+    CommandButton::ImagePainter* imagePainter (int normal, int pressed, int hover, const juce::Rectangle<int>& area);
 
     // Creates a table's widgets in its order and applies each row's settings.
     void buildFromTable (const effectlayout::Table& table);

@@ -39,6 +39,8 @@
 
 namespace
 {
+using namespace toolkitclass;
+
 constexpr juce::uint32 backgroundColour = 0xffd8d8d8;
 constexpr int firstTickMs = 10;
 constexpr int tickMs = 33;

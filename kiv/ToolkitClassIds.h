@@ -3,7 +3,9 @@
 // Class ids of the toolkit's widget classes, as registered by the editor
 // frame; layout code names them when it creates widgets.
 
-enum ToolkitClassIds
+namespace toolkitclass
+{
+enum : int
 {
     blockColourClass = 0,
     rotaryClass = 1,
@@ -23,3 +25,4 @@ enum ToolkitClassIds
     scaledImagePanelClass = 25,
     svgButtonClass = 26
 };
+} // namespace toolkitclass

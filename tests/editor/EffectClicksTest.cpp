@@ -269,3 +269,33 @@ TEST_F (EffectClicksTest, IndicatorTextsReachOnlyValueIndicators)
     static_cast<IValueIndicatorUpdater&> (e).setIndicatorText (20018, "-12 st");
     EXPECT_EQ (lower.getText(), "-12 st");
 }
+
+TEST_F (EffectClicksTest, TheDistortionModeBoxSwapsTheDriveAndBitsCaptionsOneTickLater)
+{
+    auto& e = open();
+    setStep (parameterid::SelectedEffect, 4);
+    setStep (parameterid::DstrtMode, 0);
+    ASSERT_TRUE (showing (20160));
+    ASSERT_FALSE (showing (20161));
+    auto& box = widget (20159);
+    const auto centre = box.getLocalBounds().getCentre();
+    struct Turn
+    {
+        float delta;
+        int mode;
+    };
+    for (const auto& turn : { Turn { -1.0f, 1 }, Turn { -1.0f, 1 }, Turn { 1.0f, 0 } })
+    {
+        GuiDriver::wheel (box, centre, turn.delta);
+        EXPECT_FLOAT_EQ (core->getParameterValue (parameterid::DstrtMode), (float) turn.mode);
+        e.timerCallback();
+        EXPECT_EQ (e.isBitcrusherShown (0), turn.mode == 1);
+        EXPECT_EQ (showing (20161), turn.mode == 1);
+        EXPECT_EQ (showing (20160), turn.mode == 0);
+    }
+    // With another block selected neither caption shows, whatever the mode.
+    setStep (parameterid::SelectedEffect, 6);
+    setStep (parameterid::DstrtMode, 1);
+    EXPECT_FALSE (widget (20160).isVisible());
+    EXPECT_FALSE (widget (20161).isVisible());
+}
