@@ -50,13 +50,20 @@ void addCommonControls (Table& t, const Block& b, std::initializer_list<WidgetRo
         t.push_back (knob (b.volumeId, b.panel, b.volumeParameter, 123, 105, "volume", blockVolumeDefault));
 }
 
-// A row panel's knob pair (or trio) at the row panel's top.
+// A row of scale, smooth and rand knobs (smoothId 0: no smooth knob).
+void addScaleKnobs (Table& t, int parent, int y, int scaleId, int scale, int smoothId, int smooth, int randId,
+                    int rand)
+{
+    t.push_back (knob (scaleId, parent, scale, 15, y, "scale"));
+    if (smoothId != 0)
+        t.push_back (knob (smoothId, parent, smooth, 69, y, "smooth"));
+    t.push_back (knob (randId, parent, rand, 123, y, "rand"));
+}
+
+// A row panel's knobs sit at its top.
 void addRowKnobs (Table& t, int rowPanel, int scaleId, int scale, int smoothId, int smooth, int randId, int rand)
 {
-    t.push_back (knob (scaleId, rowPanel, scale, 15, 21, "scale"));
-    if (smoothId != 0)
-        t.push_back (knob (smoothId, rowPanel, smooth, 69, 21, "smooth"));
-    t.push_back (knob (randId, rowPanel, rand, 123, 21, "rand"));
+    addScaleKnobs (t, rowPanel, 21, scaleId, scale, smoothId, smooth, randId, rand);
 }
 
 // A row panel with an on switch and its rand knob.
@@ -186,12 +193,9 @@ Table buildFilter (int offset, const FilterParameters& f)
     addCommonControls (t, { p, id (20108), f.on, id (20112), f.randomDirection, id (20110), f.division, id (20111),
                             f.steps, id (20109), f.volume });
     t.push_back (choiceBox (id (20113), p, f.type, 65, 105, "type"));
-    t.push_back (knob (id (20124), p, f.cutoffScale, 15, 214, "scale"));
-    t.push_back (knob (id (20118), p, f.cutoffSmooth, 69, 214, "smooth"));
-    t.push_back (knob (id (20125), p, f.cutoffRandom, 123, 214, "rand"));
-    t.push_back (knob (id (20127), p, f.resonanceScale, 15, 321, "scale"));
-    t.push_back (knob (id (20119), p, f.resonanceSmooth, 69, 321, "smooth"));
-    t.push_back (knob (id (20128), p, f.resonanceRandom, 123, 321, "rand"));
+    addScaleKnobs (t, p, 214, id (20124), f.cutoffScale, id (20118), f.cutoffSmooth, id (20125), f.cutoffRandom);
+    addScaleKnobs (t, p, 321, id (20127), f.resonanceScale, id (20119), f.resonanceSmooth, id (20128),
+                   f.resonanceRandom);
     t.push_back (seqGen (p, id (20126), seqGenX, upperSeqGenY));
     t.push_back (seqGen (p, id (20129), seqGenX, lowerSeqGenY));
     t.push_back (startStrip (id (20130), f.start, f.steps, startStripY));
@@ -214,9 +218,7 @@ Table buildDistortion()
     addCommonControls (
         t, { p, 20154, DstrtOn, 20158, DstrtRndDir, 20156, DstrtDiv, 20157, DstrtSteps, 20155, DstrtVol });
     t.push_back (choiceBox (20159, p, DstrtMode, 65, 105, "mode"));
-    t.push_back (knob (20163, p, DstrtDriveScl, 15, 214, "scale"));
-    t.push_back (knob (20164, p, DstrtDriveSmth, 69, 214, "smooth"));
-    t.push_back (knob (20165, p, DstrtDriveRnd, 123, 214, "rand"));
+    addScaleKnobs (t, p, 214, 20163, DstrtDriveScl, 20164, DstrtDriveSmth, 20165, DstrtDriveRnd);
     t.push_back (startStrip (20169, DstrtStart, DstrtSteps, startStripY));
     t.push_back (seqGen (p, 20167, seqGenX, upperSeqGenY));
     t.push_back (screenWidget (distortionDriveRow, effectclass::floatSeq,
@@ -261,9 +263,7 @@ Table buildPan()
     constexpr int p = 20025;
     Table t { rowLabel (20194, 55, 128, "Pan") };
     addCommonControls (t, { p, 20195, PanOn, 20199, PanRndDir, 20197, PanDiv, 20198, PanSteps, 20196, PanVol });
-    t.push_back (knob (20204, p, PanPosScl, 15, 214, "scale"));
-    t.push_back (knob (20202, p, PanPosSmth, 69, 214, "smooth"));
-    t.push_back (knob (20205, p, PanPosRnd, 123, 214, "rand"));
+    addScaleKnobs (t, p, 214, 20204, PanPosScl, 20202, PanPosSmth, 20205, PanPosRnd);
     t.push_back (startStrip (20207, PanStart, PanSteps, startStripY));
     t.push_back (seqGen (p, 20206, seqGenX, upperSeqGenY));
     t.push_back (screenWidget (20203, effectclass::floatSeq, { PanPosSeq, PanSteps, PanPosLink, CurrentPattern },
@@ -281,9 +281,7 @@ Table buildDelay()
                        { label (p, 29, 106, "thru"), label (p, 83, 106, "sync") },
                        { toggle (20247, p, DelayThru, 26, 125) });
     t.push_back (toggle (20231, p, DlySync, 81, 125));
-    t.push_back (knob (20214, p, DlySendScl, 15, 214, "scale"));
-    t.push_back (knob (20215, p, DlySendSmth, 69, 214, "smooth"));
-    t.push_back (knob (20216, p, DlySendRnd, 123, 214, "rand"));
+    addScaleKnobs (t, p, 214, 20214, DlySendScl, 20215, DlySendSmth, 20216, DlySendRnd);
     addRowKnobs (t, 20038, 20218, DlyTimeScl, 20219, DlyTimeSmth, 20220, DlyTimeRnd);
     addRowKnobs (t, 20039, 20222, DlyFdbk, 20223, DlyFdbkSmth, 20224, DlyFdbkRnd);
     t.push_back (screenWidget (20232, effectclass::floatSeq, { DlySndSeq, DlySteps, DlySendLink, CurrentPattern },
