@@ -11,6 +11,9 @@ namespace jackaudio
 {
 namespace
 {
+// Longer than a few JACK cycles at any usual buffer size.
+constexpr int connectionSettleMs = 100;
+
 // The names JACK gave this process's live clients, so that the scan never
 // offers the program's own ports (a second copy of the program is renamed).
 std::mutex ownNamesMutex;
@@ -238,8 +241,10 @@ juce::String JackAudioIODevice::open (const juce::BigInteger& inputChannels, con
 
     connectChannels (inputChannels, true);
     connectChannels (outputChannels, false);
-    // The callback is not started yet: take the connections as they are now.
+    // The callback is not started yet: take the connections as they are now,
+    // and once more when JACK has committed them.
     updateActivePorts (false);
+    startTimer (connectionSettleMs);
     return lastError;
 }
 
@@ -280,6 +285,7 @@ void JackAudioIODevice::close()
     }
     // An update posted by JACK's notification thread for the active client is void now.
     cancelPendingUpdate();
+    stopTimer();
     deviceIsOpen = false;
 }
 
@@ -433,11 +439,24 @@ void JackAudioIODevice::handleAsyncUpdate()
         close();
         return;
     }
-    if (deviceIsOpen)
-        updateActivePorts (true);
+    if (! deviceIsOpen)
+        return;
+    updateActivePorts (true);
+    startTimer (connectionSettleMs);
+    if (deviceListChanged != nullptr)
+        deviceListChanged();
 }
 
-void JackAudioIODevice::updateActivePorts (bool restartOnChange)
+void JackAudioIODevice::timerCallback()
+{
+    stopTimer();
+    if (deviceIsOpen && updateActivePorts (true) && deviceListChanged != nullptr)
+        deviceListChanged();
+}
+
+// Takes the connections of the device's ports as its active channels; returns
+// whether they changed. A running callback is restarted around the change.
+bool JackAudioIODevice::updateActivePorts (bool restartOnChange)
 {
     const auto connected = [] (const std::vector<jack_port_t*>& ports) {
         std::vector<bool> flags (ports.size());
@@ -454,21 +473,19 @@ void JackAudioIODevice::updateActivePorts (bool restartOnChange)
 
     const auto newInputs = connected (inputPorts);
     const auto newOutputs = connected (outputPorts);
-    if (differs (newInputs, inputActive.get()) || differs (newOutputs, outputActive.get()))
-    {
-        // Restarting also resets the transport record.
-        auto* const previous = restartOnChange ? callback : nullptr;
-        if (restartOnChange)
-            stop();
-        for (size_t i = 0; i < newInputs.size(); ++i)
-            inputActive[i] = newInputs[i];
-        for (size_t i = 0; i < newOutputs.size(); ++i)
-            outputActive[i] = newOutputs[i];
-        if (previous != nullptr)
-            start (previous);
-    }
+    if (! differs (newInputs, inputActive.get()) && ! differs (newOutputs, outputActive.get()))
+        return false;
 
-    if (restartOnChange && deviceListChanged != nullptr)
-        deviceListChanged();
+    // Restarting also resets the transport record.
+    auto* const previous = restartOnChange ? callback : nullptr;
+    if (restartOnChange)
+        stop();
+    for (size_t i = 0; i < newInputs.size(); ++i)
+        inputActive[i] = newInputs[i];
+    for (size_t i = 0; i < newOutputs.size(); ++i)
+        outputActive[i] = newOutputs[i];
+    if (previous != nullptr)
+        start (previous);
+    return true;
 }
 } // namespace jackaudio

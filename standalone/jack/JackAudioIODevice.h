@@ -34,9 +34,14 @@ void readTransportPosition (TransportDeviceExtensions& record, const jack_positi
 // changes and a server shutdown to the message thread, where the device
 // updates its channels (restarting the audio callback) or closes. Everything
 // else: message thread.
+//
+// JACK commits a connection to the state that clients read at the start of
+// its next cycle, so a change can be reported (or made by open) before it can
+// be read: the device looks at its connections once more a little later.
 class JackAudioIODevice : public juce::AudioIODevice,
                           public TransportDeviceExtensions,
-                          private juce::AsyncUpdater
+                          private juce::AsyncUpdater,
+                          private juce::Timer
 {
 public:
     // deviceName: the JACK client whose ports the device uses; the ids: the
@@ -80,7 +85,8 @@ private:
 
     void process (jack_nframes_t frames);
     void handleAsyncUpdate() override;
-    void updateActivePorts (bool restartOnChange);
+    void timerCallback() override;
+    bool updateActivePorts (bool restartOnChange);
     void registerPorts (const juce::StringArray& channels, const char* prefix, unsigned long flags,
                         std::vector<jack_port_t*>& ports);
     void connectChannels (const juce::BigInteger& channels, bool inputs);

@@ -14,12 +14,12 @@
 extern char** environ;
 
 // libjack keeps a few process-wide records (its client table, shared memory
-// registry) until the process ends, and so does the dynamic loader for the
-// JACK library that the device loads and never releases; they are those
-// libraries' own.
+// registry, the Berkeley DB of its metadata) until the process ends, and so
+// does the dynamic loader for the JACK library that the device loads and
+// never releases; they are those libraries' own.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libjack.so\nleak:ld-linux-x86-64.so\n";
+    return "leak:libjack.so\nleak:libdb-5.3.so\nleak:ld-linux-x86-64.so\n";
 }
 
 namespace testsupport
@@ -60,7 +60,10 @@ void JackServerEnvironment::SetUp()
     const std::string period = std::to_string (periodFrames);
     // Server options come before -d, driver options after it: the first -r is
     // "no real-time scheduling" (no root needed), the second the sample rate.
-    const char* const argv[] = { "jackd", "-r", "-n", name.c_str(), "-d", "dummy",
+    // -t: a client may take 10 s to answer (500 ms by default) before the
+    // server drops it, so that a loaded machine running sanitized tests side
+    // by side does not lose the clients under test.
+    const char* const argv[] = { "jackd", "-r", "-t", "10000", "-n", name.c_str(), "-d", "dummy",
                                  "-r", rate.c_str(), "-p", period.c_str(), nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);

@@ -1,7 +1,7 @@
 #pragma once
 
 // A JACK server of the test process's own for the tests labelled jack: a
-// `jackd -d dummy` at 48000 Hz with 256-frame cycles under a unique name,
+// `jackd -r -t 10000 -n <unique name> -d dummy` at 48000 Hz with 256-frame cycles under a unique name,
 // started before the first test and ended by its pid after the last. Every
 // client of the process (the device under test and the test clients) finds it
 // through JACK_DEFAULT_SERVER. Include this header in each test file that needs

@@ -114,8 +114,10 @@ TEST (JackDevice, RegistersPortsRunsCyclesAndPlaysThrough)
     EXPECT_TRUE (device->isOpen());
     EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
     EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
-    EXPECT_EQ (device->getActiveInputChannels(), bits (0b11));
-    EXPECT_EQ (device->getActiveOutputChannels(), bits (0b01));
+    // The active channels follow the connections as JACK commits them.
+    EXPECT_TRUE (waitFor ([&] {
+        return device->getActiveInputChannels() == bits (0b11) && device->getActiveOutputChannels() == bits (0b01);
+    }));
 
     // Connecting out_2 to the peer activates it (on the message thread).
     ASSERT_TRUE (peer.connect ("Velmora:out_1", peer.name() + ":in_1"));

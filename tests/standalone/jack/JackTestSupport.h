@@ -29,6 +29,9 @@ public:
         expectedInputs = device->getActiveInputChannels().countNumberOfSetBits();
         expectedOutputs = device->getActiveOutputChannels().countNumberOfSetBits();
         lastAllocations = ~std::size_t {};
+        // Values no cycle writes: what a test waits for comes from cycles after this start.
+        bpm = -1.0;
+        ppq = -1.0;
         ++starts;
     }
 
