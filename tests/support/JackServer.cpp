@@ -46,11 +46,12 @@ const std::string& JackServerEnvironment::serverName()
     return name;
 }
 
-void JackServerEnvironment::SetUp()
+void JackServerEnvironment::start()
 {
     // Unique among the test processes that ctest runs side by side.
-    name = "velmora-test-" + std::to_string (getpid()) + "-"
-           + std::to_string (std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
+    if (name.empty())
+        name = "velmora-test-" + std::to_string (getpid()) + "-"
+               + std::to_string (std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
     setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
     // libjack's messages when the server is not up yet.
     jack_set_error_function (quiet);
@@ -83,7 +84,7 @@ void JackServerEnvironment::SetUp()
     }
 }
 
-void JackServerEnvironment::TearDown()
+void JackServerEnvironment::stop()
 {
     if (server <= 0)
         return;

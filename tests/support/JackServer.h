@@ -19,8 +19,13 @@ public:
     static constexpr int sampleRate = 48000;
     static constexpr int periodFrames = 256;
 
-    void SetUp() override;
-    void TearDown() override;
+    void SetUp() override { start(); }
+    void TearDown() override { stop(); }
+
+    // Starts the server (under the process's one name) and waits until it
+    // accepts clients; ends it (SIGTERM: its clients are told it shuts down).
+    void start();
+    void stop();
 
     // The server's name, as JACK_DEFAULT_SERVER holds it.
     static const std::string& serverName();
@@ -29,6 +34,9 @@ private:
     pid_t server = -1;
 };
 
-inline ::testing::Environment* const jackServerEnvironment =
-    ::testing::AddGlobalTestEnvironment (new JackServerEnvironment());
+inline JackServerEnvironment* const jackServerEnvironment = [] {
+    auto* environment = new JackServerEnvironment();
+    ::testing::AddGlobalTestEnvironment (environment);
+    return environment;
+}();
 } // namespace testsupport

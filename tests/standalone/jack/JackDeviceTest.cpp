@@ -160,4 +160,31 @@ TEST (JackDevice, DeviceOfAClientWithoutSendingPortsHasNoInputs)
     EXPECT_FALSE (contains (ports, "Velmora:in_1"));
     EXPECT_TRUE (contains (ports, "Velmora:out_2"));
 }
+// The server going away closes the device on the message thread; the device
+// then has no client. The process's server is started again afterwards.
+TEST (JackDevice, ServerShutdownClosesTheDeviceOnTheMessageThread)
+{
+    auto type = jacktest::scannedType();
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", "system"));
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->open (bits (0b11), bits (0b11), 48000.0, 256), "");
+    RecordingCallback callback;
+    device->start (&callback);
+    ASSERT_TRUE (waitFor ([&] { return callback.cycles > 10; }));
+
+    testsupport::jackServerEnvironment->stop();
+    EXPECT_TRUE (waitFor ([&] { return ! device->isOpen(); }));
+    EXPECT_EQ (callback.stops, 1);
+    EXPECT_EQ (callback.stopThread, juce::MessageManager::getInstance()->getCurrentMessageThread());
+    EXPECT_FALSE (device->isPlaying());
+    EXPECT_EQ (device->open (bits (0b11), bits (0b11), 48000.0, 256), "No JACK client running");
+    EXPECT_TRUE (device->getOutputChannelNames().isEmpty());
+    EXPECT_EQ (device->getCurrentSampleRate(), 0.0);
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 0);
+    device.reset();
+
+    testsupport::jackServerEnvironment->start();
+    type->scanForDevices();
+    EXPECT_TRUE (type->getDeviceNames (false).contains ("system"));
+}
 } // namespace

@@ -35,7 +35,11 @@ public:
         ++starts;
     }
 
-    void audioDeviceStopped() override { ++stops; }
+    void audioDeviceStopped() override
+    {
+        stopThread = juce::Thread::getCurrentThreadId();
+        ++stops;
+    }
 
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
                                            int numOutputs, int numSamples,
@@ -68,7 +72,7 @@ public:
     }
 
     jackaudio::TransportDeviceExtensions* record = nullptr;
-    std::atomic<juce::Thread::ThreadID> startThread { nullptr };
+    std::atomic<juce::Thread::ThreadID> startThread { nullptr }, stopThread { nullptr };
     std::atomic<int> starts { 0 }, stops { 0 }, cycles { 0 }, frames { 0 };
     std::atomic<int> inputChannels { 0 }, outputChannels { 0 }, channelMismatches { 0 };
     std::atomic<int> expectedInputs { 0 }, expectedOutputs { 0 }, cyclesWithAllocations { 0 };
