@@ -61,6 +61,25 @@ JACKLIB_FUNCTION (jack_get_buffer_size)
 JACKLIB_FUNCTION (jack_transport_query)
 #undef JACKLIB_FUNCTION
 
+// The function's result, or the fallback when the function is missing.
+template <typename T>
+struct NoDeduce
+{
+    using type = T;
+};
+
+template <typename Result, typename... Params, typename... Args>
+Result callOr (Result (*function) (Params...), typename NoDeduce<Result>::type fallback, Args... args)
+{
+    return function != nullptr ? function (args...) : fallback;
+}
+
+template <typename Result, typename... Params, typename... Args>
+Result callOr (Result (*function) (Params..., ...), typename NoDeduce<Result>::type fallback, Args... args)
+{
+    return function != nullptr ? function (args...) : fallback;
+}
+
 bool load()
 {
     const std::lock_guard<std::mutex> lock (loadMutex);
@@ -97,44 +116,37 @@ void warmUpRealtimeFunctions()
 
 jack_client_t* jack_client_open (const char* clientName, jack_options_t options, jack_status_t* status)
 {
-    const auto f = resolve_jack_client_open();
-    return f != nullptr ? f (clientName, options, status) : nullptr;
+    return callOr (resolve_jack_client_open(), nullptr, clientName, options, status);
 }
 
 int jack_client_close (jack_client_t* client)
 {
-    const auto f = resolve_jack_client_close();
-    return f != nullptr ? f (client) : 0;
+    return callOr (resolve_jack_client_close(), 0, client);
 }
 
 char* jack_get_client_name (jack_client_t* client)
 {
-    const auto f = resolve_jack_get_client_name();
-    return f != nullptr ? f (client) : nullptr;
+    return callOr (resolve_jack_get_client_name(), nullptr, client);
 }
 
 int jack_activate (jack_client_t* client)
 {
-    const auto f = resolve_jack_activate();
-    return f != nullptr ? f (client) : 0;
+    return callOr (resolve_jack_activate(), 0, client);
 }
 
 int jack_deactivate (jack_client_t* client)
 {
-    const auto f = resolve_jack_deactivate();
-    return f != nullptr ? f (client) : 0;
+    return callOr (resolve_jack_deactivate(), 0, client);
 }
 
 int jack_set_process_callback (jack_client_t* client, JackProcessCallback callback, void* arg)
 {
-    const auto f = resolve_jack_set_process_callback();
-    return f != nullptr ? f (client, callback, arg) : 0;
+    return callOr (resolve_jack_set_process_callback(), 0, client, callback, arg);
 }
 
 int jack_set_port_connect_callback (jack_client_t* client, JackPortConnectCallback callback, void* arg)
 {
-    const auto f = resolve_jack_set_port_connect_callback();
-    return f != nullptr ? f (client, callback, arg) : 0;
+    return callOr (resolve_jack_set_port_connect_callback(), 0, client, callback, arg);
 }
 
 void jack_on_shutdown (jack_client_t* client, JackShutdownCallback callback, void* arg)
@@ -152,62 +164,52 @@ void jack_set_error_function (void (*callback) (const char*))
 const char** jack_get_ports (jack_client_t* client, const char* namePattern, const char* typePattern,
                              unsigned long flags)
 {
-    const auto f = resolve_jack_get_ports();
-    return f != nullptr ? f (client, namePattern, typePattern, flags) : nullptr;
+    return callOr (resolve_jack_get_ports(), nullptr, client, namePattern, typePattern, flags);
 }
 
 jack_port_t* jack_port_register (jack_client_t* client, const char* portName, const char* portType,
                                  unsigned long flags, unsigned long bufferSize)
 {
-    const auto f = resolve_jack_port_register();
-    return f != nullptr ? f (client, portName, portType, flags, bufferSize) : nullptr;
+    return callOr (resolve_jack_port_register(), nullptr, client, portName, portType, flags, bufferSize);
 }
 
 const char* jack_port_name (const jack_port_t* port)
 {
-    const auto f = resolve_jack_port_name();
-    return f != nullptr ? f (port) : nullptr;
+    return callOr (resolve_jack_port_name(), nullptr, port);
 }
 
 int jack_connect (jack_client_t* client, const char* sourcePort, const char* destinationPort)
 {
-    const auto f = resolve_jack_connect();
-    return f != nullptr ? f (client, sourcePort, destinationPort) : 0;
+    return callOr (resolve_jack_connect(), 0, client, sourcePort, destinationPort);
 }
 
 int jack_port_connected (const jack_port_t* port)
 {
-    const auto f = resolve_jack_port_connected();
-    return f != nullptr ? f (port) : 0;
+    return callOr (resolve_jack_port_connected(), 0, port);
 }
 
 void* jack_port_get_buffer (jack_port_t* port, jack_nframes_t frames)
 {
-    const auto f = resolve_jack_port_get_buffer();
-    return f != nullptr ? f (port, frames) : nullptr;
+    return callOr (resolve_jack_port_get_buffer(), nullptr, port, frames);
 }
 
 jack_nframes_t jack_port_get_total_latency (jack_client_t* client, jack_port_t* port)
 {
-    const auto f = resolve_jack_port_get_total_latency();
-    return f != nullptr ? f (client, port) : 0;
+    return callOr (resolve_jack_port_get_total_latency(), 0, client, port);
 }
 
 jack_nframes_t jack_get_sample_rate (jack_client_t* client)
 {
-    const auto f = resolve_jack_get_sample_rate();
-    return f != nullptr ? f (client) : 0;
+    return callOr (resolve_jack_get_sample_rate(), 0, client);
 }
 
 jack_nframes_t jack_get_buffer_size (jack_client_t* client)
 {
-    const auto f = resolve_jack_get_buffer_size();
-    return f != nullptr ? f (client) : 0;
+    return callOr (resolve_jack_get_buffer_size(), 0, client);
 }
 
 jack_transport_state_t jack_transport_query (const jack_client_t* client, jack_position_t* position)
 {
-    const auto f = resolve_jack_transport_query();
-    return f != nullptr ? f (client, position) : JackTransportStopped;
+    return callOr (resolve_jack_transport_query(), JackTransportStopped, client, position);
 }
 } // namespace jacklib
