@@ -227,6 +227,8 @@ void JackAudioIODevice::setCallbacks (void* arg)
 juce::String JackAudioIODevice::open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
                                       double, int)
 {
+    // Closing first also lets go of a client whose server has shut down.
+    close();
     if (client == nullptr)
     {
         lastError = "No JACK client running";
@@ -234,7 +236,6 @@ juce::String JackAudioIODevice::open (const juce::BigInteger& inputChannels, con
     }
 
     lastError.clear();
-    close();
     setCallbacks (this);
     jacklib::jack_activate (client);
     deviceIsOpen = true;
@@ -278,7 +279,8 @@ void JackAudioIODevice::connectChannels (const juce::BigInteger& channels, bool 
 void JackAudioIODevice::close()
 {
     stop();
-    if (client != nullptr)
+    const bool serverWentAway = serverGone.exchange (false);
+    if (client != nullptr && ! serverWentAway)
     {
         jacklib::jack_deactivate (client);
         setCallbacks (nullptr);
@@ -286,6 +288,9 @@ void JackAudioIODevice::close()
     // An update posted by JACK's notification thread for the active client is void now.
     cancelPendingUpdate();
     stopTimer();
+    // After a server shutdown the client is of no further use: release what is left of it.
+    if (serverWentAway)
+        closeClient();
     deviceIsOpen = false;
 }
 
@@ -431,11 +436,8 @@ void JackAudioIODevice::errorCallback (const char*)
 
 void JackAudioIODevice::handleAsyncUpdate()
 {
-    if (serverGone.exchange (false))
+    if (serverGone)
     {
-        // The server is gone: so are the client's threads; release what is left of it.
-        stop();
-        closeClient();
         close();
         return;
     }

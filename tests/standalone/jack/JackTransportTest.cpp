@@ -77,15 +77,7 @@ constexpr int maxBar = std::numeric_limits<int>::max();
 
 Position at (int bar, int beat, int tick, double ticksPerBeat, double bpm, float beatsPerBar = 4.0f, bool bbt = true)
 {
-    Position p;
-    p.bar = bar;
-    p.beat = beat;
-    p.tick = tick;
-    p.ticksPerBeat = ticksPerBeat;
-    p.bpm = bpm;
-    p.beatsPerBar = beatsPerBar;
-    p.bbt = bbt;
-    return p;
+    return Position { bar, beat, tick, ticksPerBeat, bpm, beatsPerBar, bbt };
 }
 
 class JackTransportTable : public JackTransport, public ::testing::WithParamInterface<TransportCase>
