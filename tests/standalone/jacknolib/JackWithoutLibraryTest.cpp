@@ -52,7 +52,18 @@ TEST (JackWithoutLibrary, TypeListsNothingAndWrappersFallBack)
     EXPECT_EQ (jacklib::jack_port_get_total_latency (client, port), 0u);
     EXPECT_EQ (jacklib::jack_get_sample_rate (client), 0u);
     EXPECT_EQ (jacklib::jack_get_buffer_size (client), 0u);
-    EXPECT_EQ (jacklib::jack_transport_query (client, &position), JackTransportStopped);
+    const auto state = jacklib::jack_transport_query (client, &position);
+    EXPECT_EQ (state, JackTransportStopped);
+
+    // What a cycle makes of the missing query: no usable position, the song
+    // position kept.
+    jackaudio::TransportDeviceExtensions record;
+    record.ppq = 3.0;
+    jackaudio::readTransportPosition (record, position, state);
+    EXPECT_FALSE (record.valid);
+    EXPECT_FALSE (record.rolling);
+    EXPECT_EQ (record.bpm, 0.0);
+    EXPECT_EQ (record.ppq, 3.0);
 
     // The peer's client is untouched by all of that: it still connects.
     EXPECT_TRUE (peer.connect ("system:capture_1", peer.name() + ":in_1"));
