@@ -322,6 +322,8 @@ TEST_F (RoutingCanvasTest, ShowMenuPlacesAHiddenBlockAndSelectsIt)
     EXPECT_EQ (flowsOf (stored()), flowsOf (start));
     EXPECT_FLOAT_EQ (core->getParameterValue (parameterid::SelectedEffect), 5.0f / 7.0f);
     EXPECT_EQ (numUndoSteps(), steps + 1);
+    // The selection mark moves to the Gate, also once the selection came back.
+    runFor (100);
     auto* gate = canvas->getBlockComponent (4);
     EXPECT_TRUE (gate->isVisible());
     EXPECT_EQ (gate->getBounds(), juce::Rectangle<int> (354, 91, 64, 31));
