@@ -491,6 +491,9 @@ TEST_F (RoutingCanvasTest, AnUndoInMidDragDropsThePendingFlow)
 
     auto m = mouse();
     m.press ({ 160, 25 });
+    // A flow that starts has both ends on the port: no pull, 4 x 4 around it.
+    ASSERT_NE (canvas->getPendingFlow(), nullptr);
+    EXPECT_EQ (canvas->getPendingFlow()->component->getBounds(), juce::Rectangle<int> (158, 23, 4, 4));
     m.dragTo ({ 280, 50 });
     ASSERT_NE (canvas->getPendingFlow(), nullptr);
     EXPECT_EQ (canvas->getPendingFlow()->component->getColour(), juce::Colour (0xff808080));
