@@ -24,7 +24,6 @@ class RoutingState;
 class RoutingCanvas : public Widget, public UsesParameters, public CanUndo
 {
 public:
-    static constexpr int classId = 61686;
     static constexpr int canvasWidth = 419, canvasHeight = 124;
     static constexpr int numBlocks = 7, numNodes = 9, inputNode = 7, outputNode = 8;
 

@@ -1,31 +1,24 @@
 #include "editor/RoutingCanvas.h"
 
+#include "EffectEditorFixture.h"
 #include "core/model/UndoHistory.h"
-#include "core/plugin/PluginCore.h"
-#include "core/services/AppSettings.h"
-#include "editor/UIEditor.h"
-#include "kiv/WidgetClassRegistry.h"
+#include "editor/EffectLayout.h"
 #include "processor/ParameterTable.h"
 #include "processor/RoutingState.h"
-#include "support/GuiDriver.h"
-#include "support/GuiTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace
 {
 using Flow = RoutingState::Flow;
 using Point = juce::Point<int>;
+using testsupport::GuiDriver;
 using testsupport::runFor;
 using testsupport::runUntil;
 
-constexpr int canvasId = 20003;
-const std::vector<int> canvasParameters = { 133, 97, 0, 27, 39, 59, 70, 51, 78 };
 
 // Block positions on the canvas, and their ports:
 //   Looper   (100, 10): out (160, 25), in (104, 25)
@@ -69,51 +62,35 @@ std::vector<Placement> without (std::vector<Placement> placed, int block)
     return placed;
 }
 
-// Mouse gestures through the window's peer, with a clock of their own so
-// that the double click is the only multiple click.
-class Mouse
+// What the GuiDriver has no call for: a press held across steps (so that a
+// test can act in mid-drag) and the right button alone. Its clock runs far
+// ahead of the driver's, so that the two never make a multiple click.
+class HeldMouse
 {
 public:
-    explicit Mouse (juce::Component& c) : target (c) {}
+    explicit HeldMouse (juce::Component& c) : target (c) {}
 
-    void move (Point p) { send (p, {}, step()); }
     void press (Point p, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
     {
-        send (p, {}, step());
-        send (p, buttons, step());
+        send (p, {});
+        send (p, buttons);
     }
-    // Moves with the button held from the last point to p in a few steps.
-    void dragTo (Point p, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+    // Moves with the left button held from the last point to p in a few steps.
+    void dragTo (Point p)
     {
         const auto from = last;
         for (int i = 1; i <= 4; ++i)
-            send (from + (p - from) * i / 4, buttons, step());
+            send (from + (p - from) * i / 4, juce::ModifierKeys::leftButtonModifier);
     }
-    void release (Point p) { send (p, {}, step()); }
-    void drag (Point from, Point to)
-    {
-        press (from);
-        dragTo (to);
-        release (to);
-    }
+    void release (Point p) { send (p, {}); }
     void rightClick (Point p)
     {
         press (p, juce::ModifierKeys::rightButtonModifier);
         release (p);
     }
-    void doubleClick (Point p)
-    {
-        send (p, {}, step());
-        for (int i = 0; i < 2; ++i)
-        {
-            send (p, juce::ModifierKeys::leftButtonModifier, time += 20);
-            send (p, {}, time += 20);
-        }
-    }
 
 private:
-    juce::int64 step() { return time += 1000; }
-    void send (Point p, juce::ModifierKeys buttons, juce::int64 when)
+    void send (Point p, juce::ModifierKeys buttons)
     {
         last = p;
         juce::ModifierKeys::currentModifiers = buttons;
@@ -121,56 +98,33 @@ private:
         peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
                                peer.getComponent().getLocalPoint (&target, p).toFloat(), buttons,
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                               when);
+                               time += 1000);
     }
 
     juce::Component& target;
     Point last;
-    static inline juce::int64 time = juce::Time::currentTimeMillis();
+    static inline juce::int64 time = juce::Time::currentTimeMillis() + 1000000000;
 };
 
-// The effect editor over a real core, in a window on the display.
-class RoutingCanvasTest : public ::testing::Test
+// The effect editor over a real core, in a window on the display, and its canvas.
+class RoutingCanvasTest : public testsupport::EffectEditorTest
 {
 protected:
     RoutingCanvasTest()
     {
-        AppSettings::getSettingsFileLocation().deleteFile();
-        core = std::make_unique<PluginCore>();
-        editor.reset (dynamic_cast<UIEditor*> (core->createEditorIfNeeded()));
-        if (editor == nullptr)
-            throw std::logic_error ("no effect editor");
-        registerWidgetClass (editor->getWidgetClasses(), RoutingCanvas::classId, &createWidgetInstance<RoutingCanvas>);
-        editor->createWidget (EditorBase::mainPanelId, RoutingCanvas::classId, canvasId, canvasParameters, 210, 46, 0, 0);
-        canvas = dynamic_cast<RoutingCanvas*> (editor->findWidget (canvasId));
-        if (canvas == nullptr)
-            throw std::logic_error ("no routing canvas");
-
-        window.setSize (editor->getWidth(), editor->getHeight());
-        window.addAndMakeVisible (*editor);
-        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        window.setTopLeftPosition (20, 20);
-        window.setVisible (true);
+        open();
+        canvas = &widgetAs<RoutingCanvas> (effectlayout::routingCanvas);
         runFor (50);
     }
 
     ~RoutingCanvasTest() override
     {
-        closeEditor();
         juce::PopupMenu::dismissAllActiveMenus();
         runFor (20);
-        core.reset();
     }
 
-    // As the host closes it.
-    void closeEditor()
-    {
-        if (editor == nullptr)
-            return;
-        window.removeChildComponent (editor.get());
-        core->editorBeingDeleted (editor.get());
-        editor.reset();
-    }
+    void drag (Point from, Point to) { GuiDriver::drag (*canvas, from, to); }
+    HeldMouse mouse() { return HeldMouse (*canvas); }
 
     const RoutingState& stored() const
     {
@@ -181,17 +135,18 @@ protected:
     void setRouting (const RoutingState& state)
     {
         core->setInternalParameterValue (parameterid::Routing, state);
+        effectEditor().timerCallback();
         ASSERT_TRUE (runUntil ([&] { return canvas->getRouting() != nullptr && canvas->getRouting()->isEqual (state); }));
     }
 
+    // A host's change, then one editor tick.
     void setParameter (int id, float value)
     {
         core->setParameterNotifyingHost (id, value);
-        runFor (80);
+        effectEditor().timerCallback();
     }
 
     int numUndoSteps() const { return core->getUndoHistory()->getPosition(); }
-    Mouse mouse() { return Mouse (*canvas); }
 
     // Records the menus the canvas shows and chooses an item.
     struct MenuLog
@@ -216,9 +171,6 @@ protected:
         });
     }
 
-    std::unique_ptr<PluginCore> core;
-    std::unique_ptr<UIEditor> editor;
-    juce::Component window;
     RoutingCanvas* canvas = nullptr;
 };
 
@@ -281,8 +233,7 @@ TEST_F (RoutingCanvasTest, DrawsAFlowOnlyWhereTheRoutingAllowsOne)
         setRouting (start);
         const int steps = numUndoSteps();
 
-        auto m = mouse();
-        m.drag (c.press, c.release);
+        drag (c.press, c.release);
         EXPECT_EQ (canvas->getPendingFlow(), nullptr);
 
         auto expected = c.start;
@@ -323,7 +274,7 @@ TEST_F (RoutingCanvasTest, ShowMenuPlacesAHiddenBlockAndSelectsIt)
     EXPECT_FLOAT_EQ (core->getParameterValue (parameterid::SelectedEffect), 5.0f / 7.0f);
     EXPECT_EQ (numUndoSteps(), steps + 1);
     // The selection mark moves to the Gate, also once the selection came back.
-    runFor (100);
+    effectEditor().timerCallback();
     auto* gate = canvas->getBlockComponent (4);
     EXPECT_TRUE (gate->isVisible());
     EXPECT_EQ (gate->getBounds(), juce::Rectangle<int> (354, 91, 64, 31));
@@ -374,7 +325,7 @@ TEST_F (RoutingCanvasTest, ABlockDraggedOutIsTakenOffOnlyWhenUnconnected)
         SCOPED_TRACE (c.what);
         setRouting (makeRouting (everyBlock, { { 7, 0, 0 } }));
         const int steps = numUndoSteps();
-        mouse().drag (c.grab, c.drop);
+        drag (c.grab, c.drop);
         EXPECT_EQ (stored().getPosition (c.block), c.expected);
         EXPECT_EQ (numUndoSteps(), steps + 1);
         EXPECT_EQ (canvas->getBlockComponent (c.block)->isVisible(), c.expected.x >= 0);
@@ -425,7 +376,7 @@ TEST_F (RoutingCanvasTest, ADoubleClickSwitchesTheBlockWithoutAnUndoStepOfItsOwn
 
     for (const float expected : { 0.0f, 1.0f })
     {
-        mouse().doubleClick ({ 320, 20 });
+        GuiDriver::doubleClick (*canvas, { 320, 20 });
         EXPECT_FLOAT_EQ (core->getParameterValue (parameterid::GateOn), expected);
         EXPECT_TRUE (runUntil ([&] { return canvas->getNodes()[4].on == (expected > 0.5f); }));
         EXPECT_EQ (canvas->getBlockComponent (4)->isOn(), expected > 0.5f);
@@ -469,7 +420,7 @@ TEST_F (RoutingCanvasTest, RebuildsFromTheRoutingKeepingSurvivingFlows)
     m.dragTo ({ 250, 110 });
     core->setInternalParameterValue (parameterid::Routing,
                                      makeRouting (everyBlock, { { 7, 8, 0 }, { 7, 8, 0 }, { 7, 0, 0 }, { 7, 0, 1 } }));
-    runFor (150);
+    effectEditor().timerCallback();
     EXPECT_NE (canvas->getPendingFlow(), nullptr);
     m.release ({ 250, 110 });
     EXPECT_EQ (canvas->getFlows()[1].component, intoLooper);
@@ -486,7 +437,7 @@ TEST_F (RoutingCanvasTest, AnUndoInMidDragDropsThePendingFlow)
 {
     const auto start = makeRouting (everyBlock, { { 7, 8, 0 } });
     setRouting (start);
-    mouse().drag ({ 14, 19 }, { 104, 25 });
+    drag ({ 14, 19 }, { 104, 25 });
     ASSERT_EQ (flowsOf (stored()).size(), 2u);
 
     auto m = mouse();
@@ -526,7 +477,7 @@ TEST_F (RoutingCanvasTest, LoadedRoutingsWithCyclesOrSelfLoopsStayEditable)
     {
         SCOPED_TRACE (c.what);
         setRouting (makeRouting (everyBlock, c.start));
-        mouse().drag (c.press, c.release);
+        drag (c.press, c.release);
         auto expected = c.start;
         expected.insert (expected.end(), c.added.begin(), c.added.end());
         EXPECT_EQ (flowsOf (stored()), expected);
@@ -550,7 +501,7 @@ TEST_F (RoutingCanvasTest, HiddenBlocksOfferNoPortsToADragPastTheEdge)
         SCOPED_TRACE (c.what);
         setRouting (start);
         const int steps = numUndoSteps();
-        mouse().drag (c.press, c.release);
+        drag (c.press, c.release);
         EXPECT_TRUE (stored().isEqual (start));
         EXPECT_EQ (numUndoSteps(), steps);
     }
@@ -576,7 +527,7 @@ TEST_F (RoutingCanvasTest, PositionsAtTheEndsOfTheirRangeAreBroughtOntoTheCanvas
     auto m = mouse();
     for (const auto& p : { Point (14, 19), Point (418, 123), Point (0, 0), Point (410, 30) })
     {
-        m.move (p);
+        GuiDriver::moveMouse (*canvas, p);
         m.press (p);
         m.dragTo ({ 470, 130 });
         m.dragTo ({ -60, -10 });
@@ -602,7 +553,7 @@ TEST_F (RoutingCanvasTest, TheEditorClosedWhileTheMenuIsOpenEndsTheRelease)
         closed = true;
     });
     // The real menu: it runs its own loop, in which the message above arrives.
-    Mouse (window).rightClick (window.getLocalPoint (canvas, Point (200, 100)));
+    HeldMouse (window).rightClick (window.getLocalPoint (canvas, Point (200, 100)));
     EXPECT_TRUE (closed);
     EXPECT_TRUE (editor == nullptr);
     EXPECT_TRUE (runUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
@@ -619,22 +570,22 @@ TEST_F (RoutingCanvasTest, Screenshot)
     setParameter (parameterid::SelectedEffect, 2.0f / 7.0f);
 
     // On parameters by id: the list names the Gate before the Distortion.
-    EXPECT_TRUE (runUntil ([&] { return canvas->getBlockComponent (1)->isSelected(); }));
+    EXPECT_TRUE (canvas->getBlockComponent (1)->isSelected());
     EXPECT_FALSE (canvas->getBlockComponent (3)->isOn());
     EXPECT_TRUE (canvas->getBlockComponent (4)->isOn());
     EXPECT_TRUE (canvas->getBlockComponent (1)->isOn());
     EXPECT_FALSE (canvas->getBlockComponent (0)->isSelected());
 
     // The hover highlight on the flow under the pointer.
-    auto m = mouse();
-    m.move ({ 140, 23 });
+    GuiDriver::moveMouse (*canvas, { 140, 23 });
     EXPECT_TRUE (canvas->getFlows()[1].component->isHighlighted());
     EXPECT_FALSE (canvas->getFlows()[0].component->isHighlighted());
     runFor (50);
     EXPECT_TRUE (testsupport::GuiDriver::saveScreenshot (*canvas, testsupport::screenshotFolder().getChildFile ("routing-canvas.png")));
-    m.move ({ 300, 120 });
+    GuiDriver::moveMouse (*canvas, { 300, 120 });
 
     // A flow being drawn, not yet on a port.
+    auto m = mouse();
     m.press ({ 230, 79 });
     m.dragTo ({ 330, 100 });
     runFor (50);
