@@ -19,7 +19,6 @@ using testsupport::GuiDriver;
 using testsupport::runFor;
 using testsupport::runUntil;
 
-
 // Block positions on the canvas, and their ports:
 //   Looper   (100, 10): out (160, 25), in (104, 25)
 //   Filter 1 (100, 60): out (160, 75), in (104, 75)
@@ -534,7 +533,12 @@ TEST_F (RoutingCanvasTest, PositionsAtTheEndsOfTheirRangeAreBroughtOntoTheCanvas
         m.release ({ -60, -10 });
         m.rightClick (p);
     }
-    // Whatever was written back lies in the range a user can make.
+    // A flow removed or the Gate shown: either writes the routing back, in
+    // the range a user can make.
+    const int steps = numUndoSteps();
+    chooseFromMenu (log, 5);
+    m.rightClick ({ 200, 100 });
+    EXPECT_EQ (numUndoSteps(), steps + 1);
     for (int k = 0; k < 7; ++k)
     {
         const auto p = stored().getPosition (k);
