@@ -1,6 +1,7 @@
 #include "editor/EffectWidgetClasses.h"
 
 #include "editor/LinkButton.h"
+#include "editor/RoutingCanvas.h"
 #include "editor/RowLabel.h"
 #include "editor/SequencerRadioButton.h"
 #include "editor/SizeableRadioButton.h"
@@ -19,7 +20,7 @@ void registerAll (WidgetClassRegistry& registry)
     registerWidgetClass (registry, floatSeq, &createWidgetInstance<StandInWidget<451, 123>>);
     registerWidgetClass (registry, linkButton, &createWidgetInstance<LinkButton>);
     registerWidgetClass (registry, valueIndicator, &createWidgetInstance<ValueIndicator>);
-    registerWidgetClass (registry, routingCanvas, &createWidgetInstance<StandInWidget<419, 124>>);
+    registerWidgetClass (registry, routingCanvas, &createWidgetInstance<RoutingCanvas>);
     registerWidgetClass (registry, playState, &createWidgetInstance<StandInWidget<10, 10>>);
     registerWidgetClass (registry, sizeableRadioButton, &createWidgetInstance<SizeableRadioButton>);
     registerWidgetClass (registry, metaSeq, &createWidgetInstance<StandInWidget<451, 94>>);
