@@ -445,6 +445,8 @@ void Chain::startThroughPlan()
                 step.active = step.savedActive;
                 continue;
             }
+            // Cleared first: a start may ask not to be kept (see Module::setStartStale).
+            m->setStartStale (false);
             step.active = m->notifyStartBlockProcess();
             std::uint64_t saved = 0;
             for (int k = 0; k < outputCount; ++k)
@@ -453,7 +455,6 @@ void Chain::startThroughPlan()
             step.savedActive = step.active;
             step.startKey = key;
             step.startKnown = true;
-            m->setStartStale (false);
         }
         else
         {

@@ -142,7 +142,8 @@ public:
     // what the module's events set: a chain may keep the last start's result
     // while these stay as they were (see Chain's plan).
     bool startFollowsInputFlags() const { return startCacheable; }
-    // Something the start depends on changed since the last start.
+    // Something the start depends on changed since the last start; a start
+    // that sets it asks the chain to start the module again next time.
     bool isStartStale() const { return startStale; }
     void setStartStale (bool stale) { startStale = stale; }
     bool hasWalkMark() const { return walkMark; }

@@ -187,6 +187,22 @@ void delayLoop (Graph& g)
     g.output (1, kScaled);
 }
 
+// A gliding value (kept at rest, worked out again while it moves) scaling
+// host input 0.
+constexpr int kGlide = 60, kScaledByGlide = 61;
+
+void glide (Graph& g)
+{
+    g.add (type::InertiaV, kGlide);
+    g.send (event::setSlewUpTime (1.0f).toPost (kGlide));
+    g.send (event::setSlewDownTime (0.5f).toPost (kGlide));
+    g.add (type::Multiply, kScaledByGlide);
+    g.connect (kPre, kHostIn0, 0, kScaledByGlide, 0);
+    g.connect (kGlide, kScaledByGlide, 1);
+    g.output (0, kGlide);
+    g.output (1, kScaledByGlide);
+}
+
 const std::vector<PlanCase>& planCases()
 {
     static const std::vector<PlanCase> cases {
@@ -211,6 +227,23 @@ const std::vector<PlanCase>& planCases()
             { 1, nullptr },
             { 256, [] (Graph& g) { g.sendValue (kLoopFactor, 0.0f, 100); } },
             { 32, nullptr } } },
+        { "a gliding value that rests, moves and is reset",
+          glide,
+          { { 32, [] (Graph& g) { g.sendValue (kGlide, 0.8f, 0); } },
+            { 32, nullptr },
+            { 64, nullptr },
+            { 32, [] (Graph& g) { g.sendValue (kGlide, 0.2f, 13); } },
+            { 32, [] (Graph& g) { g.send (event::setInertiaMode (inertiamode::Quadratic).toPost (kGlide).at (3)); } },
+            { 32, [] (Graph& g) { g.sendValue (kGlide, 0.0f, 5); } },
+            { 64, nullptr },
+            { 32, [] (Graph& g) { g.sendValue (kGlide, 0.5f, 31); } },
+            { 32, [] (Graph& g) { g.renderer.reset(); } },
+            { 32, [] (Graph& g) {
+                 g.send (event::setStartAtTarget (false).toPost (kGlide));
+                 g.sendValue (kGlide, 1.0f, 8);
+             } },
+            { 16, [] (Graph& g) { g.renderer.reset(); } },
+            { 256, nullptr } } },
         { "a delay on a feedback cycle, run by blocks",
           delayLoop,
           { { 64, nullptr },
