@@ -2,15 +2,16 @@
 // all seven blocks on in series (input -> Loop -> Fltr1 -> Fltr2 -> Dstrt ->
 // Gate -> Pan -> Dly -> bus 0, the input also to bus 1, the buses half mixed),
 // every sequencer running and the master grid switching the blocks, at host
-// block sizes 32, 256 and 1024. Reports the CPU seconds of rendering, the
+// block sizes 32, 64, 256 and 1024. Reports the CPU seconds of rendering, the
 // real-time factor (audio seconds per CPU second) and the heap allocations
 // made while rendering, which must be 0.
 //
 // --seconds=N renders N seconds instead of 60. For a comparison of two
-// builds (scripts/bench-compare.sh), --write-render=FILE stores the block-256
-// render (32-bit floats, left and right interleaved) and --compare-render=FILE
-// prints how far this build's block-256 render is from the stored one: the
-// RMS of the difference relative to the stored render's RMS, in dB.
+// builds (scripts/bench-compare.sh), --write-render=FILE stores the render of
+// each block size in FILE.<block> (32-bit floats, left and right interleaved)
+// and --compare-render=FILE prints how far this build's render of each block
+// size is from the stored one: the RMS of the difference relative to the
+// stored render's RMS in dB, and the largest difference of one sample.
 
 #include "processor/CModule_ArrayLookup.h"
 #include "processor/CModule_GateEnvelope.h"
@@ -36,7 +37,6 @@ namespace
 {
 constexpr float kRate = 48000.0f;
 int seconds = 60;
-constexpr int kCompareBlock = 256;
 std::string writeRenderPath, compareRenderPath;
 
 template <typename Table, typename T>
@@ -66,26 +66,29 @@ void startSequencers (effecttest::EffectHarness& fx)
     fill<MetaModule::Grid, int32_t> (r.masterGrid->grid(), [] (int cell) { return (int32_t) ((cell / 32 + cell) % 3 != 0); });
 }
 
-void keepOrCompare (const std::vector<float>& render)
+void keepOrCompare (const std::vector<float>& render, int blockSize)
 {
+    const std::string suffix = "." + std::to_string (blockSize);
     if (! writeRenderPath.empty())
     {
-        std::FILE* f = std::fopen (writeRenderPath.c_str(), "wb");
+        const std::string path = writeRenderPath + suffix;
+        std::FILE* f = std::fopen (path.c_str(), "wb");
         const bool ok = f != nullptr && std::fwrite (render.data(), sizeof (float), render.size(), f) == render.size();
         if (f != nullptr)
             std::fclose (f);
-        std::printf ("render %s %s\n", ok ? "written to" : "could not be written to", writeRenderPath.c_str());
+        std::printf ("render %s %s\n", ok ? "written to" : "could not be written to", path.c_str());
     }
     if (! compareRenderPath.empty())
     {
+        const std::string path = compareRenderPath + suffix;
         std::vector<float> stored (render.size());
-        std::FILE* f = std::fopen (compareRenderPath.c_str(), "rb");
+        std::FILE* f = std::fopen (path.c_str(), "rb");
         const bool ok = f != nullptr && std::fread (stored.data(), sizeof (float), stored.size(), f) == stored.size();
         if (f != nullptr)
             std::fclose (f);
         if (! ok)
         {
-            std::printf ("render comparison: %s is missing or shorter than this render\n", compareRenderPath.c_str());
+            std::printf ("render comparison: %s is missing or shorter than this render\n", path.c_str());
             return;
         }
         double difference = 0.0, reference = 0.0, largest = 0.0;
@@ -103,12 +106,12 @@ void keepOrCompare (const std::vector<float>& render)
             largest = std::max (largest, std::fabs (d));
         }
         if (difference == 0.0)
-            std::printf ("render comparison (block %d, %d s): identical, %zu samples not finite\n", kCompareBlock, seconds,
+            std::printf ("render comparison (block %d, %d s): identical, %zu samples not finite\n", blockSize, seconds,
                          notFinite);
         else
             std::printf ("render comparison (block %d, %d s): RMS difference %.1f dB below the stored render's RMS, "
                          "largest difference %.3g, %zu samples not finite\n",
-                         kCompareBlock, seconds, -10.0 * std::log10 (difference / reference), largest, notFinite);
+                         blockSize, seconds, -10.0 * std::log10 (difference / reference), largest, notFinite);
     }
 }
 
@@ -127,8 +130,8 @@ void BM_EffectMinute (benchmark::State& state)
         inR[(std::size_t) i] = noise.nextFloat() - 0.5f;
     }
 
-    // The render kept for a comparison (block 256 only), filled after timing.
-    const bool keepRender = blockSize == kCompareBlock && ! (writeRenderPath.empty() && compareRenderPath.empty());
+    // The render kept for a comparison, filled after timing.
+    const bool keepRender = ! (writeRenderPath.empty() && compareRenderPath.empty());
     std::vector<float> render (keepRender ? (std::size_t) total * 2 : 0);
 
     double cpuSeconds = 0.0;
@@ -171,11 +174,11 @@ void BM_EffectMinute (benchmark::State& state)
     std::printf ("block %4d: %.3f CPU s for %d s of audio, real-time factor %.1f, %zu heap allocations while rendering\n",
                  blockSize, perRun, seconds, perRun > 0.0 ? seconds / perRun : 0.0, allocations);
     if (keepRender)
-        keepOrCompare (render);
+        keepOrCompare (render, blockSize);
 }
 } // namespace
 
-BENCHMARK (BM_EffectMinute)->Arg (32)->Arg (256)->Arg (1024)->Iterations (1)->Unit (benchmark::kSecond);
+BENCHMARK (BM_EffectMinute)->Arg (32)->Arg (64)->Arg (256)->Arg (1024)->Iterations (1)->Unit (benchmark::kSecond);
 
 // The parameter manager's change notifiers are message-thread timers.
 int main (int argc, char** argv)

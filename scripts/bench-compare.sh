@@ -6,10 +6,11 @@
 # work: the runs alternate, each pinned to one CPU (BENCH_CPU, default the
 # last; a run that moves between CPUs varies far more), and the CPU time (not
 # wall time) of each is reported as the minimum and the median over RUNS
-# runs. Then the base's 60 s render at block 256 is stored and this tree's
-# render is compared with it (RMS of the difference). With CALLGRIND=1 each
-# build also runs once under callgrind (CALLGRIND_SECONDS of audio per block
-# size) and the instructions executed inside the renderer are reported.
+# runs. Then the base's 60 s render at every block size is stored and this
+# tree's render is compared with it (RMS and largest sample of the
+# difference, samples not finite). With CALLGRIND=1 each build also runs
+# once under callgrind (CALLGRIND_SECONDS of audio per block size) and the
+# instructions executed inside the renderer are reported.
 #
 #   scripts/bench-compare.sh [base-commit]      (default: 70e8e30)
 #   RUNS=7 CALLGRIND=1 scripts/bench-compare.sh
@@ -58,7 +59,8 @@ done
 echo
 echo "CPU seconds for 60 s of 48 kHz stereo, whole graph ($RUNS runs each)"
 printf "%-7s %12s %12s %12s %12s %9s %9s\n" block "before min" "before med" "after min" "after med" "min x" "med x"
-for block in 32 256 1024; do
+BLOCKS="32 64 256 1024"
+for block in $BLOCKS; do
   stats() { awk -v w="$1" -v b="$block" '$1 == w && $2 == b { print $3 }' "$WORK/times" | sort -g |
             awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print v[1], m }'; }
   read -r bmin bmed <<<"$(stats base)"
@@ -68,15 +70,15 @@ for block in 32 256 1024; do
 done
 
 echo
-"$BASE_BIN" --benchmark_filter=BM_EffectMinute/256 --write-render="$WORK/base-render.f32" 2>/dev/null | grep '^render'
-"$NEW_BIN" --benchmark_filter=BM_EffectMinute/256 --compare-render="$WORK/base-render.f32" 2>/dev/null | grep '^render'
+"$BASE_BIN" --write-render="$WORK/base-render.f32" 2>/dev/null | grep '^render'
+"$NEW_BIN" --compare-render="$WORK/base-render.f32" 2>/dev/null | grep -E '^render|allocations'
 
 if [ "${CALLGRIND:-0}" = 1 ]; then
   seconds="${CALLGRIND_SECONDS:-10}"
   echo
   echo "instructions inside the renderer (callgrind, $seconds s of audio)"
   printf "%-7s %16s %16s %9s\n" block before after "x"
-  for block in 32 256 1024; do
+  for block in $BLOCKS; do
     count() {
       valgrind --tool=callgrind --callgrind-out-file="$WORK/cg.$2.$block" --toggle-collect='AudioStream::processBuffer*' \
         "$1" --seconds="$seconds" --benchmark_filter="BM_EffectMinute/$block/" >/dev/null 2>&1

@@ -6,6 +6,8 @@ UG4Add::UG4Add()
 {
     numInputs = 4;
     numOutputs = 1;
+    // The start reads the input flags alone.
+    startCacheable = true;
 }
 
 void UG4Add::notifyInit()

@@ -6,6 +6,8 @@ UGCopy::UGCopy()
 {
     numInputs = 1;
     numOutputs = 1;
+    // The start reads the input flags alone.
+    startCacheable = true;
 }
 
 void UGCopy::notifyInit()

@@ -11,12 +11,15 @@ UGInertiaV::UGInertiaV()
 {
     numInputs = 0;
     numOutputs = 1;
+    // At rest the start repeats itself until an event or a reset comes.
+    startCacheable = true;
 }
 
 void UGInertiaV::notifyInit() { outputs.setWritePtr (0, &out); }
 
 void UGInertiaV::handleEvent (const Event& e)
 {
+    setStartStale (true);
     switch (e.getType())
     {
         case 12: target = e.getFloatValue(); break;
@@ -55,6 +58,8 @@ bool UGInertiaV::notifyStartBlockProcess()
         return true;
     }
 
+    // A glide moves the value: every start of it is worked out again.
+    setStartStale (true);
     blockOp = &UGInertiaV::_ProcessGlide;
     const float slewTime = target > current ? slewUpTime : slewDownTime;
     const float sampleRate = stream->getSampleRate();

@@ -13,7 +13,11 @@ public:
     bool notifyStartBlockProcess() override;
     void process (int n) override;
     void handleEvent (const Event& e) override;
-    void notifyReset() override { resetPending = true; }
+    void notifyReset() override
+    {
+        resetPending = true;
+        setStartStale (true);
+    }
 
 private:
     enum Direction

@@ -6,6 +6,8 @@ UGLinearCrossfade::UGLinearCrossfade()
 {
     numInputs = 3;
     numOutputs = 1;
+    // The start reads the input flags alone.
+    startCacheable = true;
 }
 
 void UGLinearCrossfade::notifyInit()

@@ -15,6 +15,8 @@ public:
     {
         numInputs = 2;
         numOutputs = 1;
+        // The start reads the operand flags, the connections and the value.
+        startCacheable = true;
     }
 
     void notifyInit() override
@@ -40,7 +42,10 @@ public:
     void handleEvent (const Event& e) override
     {
         if (e.getType() == eventtype::SetValue)
+        {
             value = e.getFloatValue();
+            setStartStale (true);
+        }
     }
 
 protected:

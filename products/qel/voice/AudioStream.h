@@ -121,6 +121,10 @@ public:
     // Counts the input resolutions of every module: what is worked out from
     // the resolved inputs holds while the count stays.
     void noteInputsResolved() { ++inputResolutions; }
+    // The chains start their modules through their plans (on by default);
+    // off, module by module through each module's own tables.
+    void setPlanEnabled (bool on) { planEnabled = on; }
+    bool isPlanEnabled() const { return planEnabled; }
     unsigned getInputResolutions() const { return inputResolutions; }
     Tuner* getTuner() const { return tuner; }
     int getNumOutputs() const { return static_cast<int> (outputPorts.size()); }
@@ -166,6 +170,7 @@ private:
     // buffers into it after it has been emptied.
     QelMemBufferPool bufferPool;
     unsigned inputResolutions = 0;
+    bool planEnabled = true;
     Chain preChain;
     Chain postChain;
     std::shared_ptr<DynamicChainManager> dynamicChains;

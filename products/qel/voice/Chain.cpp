@@ -33,6 +33,13 @@ bool Chain::addModule (Module* module, int id)
         return false;
     nodes.push_back ({ module, id });
     moduleTable[static_cast<std::size_t> (id)] = module;
+    // Room in the plan for the module's ports, so that laying out the plan
+    // never allocates; the tables may have moved, so every link is redone.
+    planInputRoom += module->getInputManager().getCount();
+    planOutputRoom += module->getOutputManager().getCount();
+    planInputs.resize (static_cast<std::size_t> (planInputRoom));
+    planOutputs.resize (static_cast<std::size_t> (planOutputRoom));
+    buildPlan();
     return true;
 }
 
@@ -214,6 +221,7 @@ bool Chain::orderModules()
         hasZMode = false;
         for (int i = 0; i < orderedCount; ++i)
             hasZMode = hasZMode || order[static_cast<std::size_t> (i)].zMode;
+        buildPlan();
         return true;
     }
 
@@ -266,11 +274,215 @@ bool Chain::orderModules()
     }
     orderDirty = false;
     runPlanCount = 0;
+    buildPlan();
     return true;
+}
+
+void Chain::buildPlan()
+{
+    silentOutput.buffer = stream->getGlobalNullBufferPtr();
+    silentOutput.flags = OutputChannelManager::nullFlag | OutputChannelManager::staticFlag;
+    int inputsUsed = 0, outputsUsed = 0;
+    for (int i = 0; i < orderedCount; ++i)
+    {
+        auto& step = order[static_cast<std::size_t> (i)];
+        Module* m = step.module;
+        auto& outputs = m->getOutputManager();
+        step.inputs = &m->getInputManager();
+        step.firstInput = inputsUsed;
+        step.inputCount = step.inputs->getCount();
+        step.firstOutput = outputsUsed;
+        step.outputCount = outputs.getCount();
+        inputsUsed += step.inputCount;
+        outputsUsed += step.outputCount;
+        // The key holds three flag bits per input, the saved flags a byte per output.
+        step.cachesStart = m->startFollowsInputFlags() && step.inputCount <= 21 && step.outputCount <= 8;
+        step.startKnown = false;
+        step.linksValid = false;
+    }
+    // Only a module whose ports were made after it was added can need more room.
+    if (inputsUsed > static_cast<int> (planInputs.size()))
+        planInputs.resize (static_cast<std::size_t> (inputsUsed));
+    if (outputsUsed > static_cast<int> (planOutputs.size()))
+        planOutputs.resize (static_cast<std::size_t> (outputsUsed));
+    for (int i = 0; i < orderedCount; ++i)
+    {
+        auto& step = order[static_cast<std::size_t> (i)];
+        step.inputLinks = planInputs.data() + step.firstInput;
+        step.outputLinks = planOutputs.data() + step.firstOutput;
+        auto& outputs = step.module->getOutputManager();
+        for (int k = 0; k < step.outputCount; ++k)
+        {
+            auto& record = outputs.getOutput (k);
+            auto& link = planOutputs[static_cast<std::size_t> (step.firstOutput + k)];
+            link.writePtr = record.writePtr != nullptr ? record.writePtr : &spareWritePtr;
+            link.buffer = record.buffer;
+            link.flags = &record.flags;
+        }
+    }
+}
+
+void Chain::refreshLinks (ProcessingState& step, bool zMode)
+{
+    step.inputs->resolvePending (zMode, step.module->getOrderPosition(), chainId);
+    for (int k = 0; k < step.inputCount; ++k)
+    {
+        auto& entry = step.inputs->getEntry (k);
+        auto& link = step.inputLinks[k];
+        link.readPtr = entry.readPtr != nullptr ? entry.readPtr : &spareReadPtr;
+        link.flags = &entry.flags;
+        link.delayedSource = nullptr;
+        link.delayedOutput = entry.sourceOutput;
+        switch (entry.kind)
+        {
+            case InputChannelManager::Kind::noModule:
+                link.source = &silentOutput;
+                break;
+            case InputChannelManager::Kind::module:
+            case InputChannelManager::Kind::laterModule: // reset already when later sources count as reset
+                link.source = entry.resolvedOutput;
+                break;
+            case InputChannelManager::Kind::unitDelay:
+                link.source = nullptr;
+                link.delayedSource = entry.resolvedModule;
+                break;
+        }
+    }
+    step.hasDelayedInputs = false;
+    for (int k = 0; k < step.inputCount; ++k)
+        step.hasDelayedInputs = step.hasDelayedInputs || step.inputLinks[k].delayedSource != nullptr;
+    step.linksValid = true;
+    step.startKnown = false;
+}
+
+// Aims every input of one module and copies its source's flags; returns the
+// flags, three bits per input, when keyed.
+template <bool withDelayed, bool keyed>
+static std::uint64_t aimInputs (const Chain::PlanInput* ins, int count, float* nullBuffer)
+{
+    std::uint64_t key = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        const Chain::PlanInput& link = ins[k];
+        float** const readPtr = link.readPtr;
+        unsigned char* const flagsOut = link.flags;
+        unsigned char flags;
+        if (withDelayed && link.delayedSource != nullptr)
+        {
+            flags = OutputChannelManager::volatileFlag;
+            *readPtr = link.delayedSource->getLastWrittenBuffer (link.delayedOutput);
+        }
+        else
+        {
+            const auto* source = link.source;
+            flags = source->flags;
+            float* const buffer = source->buffer;
+            *readPtr = (flags & OutputChannelManager::nullFlag) != 0 ? nullBuffer : buffer;
+        }
+        *flagsOut = flags;
+        if (keyed)
+            key = (key << 3) | flags;
+    }
+    return key;
+}
+
+// The plan's start does for each module what Module::startBlockProcess
+// (laterSourcesReset) or startBlockProcessNoZ does, in the same order, from
+// the flat tables. A module whose start follows its input flags alone is not
+// started again while its inputs show the flags of its last start and none of
+// its events came in: its output flags and result are those of that start.
+template <bool laterSourcesReset>
+void Chain::startThroughPlan()
+{
+    // Inputs resolved outside the plan (the plain walk) leave its links behind.
+    if (stream->getInputResolutions() != linkedResolutions)
+        for (int i = 0; i < orderedCount; ++i)
+            order[static_cast<std::size_t> (i)].linksValid = false;
+
+    // Everything the loop needs in locals: the flag stores (bytes) may alias any of it.
+    float* const nullBuffer = silentOutput.buffer;
+    ProcessingState* const steps = order.data();
+    const int count = orderedCount;
+    const bool* const on = &enabled;
+    // With later sources reset, every output is reset before the first
+    // start, in one pass over the table; else each just before its module's start.
+    if (laterSourcesReset && count > 0)
+    {
+        const PlanOutput* const end = steps[count - 1].outputLinks + steps[count - 1].outputCount;
+        for (const PlanOutput* out = steps[0].outputLinks; out != end; ++out)
+        {
+            *out->writePtr = out->buffer;
+            *out->flags = 0;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        ProcessingState& step = steps[i];
+        const PlanOutput* const outs = step.outputLinks;
+        const int outputCount = step.outputCount;
+        if (! laterSourcesReset)
+            for (int k = 0; k < outputCount; ++k)
+            {
+                const PlanOutput out = outs[k];
+                *out.writePtr = out.buffer;
+                *out.flags = 0;
+            }
+
+        if (! step.linksValid || step.inputs->isReconnectPending())
+            refreshLinks (step, laterSourcesReset && step.zMode);
+
+        const PlanInput* const ins = step.inputLinks;
+        const int inputCount = step.inputCount;
+        Module* const m = step.module;
+        if (step.cachesStart && ! step.hasDelayedInputs)
+        {
+            const std::uint64_t key = aimInputs<false, true> (ins, inputCount, nullBuffer);
+            if (step.startKnown && key == step.startKey && ! m->isStartStale())
+            {
+                std::uint64_t saved = step.savedFlags;
+                for (int k = 0; k < outputCount; ++k, saved >>= 8)
+                    *outs[k].flags = static_cast<unsigned char> (saved);
+                step.active = step.savedActive;
+                continue;
+            }
+            // Cleared first: a start may ask not to be kept (see Module::setStartStale).
+            m->setStartStale (false);
+            step.active = m->notifyStartBlockProcess();
+            std::uint64_t saved = 0;
+            for (int k = 0; k < outputCount; ++k)
+                saved |= static_cast<std::uint64_t> (*outs[k].flags) << (8 * k);
+            step.savedFlags = saved;
+            step.savedActive = step.active;
+            step.startKey = key;
+            step.startKnown = true;
+        }
+        else
+        {
+            if (step.hasDelayedInputs)
+                aimInputs<true, false> (ins, inputCount, nullBuffer);
+            else
+                aimInputs<false, false> (ins, inputCount, nullBuffer);
+            step.active = m->notifyStartBlockProcess();
+        }
+
+        if (! *on)
+        {
+            // The start switched the chain off: the modules after it are not started.
+            for (++i; i < count; ++i)
+                steps[i].active = true;
+            break;
+        }
+    }
+    linkedResolutions = stream->getInputResolutions();
 }
 
 void Chain::notifyStartBlockProcessNoZ()
 {
+    if (stream->isPlanEnabled())
+    {
+        startThroughPlan<false>();
+        return;
+    }
     for (int i = 0; i < orderedCount; ++i)
     {
         auto& entry = order[static_cast<std::size_t> (i)];
@@ -280,6 +492,11 @@ void Chain::notifyStartBlockProcessNoZ()
 
 void Chain::notifyStartBlockProcess()
 {
+    if (stream->isPlanEnabled())
+    {
+        startThroughPlan<true>();
+        return;
+    }
     for (int i = 0; i < orderedCount; ++i)
     {
         auto& entry = order[static_cast<std::size_t> (i)];

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "voice/InputChannelManager.h"
+#include "voice/OutputChannelManager.h"
+
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class AudioStream;
@@ -20,12 +24,51 @@ class Chain
 public:
     static constexpr int maxModules = 256;
 
+    struct PlanInput;
+    struct PlanOutput;
+
     struct ProcessingState
     {
         int nodeIndex = 0;
         bool active = false; // the module's notifyStartBlockProcess result in this sub-block
         bool zMode = false;  // the module's, kept here for the sub-block loop
         Module* module = nullptr;
+        // The module's slices of the plan's tables (see PlanInput, PlanOutput).
+        InputChannelManager* inputs = nullptr;
+        PlanInput* inputLinks = nullptr;
+        PlanOutput* outputLinks = nullptr;
+        int firstInput = 0;
+        int inputCount = 0;
+        int firstOutput = 0;
+        int outputCount = 0;
+        bool linksValid = false;   // the input links follow the module's current resolution
+        bool hasDelayedInputs = false; // some input reads its source one sample late
+        bool cachesStart = false;  // the module's start follows its input flags alone
+        bool startKnown = false;   // startKey, savedFlags and savedActive hold the last start
+        bool savedActive = false;
+        std::uint64_t startKey = 0;   // the input flags of the last start, three bits each
+        std::uint64_t savedFlags = 0; // the output flags the last start set, a byte each
+    };
+
+    // How one input is aimed at every sub-block start, resolved once.
+    struct PlanInput
+    {
+        float** readPtr = nullptr;     // the module's read pointer (a spare slot when it has none)
+        unsigned char* flags = nullptr; // the input record's flags
+        // What the input reads: the source's output record (a silent one when
+        // it has no source). A source placed after the reader is read as it
+        // is; while later sources count as reset, it is reset before the first start.
+        const OutputChannelManager::Output* source = nullptr;
+        Module* delayedSource = nullptr; // a unit delay's source, else null
+        int delayedOutput = 0;
+    };
+
+    // How one output is reset at every sub-block start.
+    struct PlanOutput
+    {
+        float** writePtr = nullptr; // the module's write pointer (a spare slot when it has none)
+        float* buffer = nullptr;
+        unsigned char* flags = nullptr;
     };
 
     struct ChainNode
@@ -87,6 +130,8 @@ public:
     // Appends every module of this chain that feeds m to the preceding list.
     void addPreceedingModules (Module* m);
 
+    // The sub-block starts: through the plan, or (when the stream's plan is
+    // off) module by module through each module's own tables.
     void notifyStartBlockProcess();
     void notifyStartBlockProcessNoZ();
     // Renders a sub-block of n samples (1 to 256).
@@ -97,6 +142,13 @@ public:
     void handleEvent (const Event& event);
 
 private:
+    // Lays out the plan's tables for the current order (no allocation: the
+    // tables hold room for every module added).
+    void buildPlan();
+    // Resolves the module's inputs when due and aims its links accordingly.
+    void refreshLinks (ProcessingState& step, bool zMode);
+    template <bool laterSourcesReset>
+    void startThroughPlan();
     // The other chain holds modules with the same ids in the same order.
     bool sameLayout (const Chain& other) const;
     void clearWalkMarks();
@@ -123,6 +175,16 @@ private:
     std::vector<int> newOrder;
     std::vector<Module*> moduleTable;
     bool hasZMode = false;
+    // The plan: every ordered module's inputs and outputs, in order, in two
+    // flat tables that the sub-block start walks.
+    std::vector<PlanInput> planInputs;
+    std::vector<PlanOutput> planOutputs;
+    int planInputRoom = 0;  // inputs and outputs of every module added
+    int planOutputRoom = 0;
+    OutputChannelManager::Output silentOutput; // what an input without a source reads
+    float* spareReadPtr = nullptr;
+    float* spareWritePtr = nullptr;
+    unsigned linkedResolutions = 0; // the stream's count of input resolutions after the last plan start
     // Copies of feedback sources one sample late, for runs by blocks.
     static constexpr int maxDelayedInputs = 4;
     std::vector<float> delayedCopies;

@@ -65,6 +65,12 @@ public:
 
     // Re-resolve every input's source at the next sub-block.
     void reconnectBuffers() { reconnectPending = true; }
+    // Resolves the sources when a reconnect is pending (as startBlockProcess does first).
+    void resolvePending (bool zMode, int position, int chainId)
+    {
+        if (reconnectPending)
+            resolveAll (zMode, position, chainId);
+    }
 
     // Resolves the sources when a reconnect is pending, then runs every
     // input's handler. position and chainId are the reader's place in the
@@ -131,6 +137,7 @@ public:
     int getCount() const { return count; }
     bool isReconnectPending() const { return reconnectPending; }
     const Input& getEntry (int i) const { return inputs[(std::size_t) i]; }
+    Input& getEntry (int i) { return inputs[(std::size_t) i]; }
 
 private:
     void resolve (Input& in, bool zMode, int position, int chainId);

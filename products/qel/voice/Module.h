@@ -138,6 +138,14 @@ public:
     bool isZMode() const { return zMode; }
     int getOrderPosition() const { return orderPosition; }
     void setOrderPosition (int position) { orderPosition = position; }
+    // The start depends only on the inputs' flags and connections and on
+    // what the module's events set: a chain may keep the last start's result
+    // while these stay as they were (see Chain's plan).
+    bool startFollowsInputFlags() const { return startCacheable; }
+    // Something the start depends on changed since the last start; a start
+    // that sets it asks the chain to start the module again next time.
+    bool isStartStale() const { return startStale; }
+    void setStartStale (bool stale) { startStale = stale; }
     bool hasWalkMark() const { return walkMark; }
     void setWalkMark (bool mark) { walkMark = mark; }
     InputChannelManager& getInputManager() { return inputs; }
@@ -167,6 +175,8 @@ protected:
     bool zMode = false;
     int orderPosition = 0;
     bool walkMark = false;
+    bool startCacheable = false; // set by derived classes whose start follows the input flags alone
+    bool startStale = true;      // set by such classes when an event changes what the start reads
     Chain* ownChain = nullptr;
     Chain* postChain = nullptr;
     Chain* preChain = nullptr;

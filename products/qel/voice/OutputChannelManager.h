@@ -95,6 +95,7 @@ public:
     float getLastValue (int i) const { return outputs[(std::size_t) i].lastValue; }
     int getCount() const { return count; }
     const Output& getOutput (int i) const { return outputs[(std::size_t) i]; }
+    Output& getOutput (int i) { return outputs[(std::size_t) i]; }
 
 private:
     void releaseBuffers();

@@ -1,0 +1,272 @@
+// The chains' execution plan against the plain walk (each module started
+// through its own tables, every start called): small graphs of the engine's
+// own units rendered both ways through the same scripts of host blocks,
+// events and rewiring give the same output, bit for bit, and the same output
+// flags on every module.
+
+#include "../module/GraphHarness.h"
+
+#include "voice/AudioStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+using namespace qeltest;
+
+namespace
+{
+// One host block of a script: what changes before it, then its length.
+struct Block
+{
+    int n;
+    std::function<void (Graph&)> before;
+};
+
+struct PlanCase
+{
+    std::string name;
+    std::function<void (Graph&)> build;
+    std::vector<Block> script;
+    // The plan graph switches its plan off and on between blocks.
+    bool togglePlan = false;
+};
+
+std::vector<float> signal (int n, int offset, float scale)
+{
+    std::vector<float> v ((size_t) n);
+    for (int k = 0; k < n; ++k)
+        v[(size_t) k] = scale * std::sin (0.031f * (float) (offset + k)) + 0.1f;
+    return v;
+}
+
+// Every post-chain module's output flags after the last sub-block.
+std::vector<Flags> allFlags (Graph& g)
+{
+    std::vector<Flags> flags;
+    for (int id = 0; id < 64; ++id)
+        if (Module* m = g.module (id))
+            for (int o = 0; o < m->getOutputs(); ++o)
+                flags.push_back (g.flags (id, o));
+    return flags;
+}
+
+void renderBothWays (const PlanCase& c)
+{
+    Graph planned, plain;
+    c.build (planned);
+    c.build (plain);
+    plain.renderer.getAudioStream()->setPlanEnabled (false);
+
+    int position = 0;
+    for (size_t b = 0; b < c.script.size(); ++b)
+    {
+        SCOPED_TRACE ("block " + std::to_string (b));
+        const Block& block = c.script[b];
+        if (c.togglePlan)
+            planned.renderer.getAudioStream()->setPlanEnabled (b % 3 != 1);
+        for (Graph* g : { &planned, &plain })
+            if (block.before)
+                block.before (*g);
+        const auto in0 = signal (block.n, position, 0.5f), in1 = signal (block.n, 2 * position, 0.25f);
+        ASSERT_EQ (planned.renderBoth (block.n, in0, in1), plain.renderBoth (block.n, in0, in1));
+        ASSERT_EQ (allFlags (planned), allFlags (plain));
+        position += block.n;
+    }
+}
+
+// Operand units (whose starts the plan keeps while their input flags and
+// values stay) fed by constants and host inputs.
+constexpr int kMul = 30, kAdd = 31, kSub = 32, kDiv = 33, kSum4 = 34, kConst = 35, kCopy = 36, kFade = 37, kPosition = 38;
+
+void arithmetic (Graph& g)
+{
+    g.add (type::Multiply, kMul);
+    g.connect (kPre, kHostIn0, 0, kMul, 0);
+    g.sendValue (kMul, 0.5f);
+    g.add (type::Add, kAdd);
+    g.connect (kMul, kAdd, 0);
+    g.sendValue (kAdd, 0.25f);
+    g.add (type::Subtract, kSub);
+    g.connect (kAdd, kSub, 0);
+    g.connect (kPre, kHostIn1, 0, kSub, 1);
+    g.add (type::Divide, kDiv);
+    g.connect (kSub, kDiv, 0);
+    g.sendValue (kDiv, 2.0f);
+    g.addConstant (kConst, 0.0f);
+    g.add (type::Add4, kSum4);
+    g.connect (kMul, kSum4, 0);
+    g.connect (kAdd, kSum4, 1);
+    g.connect (kDiv, kSum4, 2);
+    g.connect (kConst, kSum4, 3);
+    g.add (type::Copy, kCopy);
+    g.connect (kSum4, kCopy, 0);
+    g.addConstant (kPosition, 0.3f);
+    g.add (type::LinearCrossfade, kFade);
+    g.connect (kCopy, kFade, 0);
+    g.connect (kConst, kFade, 1);
+    g.connect (kPosition, kFade, 2);
+    g.output (0, kFade);
+    g.output (1, kDiv);
+}
+
+// Values that change the operands' flags (a zero factor nulls the product, a
+// zero constant is null) inside host blocks, cutting them into sub-blocks.
+void valueChanges (Graph& g, int block)
+{
+    switch (block % 4)
+    {
+        case 0:
+            g.sendValue (kMul, 0.0f, 5);
+            g.sendValue (kConst, 0.75f, 9);
+            break;
+        case 1:
+            g.sendValue (kMul, 0.5f, 3);
+            g.sendValue (kDiv, 0.0f, 4);
+            g.sendValue (kPosition, 0.0f, 6);
+            break;
+        case 2:
+            g.sendValue (kConst, 0.0f, 1);
+            g.sendValue (kDiv, -3.0f, 2);
+            g.sendValue (kAdd, 0.0f, 2);
+            break;
+        default:
+            g.sendValue (kPosition, 0.6f, 0);
+            g.sendValue (kAdd, 1.0f, 4);
+            break;
+    }
+}
+
+std::vector<Block> changingBlocks (std::initializer_list<int> sizes)
+{
+    std::vector<Block> script;
+    int b = 0;
+    for (int n : sizes)
+    {
+        const int index = b++;
+        script.push_back ({ n, [index] (Graph& g) { valueChanges (g, index); } });
+    }
+    return script;
+}
+
+// A smoother on a feedback cycle (Z mode, sample by sample) whose feedback
+// factor is switched on by an event, behind a product read by blocks.
+constexpr int kSmoother = 40, kAfter = 41, kLoopAdder = 20, kLoopFactor = 21;
+
+void feedbackPair (Graph& g)
+{
+    g.addWithFeedback (type::Smoother, kSmoother, 0, kPre, kHostIn0);
+    g.add (type::Multiply, kAfter);
+    g.connect (kSmoother, kAfter, 0);
+    g.connect (kPre, kHostIn1, 0, kAfter, 1);
+    g.output (0, kSmoother);
+    g.output (1, kAfter);
+}
+
+// Input plus 0.6 x the delayed sum, the delay longer than the sub-block: the
+// cycle runs by blocks.
+constexpr int kSum = 50, kDelay = 51, kTime = 52, kGain = 53, kScaled = 54;
+
+void delayLoop (Graph& g)
+{
+    g.add (type::Add, kSum);
+    g.add (type::Delay, kDelay);
+    g.renderer.setModuleParameter (kPost, kDelay, ConfigParam { 0, 100 });
+    g.addConstant (kTime, 3.0f);
+    g.addConstant (kGain, 0.6f);
+    g.add (type::Multiply, kScaled);
+    g.connect (kPre, kHostIn0, 0, kSum, 0);
+    g.connect (kSum, kDelay, 0);
+    g.connect (kTime, kDelay, 1);
+    g.connect (kDelay, kScaled, 0);
+    g.connect (kGain, kScaled, 1);
+    g.connect (kScaled, kSum, 1);
+    g.output (0, kDelay);
+    g.output (1, kScaled);
+}
+
+// A gliding value (kept at rest, worked out again while it moves) scaling
+// host input 0.
+constexpr int kGlide = 60, kScaledByGlide = 61;
+
+void glide (Graph& g)
+{
+    g.add (type::InertiaV, kGlide);
+    g.send (event::setSlewUpTime (1.0f).toPost (kGlide));
+    g.send (event::setSlewDownTime (0.5f).toPost (kGlide));
+    g.add (type::Multiply, kScaledByGlide);
+    g.connect (kPre, kHostIn0, 0, kScaledByGlide, 0);
+    g.connect (kGlide, kScaledByGlide, 1);
+    g.output (0, kGlide);
+    g.output (1, kScaledByGlide);
+}
+
+const std::vector<PlanCase>& planCases()
+{
+    static const std::vector<PlanCase> cases {
+        { "operand units with values and flags changing inside blocks", arithmetic,
+          changingBlocks ({ 32, 7, 64, 1, 256, 33, 32, 300 }) },
+        { "the same with the plan switched off and on between blocks", arithmetic,
+          changingBlocks ({ 32, 32, 32, 17, 64, 5, 32 }), true },
+        { "inputs rewired between blocks",
+          arithmetic,
+          { { 32, nullptr },
+            { 32, [] (Graph& g) { g.connect (kConst, kMul, 1); } },
+            { 32, [] (Graph& g) { g.sendValue (kConst, 0.5f, 3); } },
+            { 32, [] (Graph& g) { g.renderer.connectModules (eventchain::NoChain, 0, 0, kPost, kMul, 1); } },
+            { 32, [] (Graph& g) { g.connect (kPre, kHostIn1, 0, kSum4, 3); } },
+            { 64, [] (Graph& g) { g.connect (kMul, kFade, 2); } },
+            { 32, nullptr } } },
+        { "a feedback pair in Z mode",
+          feedbackPair,
+          { { 32, nullptr },
+            { 32, [] (Graph& g) { g.sendValue (kLoopFactor, 0.5f, 7); } },
+            { 64, [] (Graph& g) { g.send (event::setLag (0.2f).toPost (kSmoother).at (11)); } },
+            { 1, nullptr },
+            { 256, [] (Graph& g) { g.sendValue (kLoopFactor, 0.0f, 100); } },
+            { 32, nullptr } } },
+        { "a gliding value that rests, moves and is reset",
+          glide,
+          { { 32, [] (Graph& g) { g.sendValue (kGlide, 0.8f, 0); } },
+            { 32, nullptr },
+            { 64, nullptr },
+            { 32, [] (Graph& g) { g.sendValue (kGlide, 0.2f, 13); } },
+            { 32, [] (Graph& g) { g.send (event::setInertiaMode (inertiamode::Quadratic).toPost (kGlide).at (3)); } },
+            { 32, [] (Graph& g) { g.sendValue (kGlide, 0.0f, 5); } },
+            { 64, nullptr },
+            { 32, [] (Graph& g) { g.sendValue (kGlide, 0.5f, 31); } },
+            { 32, [] (Graph& g) { g.renderer.reset(); } },
+            { 32, [] (Graph& g) {
+                 g.send (event::setStartAtTarget (false).toPost (kGlide));
+                 g.sendValue (kGlide, 1.0f, 8);
+             } },
+            { 16, [] (Graph& g) { g.renderer.reset(); } },
+            { 256, nullptr } } },
+        { "a delay on a feedback cycle, run by blocks",
+          delayLoop,
+          { { 64, nullptr },
+            { 64, nullptr },
+            { 300, [] (Graph& g) { g.sendValue (kGain, 0.3f, 40); } },
+            { 64, [] (Graph& g) { g.sendValue (kTime, 0.5f, 10); } },
+            { 128, nullptr },
+            { 64, [] (Graph& g) { g.sendValue (kGain, 0.0f, 0); } },
+            { 64, nullptr } } },
+    };
+    return cases;
+}
+
+class ExecutionPlan : public ::testing::TestWithParam<size_t>
+{
+};
+
+TEST_P (ExecutionPlan, RendersAsThePlainWalk)
+{
+    const PlanCase& c = planCases()[GetParam()];
+    SCOPED_TRACE (c.name);
+    renderBothWays (c);
+}
+
+INSTANTIATE_TEST_SUITE_P (Graphs, ExecutionPlan, ::testing::Range<size_t> (0, planCases().size()));
+} // namespace
