@@ -50,7 +50,7 @@ TEST_F (AboutBoxTest, AClickAnywhereClosesTheWindow)
     picture.clear (picture.getBounds(), juce::Colour (0xff202020));
     for (const juce::Point<int> where : { juce::Point<int> (20, 20), juce::Point<int> (30, 130) })
     {
-        auto* about = new AboutDialogComponent ("1.10.1", picture);
+        auto* about = new AboutDialogComponent ("1.10.1", picture, false);
         juce::Component::SafePointer<juce::Component> window (KivModalDialogWindow::launchAsync (
             "About Velmora", about, nullptr, {}, juce::Colour (0xffc0c0c0), true, false, false,
             KivModalDialogWindow::closeButton));
