@@ -13,6 +13,10 @@ PACKAGES=(
   libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxrender-dev libjpeg62-turbo-dev
   libpng-dev zlib1g-dev
+  # JACK: its headers for the standalone program's JACK device (libjack is
+  # loaded at run time), the library for the test client and the server that
+  # the tests labelled jack start
+  libjack-jackd2-dev jackd2
   # source of the embedded fonts
   fonts-liberation
   # every locale, so that tests run in a locale with a decimal comma

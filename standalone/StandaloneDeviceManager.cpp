@@ -1,5 +1,7 @@
 #include "standalone/StandaloneDeviceManager.h"
 
+#include "standalone/jack/JackAudioIODeviceType.h"
+
 void StandaloneDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
 {
     if (auto* alsa = juce::AudioIODeviceType::createAudioIODeviceType_ALSA())
@@ -10,7 +12,13 @@ void StandaloneDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::Aud
 
 namespace standalonedevices
 {
-std::unique_ptr<juce::AudioIODeviceType> createJackDeviceType() { return nullptr; }
+std::unique_ptr<juce::AudioIODeviceType> createJackDeviceType()
+{
+    return std::make_unique<jackaudio::JackAudioIODeviceType>();
+}
 
-const TransportRecord* findTransportRecord (juce::AudioIODevice*) { return nullptr; }
+const jackaudio::TransportDeviceExtensions* findTransportRecord (juce::AudioIODevice* device)
+{
+    return jackaudio::JackAudioIODeviceType::transportOf (device);
+}
 } // namespace standalonedevices

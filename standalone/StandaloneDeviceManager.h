@@ -5,7 +5,7 @@
 // type stays compiled out, so that one type answers to the name "JACK").
 // Message thread only.
 
-#include "standalone/TransportRecord.h"
+#include "standalone/jack/TransportDeviceExtensions.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -19,8 +19,8 @@ public:
 
 namespace standalonedevices
 {
-// The JACK device type; null while the program has none.
+// The program's JACK device type.
 std::unique_ptr<juce::AudioIODeviceType> createJackDeviceType();
 // The transport record of a device that carries one (the JACK device), else null.
-const TransportRecord* findTransportRecord (juce::AudioIODevice* device);
+const jackaudio::TransportDeviceExtensions* findTransportRecord (juce::AudioIODevice* device);
 } // namespace standalonedevices

@@ -16,7 +16,7 @@
 // the audio thread never reads the record of a device that has gone.
 
 #include "core/model/StandalonePlayHead.h"
-#include "standalone/TransportRecord.h"
+#include "standalone/jack/TransportDeviceExtensions.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -39,8 +39,8 @@ public:
     double getPpqPosition() const { return songPosition.load(); }
 
     // The record read from the next query on; null for none.
-    void setTransportRecord (const TransportRecord* record) { transportRecord.store (record); }
-    const TransportRecord* getTransportRecord() const { return transportRecord.load(); }
+    void setTransportRecord (const jackaudio::TransportDeviceExtensions* record) { transportRecord.store (record); }
+    const jackaudio::TransportDeviceExtensions* getTransportRecord() const { return transportRecord.load(); }
 
 private:
     static_assert (std::atomic<float>::is_always_lock_free && std::atomic<double>::is_always_lock_free);
@@ -49,7 +49,7 @@ private:
     mutable std::atomic<float> tempo { startTempo };
     mutable std::atomic<bool> playing { true };
     mutable std::atomic<double> songPosition { 0.0 };
-    std::atomic<const TransportRecord*> transportRecord { nullptr };
+    std::atomic<const jackaudio::TransportDeviceExtensions*> transportRecord { nullptr };
 };
 
 // The device manager's audio callback around the player: tells the transport
@@ -60,7 +60,7 @@ class TransportCallback : public juce::AudioIODeviceCallback
 {
 public:
     // The record of a device, or null for a device without one.
-    using RecordOf = std::function<const TransportRecord* (juce::AudioIODevice*)>;
+    using RecordOf = std::function<const jackaudio::TransportDeviceExtensions* (juce::AudioIODevice*)>;
 
     TransportCallback (juce::AudioIODeviceCallback& player, StandaloneTransport& transport, RecordOf recordOf);
 

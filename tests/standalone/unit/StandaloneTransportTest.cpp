@@ -15,6 +15,18 @@ namespace
 {
 constexpr double rate = 48000.0;
 
+using Record = jackaudio::TransportDeviceExtensions;
+
+Record makeRecord (bool valid, bool rolling, double bpm, double ppq)
+{
+    Record r;
+    r.valid = valid;
+    r.rolling = rolling;
+    r.bpm = bpm;
+    r.ppq = ppq;
+    return r;
+}
+
 class StandaloneTransportTest : public ::testing::Test
 {
 protected:
@@ -50,17 +62,17 @@ TEST_F (StandaloneTransportTest, AQueryReportsTheOwnStateOrAValidRecord)
     {
         const char* name;
         bool hasRecord;
-        TransportRecord record;
+        Record record;
         float tempo;
         bool playing;
         double ppq;
     };
     const Case cases[] = {
         { "no record", false, {}, 120.0f, true, 0.0 },
-        { "not valid", true, { false, true, 0.0, 7.0 }, 120.0f, true, 0.0 },
-        { "rolling", true, { true, true, 140.0, 9.5 }, 140.0f, false, 9.5 },
-        { "stopped", true, { true, false, 140.0, 9.5 }, 140.0f, false, 9.5 },
-        { "1 BPM", true, { true, true, 1.0, 2.0 }, 1.0f, false, 2.0 },
+        { "not valid", true, makeRecord (false, true, 0.0, 7.0), 120.0f, true, 0.0 },
+        { "rolling", true, makeRecord (true, true, 140.0, 9.5), 140.0f, false, 9.5 },
+        { "stopped", true, makeRecord (true, false, 140.0, 9.5), 140.0f, false, 9.5 },
+        { "1 BPM", true, makeRecord (true, true, 1.0, 2.0), 1.0f, false, 2.0 },
     };
     for (const auto& c : cases)
     {
@@ -87,16 +99,16 @@ TEST_F (StandaloneTransportTest, BlocksMoveTheSongPositionAtTheTempoInForce)
     struct Case
     {
         const char* name;
-        const TransportRecord* record;
+        const Record* record;
         float tempoSet; // 0: none
         std::vector<int> blocks;
         float blockTempo;
         bool hostPlaying;
         double windowPosition; // after the blocks
     };
-    const TransportRecord invalid { false, false, 0.0, 3.0 };
-    const TransportRecord rolling { true, true, 140.0, 9.5 };
-    const TransportRecord slowest { true, false, 1.0, 4.0 };
+    const Record invalid = makeRecord (false, false, 0.0, 3.0);
+    const Record rolling = makeRecord (true, true, 140.0, 9.5);
+    const Record slowest = makeRecord (true, false, 1.0, 4.0);
     const Case cases[] = {
         { "fresh start", nullptr, 0.0f, { 512 }, 120.0f, true, quarterNotes (120.0, 512) },
         { "set tempo", nullptr, 90.0f, { 512 }, 90.0f, true, quarterNotes (90.0, 512) },
@@ -174,7 +186,7 @@ TEST_F (StandaloneTransportTest, InternalTransportSwitchReachesThePlayHead)
 
 TEST_F (StandaloneTransportTest, PlayingStaysOffAfterTheRecordStopsBeingValid)
 {
-    TransportRecord record { true, true, 140.0, 2.0 };
+    Record record = makeRecord (true, true, 140.0, 2.0);
     transport.setTransportRecord (&record);
     render (512);
     EXPECT_FALSE (transport.isPlaying());
