@@ -5,6 +5,7 @@
 
 #include "core/model/StandalonePlayHead.h"
 #include "kiv/AboutDialogComponent.h"
+#include "kiv/BlockColourWidget.h"
 #include "kiv/MetroTextLabel.h"
 #include "kiv/KivModalDialogWindow.h"
 #include "kiv/StandaloneWindow.h"
@@ -68,6 +69,14 @@ public:
     double tempo = 120.0;
 };
 
+// A mouse event at a point of the component, pressed at another.
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys mods, juce::Point<int> pressedAt)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), mods, 1.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &c, &c, now, pressedAt.toFloat(), now, 1, false);
+}
+
 class StandaloneFrameTest : public FrameTest
 {
 protected:
@@ -112,7 +121,8 @@ TEST_F (FrameTest, APluginHasNoTempoWidgetNorAudioSettings)
     EXPECT_EQ (e.findWidget (1011), nullptr);
     EXPECT_EQ (e.createWidget (1001, 8, 30999, {}, 0, 0, 0, 0), nullptr); // class 8 unknown
     EXPECT_EQ (e.getStatusLabel()->getBounds(), juce::Rectangle<int> (5, 3, 790 - 45, 16));
-    juce::PopupMenu::MenuItemIterator items (e.createOptionsMenu());
+    const auto menu = e.createOptionsMenu();
+    juce::PopupMenu::MenuItemIterator items (menu);
     while (items.next())
         EXPECT_NE (items.getItem().itemID, 1);
     EXPECT_FALSE (e.handleCommand (1009, 0));
@@ -143,7 +153,8 @@ TEST_F (StandaloneFrameTest, StatusBarMakesRoomForTheTempoWidget)
 TEST_F (StandaloneFrameTest, OptionsMenuStartsWithTheAudioSettings)
 {
     auto& e = open();
-    juce::PopupMenu::MenuItemIterator items (e.createOptionsMenu());
+    const auto menu = e.createOptionsMenu();
+    juce::PopupMenu::MenuItemIterator items (menu);
     ASSERT_TRUE (items.next());
     EXPECT_EQ (items.getItem().itemID, 1);
     EXPECT_EQ (items.getItem().text, "Audio & MIDI Configuration...");
@@ -188,7 +199,7 @@ TEST_F (StandaloneFrameTest, AudioSettingsCommandDropsWhatAnOpenBrowserDid)
 
 TEST_F (StandaloneFrameTest, DraggingSetsTheTempo)
 {
-    auto& e = open();
+    open();
     show();
     struct Case
     {
@@ -207,10 +218,11 @@ TEST_F (StandaloneFrameTest, DraggingSetsTheTempo)
         auto& w = tempo();
         const juce::ModifierKeys mods = c.shift ? juce::ModifierKeys::shiftModifier : 0;
         const juce::Point<int> from (20, 7);
-        GuiDriver::mouseDown (w, from, mods);
         // Sideways too: only the vertical distance counts.
-        GuiDriver::moveMouse (w, from.translated (6, c.dy));
-        GuiDriver::mouseUp (w, from.translated (6, c.dy), mods);
+        const auto to = from.translated (6, c.dy);
+        w.mouseDown (mouseAt (w, from, mods, from));
+        w.mouseDrag (mouseAt (w, to, mods, from));
+        w.mouseUp (mouseAt (w, to, mods, from));
         EXPECT_NEAR (playHead.tempo, c.expected, 1e-4) << c.start << " " << c.dy << " " << c.shift;
         // A drag opens no typed entry.
         EXPECT_EQ (w.getInlineEditor(), nullptr);

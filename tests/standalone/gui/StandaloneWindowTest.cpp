@@ -1,55 +1,24 @@
 // The standalone main window in the test process: building it with and
 // without a core or an editor, where it goes on the screen, what it keeps in
 // the settings, and the audio settings dialog it opens for the editor.
-#include "core/plugin/FakeProcess.h"
 #include "core/services/AppSettings.h"
 #include "kiv/EditorBase.h"
 #include "kiv/KivModalDialogWindow.h"
 #include "standalone/StandaloneAppWindow.h"
+#include "standalone/TestCore.h"
 #include "support/GuiTest.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <stdexcept>
 
 using testsupport::runFor;
 using testsupport::runUntil;
+using namespace standalonetest;
 
 namespace
 {
 const juce::Colour background (0xffc0c0c0);
-
-// The frame alone, at its default size.
-class PlainEditor : public EditorBase
-{
-public:
-    explicit PlainEditor (const EditorContext& context) : EditorBase (context) { applyDefaultSize(); }
-    bool handleUnknownCommand (int, int) override { return false; }
-    void onExposedParameterChanged (int, float) override {}
-    void onInternalParameterChanged (int, const InternalParameter&) override {}
-    void presetChanged() override {}
-};
-
-enum class EditorKind
-{
-    plain,
-    failing
-};
-
-// A core with the small test process and an editor of the given kind.
-StandaloneAppWindow::CoreFactory coreWith (EditorKind kind)
-{
-    return [kind]() -> juce::AudioProcessor* {
-        auto core = std::make_unique<PluginCore> (fakeprocess::factory (std::make_shared<fakeprocess::Log>()));
-        core->setEditorFactory ([kind] (const EditorContext& context) -> juce::AudioProcessorEditor* {
-            if (kind == EditorKind::failing)
-                throw std::runtime_error ("no editor");
-            return new PlainEditor (context);
-        });
-        return core.release();
-    };
-}
 
 class StandaloneWindowTest : public ::testing::Test
 {

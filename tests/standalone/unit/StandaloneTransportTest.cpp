@@ -4,6 +4,7 @@
 #include "core/plugin/FakeProcess.h"
 #include "core/services/AppSettings.h"
 #include "standalone/StandaloneTransport.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -115,9 +116,11 @@ TEST_F (StandaloneTransportTest, BlocksMoveTheSongPositionAtTheTempoInForce)
         { "blocks of 1", nullptr, 0.0f, { 1, 1, 1 }, 120.0f, true, 3 * quarterNotes (120.0, 1) },
         { "blocks of 4096", nullptr, 0.0f, { 4096, 4096 }, 120.0f, true, 2 * quarterNotes (120.0, 4096) },
         { "record not valid", &invalid, 90.0f, { 4096 }, 90.0f, true, quarterNotes (90.0, 4096) },
-        // JACK's tempo wins over a set tempo; the core runs on its own position.
-        { "record rolling", &rolling, 90.0f, { 1, 4096 }, 140.0f, false, 9.5 + quarterNotes (140.0, 4096) },
-        { "record at 1 BPM", &slowest, 0.0f, { 4096 }, 1.0f, false, 4.0 + quarterNotes (1.0, 4096) },
+        // JACK's tempo wins over a set tempo; the core, told it is not
+        // playing, runs on its own position, and the window follows that.
+        { "record rolling", &rolling, 90.0f, { 1, 4096 }, 140.0f, false,
+          quarterNotes (140.0, 1) + quarterNotes (140.0, 4096) },
+        { "record at 1 BPM", &slowest, 0.0f, { 4096 }, 1.0f, false, quarterNotes (1.0, 4096) },
     };
     for (const auto& c : cases)
     {
