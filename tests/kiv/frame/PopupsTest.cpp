@@ -311,7 +311,7 @@ TEST_F (PopupTest, ClosingTheEditorKeepsWhatWasChosenInItsPopups)
     audition ("B");
     library->loads.clear();
     window.reset();
-    editor.reset();
+    closeEditor();
     EXPECT_TRUE (library->loads.isEmpty());
     EXPECT_EQ (library->programText, "B");
     EXPECT_EQ (library->listParses, 2);
