@@ -216,8 +216,7 @@ void PluginCore::build (const ProcessFactory& makeProcess)
 
     process->declareParameters (parameterManager.get());
     hostNotifier->setNumParameters (parameterManager->getNumParameters());
-    midiModMatrix->replaceParameterMap (
-        MidiModMatrix::loadFrom (settings.get(), getExposedParameterNames (*parameterManager)));
+    midiModMatrix->restoreFrom (settings.get(), getExposedParameterNames (*parameterManager));
 
     definePartsets();
     if (settings != nullptr)

@@ -41,6 +41,7 @@ class ParameterManagerImpl;
 class Renderer;
 class SafeChangeBroadcaster;
 class SectionRegistry;
+class SettingsFile;
 class StandalonePlayHead;
 class StandaloneWindow;
 
@@ -341,7 +342,7 @@ private:
 
     std::unique_ptr<SafeChangeBroadcaster> parameterChangeBroadcaster;
     // One settings object for every instance in the process.
-    std::shared_ptr<juce::PropertiesFile> settings;
+    std::shared_ptr<SettingsFile> settings;
     std::unique_ptr<filesystem::FileSystem> fileSystem;
     std::unique_ptr<DirtyState> dirtyState;
     std::unique_ptr<SectionRegistry> sectionRegistry;
