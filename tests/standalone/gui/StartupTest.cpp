@@ -1,5 +1,6 @@
 // The built program as a user starts it: without a display, and on the test's
 // virtual display without a sound card or JACK server, ended by Ctrl+C.
+#include "core/plugin/FakeProcess.h"
 #include "core/services/AppSettings.h"
 #include "standalone/AppClass.h"
 
@@ -149,4 +150,27 @@ TEST (StandaloneStartup, WithoutASoundCardItRunsUntilCtrlC)
 
     const auto settings = AppSettings::openSettingsFile();
     EXPECT_TRUE (AppSettings::hasWindowPosition (settings.get()));
+}
+
+TEST (StandaloneStartup, TheProgramAndAPluginOnOneSettingsFileKeepEachOthersKeys)
+{
+    AppSettings::getSettingsFileLocation().deleteFile();
+    // A plug-in instance open in this process while the program runs in its own.
+    auto plugin = std::make_unique<PluginCore> (fakeprocess::factory (std::make_shared<fakeprocess::Log>()));
+    AppSettings::setAuthor (plugin->getSettings(), "Plug-in author");
+
+    Program program ({ noJackServer, noLeakCheck() });
+    ASSERT_TRUE (program.started());
+    ASSERT_TRUE (program.waitForError ("no audio device opened", 60000)) << program.errorText();
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    AppSettings::setPresetCategories (plugin->getSettings(), { "Mine" });
+    program.interrupt();
+    ASSERT_EQ (program.waitForExit (30000), 0) << program.errorText();
+
+    // The plug-in goes last, writing what it changed over what the program wrote.
+    plugin.reset();
+    const auto settings = AppSettings::openSettingsFile();
+    EXPECT_TRUE (AppSettings::hasWindowPosition (settings.get()));
+    EXPECT_EQ (AppSettings::getAuthor (settings.get()), "Plug-in author");
+    EXPECT_EQ (AppSettings::getPresetCategories (settings.get()), juce::StringArray ("Mine"));
 }
