@@ -11,8 +11,9 @@ constexpr const char* notice = "\xc2\xa9 2011-2015 Brenik. VST PlugIn Technology
                                "support@brenik.example";
 } // namespace
 
-AboutDialogComponent::AboutDialogComponent (const juce::String& engineVersion, const juce::Image& image)
-    : text (buildText (engineVersion, juce::JUCEApplicationBase::isStandaloneApp())), picture (image)
+AboutDialogComponent::AboutDialogComponent (const juce::String& engineVersion, const juce::Image& image,
+                                            bool standalone)
+    : text (buildText (engineVersion, standalone)), picture (image)
 {
     setSize (width, height);
 }

@@ -14,8 +14,8 @@ public:
     static constexpr int textX = 9;
     static constexpr int firstBaseline = 124;
 
-    // The picture may be null.
-    AboutDialogComponent (const juce::String& engineVersion, const juce::Image& picture);
+    // The picture may be null; standalone names the standalone program's format.
+    AboutDialogComponent (const juce::String& engineVersion, const juce::Image& picture, bool standalone);
     ~AboutDialogComponent() override;
 
     // The four version lines, an empty line and the notice.

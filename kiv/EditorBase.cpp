@@ -28,6 +28,8 @@
 #include "kiv/ProgramNameComponent.h"
 #include "kiv/ScaledImagePanel.h"
 #include "kiv/SVGManager.h"
+#include "kiv/StandaloneWindow.h"
+#include "kiv/TempoWidget.h"
 #include "kiv/ToolkitClassIds.h"
 #include "kiv/ToolkitImages.h"
 #include "kiv/UndoRedoButton.h"
@@ -69,13 +71,16 @@ juce::AudioProcessor* requireProcessor (juce::AudioProcessor* processor)
     return processor;
 }
 
-void registerToolkitClasses (WidgetClassRegistry& classes)
+// The tempo widget's class only in the standalone program.
+void registerToolkitClasses (WidgetClassRegistry& classes, bool standalone)
 {
     registerWidgetClass (classes, buttonClass, &createWidgetInstance<KivButton>);
     registerWidgetClass (classes, commandButtonClass, &createWidgetInstance<CommandButton>);
     registerWidgetClass (classes, blockColourClass, &createWidgetInstance<BlockColourWidget>);
     registerWidgetClass (classes, bigLabelClass, &createWidgetInstance<BigLabel>);
     registerWidgetClass (classes, rotaryClass, &createWidgetInstance<KivRotary>);
+    if (standalone)
+        registerWidgetClass (classes, tempoClass, &createWidgetInstance<TempoWidget>);
     registerWidgetClass (classes, polyMeterClass, &createWidgetInstance<PolyMeterWidget>);
     registerWidgetClass (classes, cpuMeterClass, &createWidgetInstance<CPUMeterWidget>);
     registerWidgetClass (classes, partsetOpenClass, &createWidgetInstance<PartsetOpen>);
@@ -126,6 +131,7 @@ EditorBase::EditorBase (const EditorContext& context)
       sectionRegistry (context.sectionRegistry),
       sizeConfiguration (context.sizeConfiguration),
       presetLibrary (context.presetLibrary),
+      standaloneWindow (context.standaloneWindow),
       parameterForwarder (std::make_unique<ParameterChangeForwarder>()),
       imageTable (std::make_unique<ImageTable>()),
       svgManager (std::make_unique<SVGManager> (context.bundleRegistry)),
@@ -147,7 +153,7 @@ EditorBase::EditorBase (const EditorContext& context)
     if (coreCallback != nullptr)
         dirtyState = coreCallback->getDirtyState();
 
-    registerToolkitClasses (widgetClasses);
+    registerToolkitClasses (widgetClasses, standaloneWindow != nullptr);
 
     if (coreCallback != nullptr)
         midiMatrix = coreCallback->getMidiModMatrix();
@@ -214,6 +220,7 @@ EditorBase::~EditorBase()
     stopTimer();
 
     delete statusLabel;
+    delete tempoWidget;
     delete midiOutLamp;
     delete midiInLamp;
     delete statusBar;
@@ -299,6 +306,9 @@ void EditorBase::buildHeader()
     midiOutLamp = dynamic_cast<ImagePanel*> (
         widgetManager->createWidget (statusBarId, imagePanelClass, midiOutLampId, {}, 0, 0, 0, 0, true));
     midiOutLamp->setImage (midiOutOffImage);
+    if (standaloneWindow != nullptr)
+        tempoWidget = dynamic_cast<TempoWidget*> (
+            widgetManager->createWidget (statusBarId, tempoClass, tempoWidgetId, {}, 0, 0, 0, 0, true));
     statusLabel = dynamic_cast<BigLabel*> (
         widgetManager->createWidget (statusBarId, bigLabelClass, statusLabelId, {}, 0, 0, 0, 0, true));
     statusLabel->setJustification (juce::Justification::centredLeft);
@@ -480,6 +490,13 @@ bool EditorBase::handleCommand (int command, int argument)
             closePopup (0, false);
             showAbout();
             return true;
+        case commandAudioSettings:
+            // Only the standalone program has audio settings to open.
+            if (standaloneWindow == nullptr || ! canOpenPopup())
+                break;
+            closePopup (0, false);
+            openAudioSettings();
+            return true;
         case commandUserManual:
             openUserManual();
             return true;
@@ -611,6 +628,8 @@ void EditorBase::midiMenuResult (int result, EditorBase* editor)
 juce::PopupMenu EditorBase::createOptionsMenu()
 {
     juce::PopupMenu menu;
+    if (standaloneWindow != nullptr)
+        menu.addItem (1, "Audio & MIDI Configuration...");
     menu.addSeparator();
     menu.addItem (3, "Visit Brenik Website...");
     menu.addSeparator();
@@ -641,6 +660,12 @@ void EditorBase::optionsMenuResult (int result, EditorBase* editor)
         // The derived editor's items, and 0 for a dismissed menu.
         default: editor->commandHandler->handleCommand (result, 0); break;
     }
+}
+
+void EditorBase::openAudioSettings()
+{
+    if (standaloneWindow != nullptr)
+        standaloneWindow->showAudioSettings (this);
 }
 
 void EditorBase::openUserManual()
@@ -963,7 +988,7 @@ void EditorBase::showAbout()
     }
     const juce::String engineVersion = coreCallback != nullptr ? coreCallback->getEngineVersion() : juce::String();
     launchedWindows.add (KivModalDialogWindow::launchAsync (
-        "About Velmora", new AboutDialogComponent (engineVersion, picture), this, {}, juce::Colour (0xffc0c0c0),
+        "About Velmora", new AboutDialogComponent (engineVersion, picture, standaloneWindow != nullptr), this, {}, juce::Colour (0xffc0c0c0),
         true, false, false, KivModalDialogWindow::closeButton));
 }
 
@@ -998,7 +1023,14 @@ void EditorBase::resized()
         const int sw = statusBar->getWidth();
         midiInLamp->setBounds (sw - 15, 3, 13, 15);
         midiOutLamp->setBounds (sw - 29, 3, 15, 15);
-        statusLabel->setBounds (5, 3, sw - 45, 16);
+        // The standalone program's tempo widget sits left of the lamps.
+        if (tempoWidget != nullptr)
+        {
+            tempoWidget->setTopLeftPosition (sw - 90, 3);
+            statusLabel->setBounds (5, 3, sw - 110, 16);
+        }
+        else
+            statusLabel->setBounds (5, 3, sw - 45, 16);
     }
 }
 

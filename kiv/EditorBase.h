@@ -45,6 +45,8 @@ class ProgramNameComponent;
 class SVGManager;
 class SafeChangeBroadcaster;
 class SectionRegistry;
+class StandaloneWindow;
+class TempoWidget;
 class UndoHistory;
 class UndoRedoButton;
 class UsesUITick;
@@ -68,6 +70,7 @@ public:
         statusBarId = 1001,
         previousProgramId = 1002,
         nextProgramId = 1003,
+        tempoWidgetId = 1011,
         midiInLampId = 1014,
         midiOutLampId = 1015,
         statusLabelId = 1016,
@@ -187,6 +190,8 @@ public:
     juce::PopupMenu createOptionsMenu();
     // A result of the Options menu; nothing when the editor is gone.
     static void optionsMenuResult (int result, EditorBase* editor);
+    // Opens the standalone window's audio and MIDI settings; nothing in a plug-in.
+    void openAudioSettings();
     void openUserManual();
     void openMakerWebsite();
 
@@ -237,6 +242,9 @@ public:
     ImagePanel* getMidiInLamp() const { return midiInLamp; }
     ImagePanel* getMidiOutLamp() const { return midiOutLamp; }
     BigLabel* getStatusLabel() const { return statusLabel; }
+    // Null in a plug-in.
+    TempoWidget* getTempoWidget() const { return tempoWidget; }
+    StandaloneWindow* getStandaloneWindow() const { return standaloneWindow; }
 
 protected:
     // Builds the header and status bars (once, from the constructor).
@@ -259,6 +267,8 @@ protected:
     SectionRegistry* sectionRegistry;
     UISizeConfiguration* sizeConfiguration;
     std::shared_ptr<PresetLibraryAccess> presetLibrary;
+    // The standalone program's window; null in a plug-in.
+    StandaloneWindow* standaloneWindow;
 
 private:
     class MidiControllerChangeHandler;
@@ -312,6 +322,7 @@ private:
     BlockColourWidget* statusBar = nullptr;
     ImagePanel* midiInLamp = nullptr;
     ImagePanel* midiOutLamp = nullptr;
+    TempoWidget* tempoWidget = nullptr;
     BigLabel* statusLabel = nullptr;
 
     SafeChangeBroadcaster* parameterBroadcaster;

@@ -19,6 +19,7 @@ class ProcessBase;
 class ProcessCoreCallback;
 class SafeChangeBroadcaster;
 class SectionRegistry;
+class StandaloneWindow;
 class UICommandHandler;
 class UISizeConfiguration;
 class UndoHandler;
@@ -46,4 +47,7 @@ struct EditorContext
     UISizeConfiguration* sizeConfiguration = nullptr;
     // The preset library; may be null (no preset operations then).
     std::shared_ptr<PresetLibraryAccess> presetLibrary;
+    // The standalone program's main window; null in a plug-in. With it the
+    // frame shows the tempo widget and offers the audio and MIDI settings.
+    StandaloneWindow* standaloneWindow = nullptr;
 };

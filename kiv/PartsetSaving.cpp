@@ -1,5 +1,6 @@
 #include "kiv/PartsetSaving.h"
 
+#include "core/services/FileReplacement.h"
 #include "core/services/FileSystem.h"
 #include "kiv/AlertBoxes.h"
 #include "kiv/PresetLibraryAccess.h"
@@ -10,16 +11,7 @@ namespace
 {
 constexpr int questionIcon = 1;
 constexpr int warningIcon = 2;
-constexpr int streamBufferSize = 32768;
 constexpr int lineWrapLength = 60;
-
-std::unique_ptr<juce::OutputStream> openFileStream (const juce::File& file)
-{
-    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferSize);
-    if (! stream->openedOk())
-        return nullptr;
-    return stream;
-}
 
 [[noreturn]] void fail()
 {
@@ -29,12 +21,6 @@ std::unique_ptr<juce::OutputStream> openFileStream (const juce::File& file)
 
 namespace partsetsaving
 {
-StreamFactory& streamFactory()
-{
-    static StreamFactory factory = openFileStream;
-    return factory;
-}
-
 juce::File partsetFile (const juce::String& folder, const juce::String& name)
 {
     if (folder.isEmpty())
@@ -63,19 +49,7 @@ void writePartsetFile (const juce::String& folder, const juce::String& name, con
     format.lineWrapLength = lineWrapLength;
     document->writeTo (content, format);
 
-    // Written beside the target, checked, then moved over it.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        auto stream = streamFactory() (temporary.getFile());
-        if (stream == nullptr || ! stream->write (content.getData(), content.getDataSize()))
-            fail();
-        stream->flush();
-        if (auto* file = dynamic_cast<juce::FileOutputStream*> (stream.get()); file != nullptr && file->getStatus().failed())
-            fail();
-    }
-    if (temporary.getFile().getSize() != (juce::int64) content.getDataSize())
-        fail();
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (! filesystem::replaceFileContent (target, content.getData(), content.getDataSize()))
         fail();
 }
 } // namespace partsetsaving

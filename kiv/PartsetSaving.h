@@ -2,9 +2,8 @@
 
 // Saving a partial preset: the name dialog's validator, the callback that
 // writes the file when the dialog closes with OK, and the writing itself.
-// The file is written next to its target under a temporary name, checked and
-// only then moved over an existing file, so that a failed write keeps the
-// old file. Message thread only.
+// The file is written as every user file is (filesystem::replaceFileContent),
+// so that a failed write keeps the old file. Message thread only.
 
 #include "core/model/PartsetDefinitions.h"
 #include "kiv/GenericNameDialog.h"
@@ -22,13 +21,6 @@ constexpr const char* invalidNameMessage = "This name cannot be used because it 
 constexpr const char* replaceQuestion = "A partset with that name already exists. Do you want to replace it?";
 constexpr const char* writeFailedMessage =
     "Partial preset could not be saved because Velmora cannot write to the specified file.";
-
-// Opens the stream a partset file is written through; null when it cannot.
-using StreamFactory = std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>;
-
-// The stream factory the program uses (a file stream with a 32768-byte
-// buffer); tests replace it and put it back.
-StreamFactory& streamFactory();
 
 // The file of a partset name in a folder; empty folder: none.
 juce::File partsetFile (const juce::String& folder, const juce::String& name);

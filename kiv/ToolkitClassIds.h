@@ -13,6 +13,7 @@ enum : int
     commandButtonClass = 3,
     bigLabelClass = 4,
     cpuMeterClass = 5,
+    tempoClass = 8,
     polyMeterClass = 9,
     radioButtonClass = 10,
     partsetOpenClass = 12,

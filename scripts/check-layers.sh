@@ -29,7 +29,8 @@ presets/browser|$BROWSERS
 editor|$EDITOR
 core/plugin|$ALL
 vst|$ALL
-standalone|$ALL
+standalone|$ALL standalone/jack
+standalone/jack|$ENGINE
 tools|core/services tools/artwork
 tools/artwork|core/services tools
 resources|core/services

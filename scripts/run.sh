@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the optimised release, installs the VST
-# plug-in into ~/.vst and runs the engine benchmarks and the benchmark of the
-# whole effect graph.
+# plug-in into ~/.vst, runs the engine benchmarks and the benchmark of the
+# whole effect graph, and then starts the standalone program in the
+# foreground; its exit status (1 without a display) is the script's.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VELMORA_ROOT/scripts/install-deps.sh"
@@ -19,3 +20,6 @@ for b in "$BUILD"/bench/bench_qel_*; do
   [ -x "$b" ] && "$b"
 done
 "$BUILD/bench/bench_processor_effect_render"
+
+cmake --build "$BUILD" -j "$JOBS" --target velmora_standalone
+exec "$BUILD/standalone/velmora_standalone"

@@ -167,23 +167,36 @@ MidiModMatrix::ParameterMap MidiModMatrix::loadFrom (juce::PropertySet* settings
     return map;
 }
 
-void MidiModMatrix::saveTo (const juce::StringArray& names, juce::PropertySet* settings) const
+void MidiModMatrix::restoreFrom (juce::PropertySet* settings, const juce::StringArray& names)
+{
+    storedMap = loadFrom (settings, names);
+    replaceParameterMap (storedMap);
+}
+
+void MidiModMatrix::saveTo (const juce::StringArray& names, juce::PropertySet* settings)
 {
     if (settings == nullptr)
         return;
 
     for (int i = 0; i < names.size(); ++i)
     {
-        const auto key = mappingKey (names[i]);
         const int number = sourceOfParameter (i).number;
+        const auto stored = storedMap.find (i);
+        const bool wasStored = stored != storedMap.end();
         if (number == -1)
         {
-            if (settings->containsKey (key))
-                settings->removeValue (key);
+            // The none source (a stored -1 too) is never written back.
+            if (wasStored)
+                settings->removeValue (mappingKey (names[i]));
         }
-        else
+        else if (! wasStored || stored->second.number != number)
         {
-            settings->setValue (key, juce::String (number));
+            settings->setValue (mappingKey (names[i]), juce::String (number));
         }
     }
+
+    storedMap.clear();
+    for (const auto& [parameter, source] : parameterMap)
+        if (source.number != -1)
+            storedMap.emplace (parameter, source);
 }

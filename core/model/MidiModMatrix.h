@@ -70,7 +70,15 @@ public:
     // Mappings stored as one settings key per parameter, its name followed by
     // "_CC", holding the controller number. names[i] is the name of id i.
     static ParameterMap loadFrom (juce::PropertySet* settings, const juce::StringArray& names);
-    void saveTo (const juce::StringArray& names, juce::PropertySet* settings) const;
+
+    // Takes the stored mappings (loadFrom) as this matrix's own and remembers
+    // them as what is stored.
+    void restoreFrom (juce::PropertySet* settings, const juce::StringArray& names);
+
+    // Writes the mappings changed since they were restored or last saved, and
+    // only those: the settings are shared, and a mapping another instance
+    // stored meanwhile stays. A parameter that lost its mapping loses its key.
+    void saveTo (const juce::StringArray& names, juce::PropertySet* settings);
 
 private:
     struct Snapshot
@@ -89,6 +97,7 @@ private:
 
     ParameterMap parameterMap;
     TargetMap targetMap;
+    ParameterMap storedMap; // as last restored or saved
     Callback callback;
 
     Node* first;               // message thread: oldest node not yet freed

@@ -17,6 +17,7 @@
 #include "core/model/ParameterManagerImpl.h"
 #include "core/services/SafeChangeBroadcaster.h"
 #include "core/model/SectionRegistry.h"
+#include "core/model/StandalonePlayHead.h"
 #include "core/services/TextLists.h"
 #include "core/model/UndoHistory.h"
 #include "core/model/UndoStep.h"
@@ -215,8 +216,7 @@ void PluginCore::build (const ProcessFactory& makeProcess)
 
     process->declareParameters (parameterManager.get());
     hostNotifier->setNumParameters (parameterManager->getNumParameters());
-    midiModMatrix->replaceParameterMap (
-        MidiModMatrix::loadFrom (settings.get(), getExposedParameterNames (*parameterManager)));
+    midiModMatrix->restoreFrom (settings.get(), getExposedParameterNames (*parameterManager));
 
     definePartsets();
     if (settings != nullptr)
@@ -849,6 +849,9 @@ void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         lastHostPpq = rewindPpq.load();
         playHead->setPpqPosition (lastHostPpq);
         transportResetPending.exchange (0);
+        // The standalone window resumes where the core does.
+        if (auto* standalone = getStandalonePlayHead())
+            standalone->setPpqPosition (lastHostPpq);
     }
 
     if (! midi.isEmpty())
@@ -933,6 +936,16 @@ void PluginCore::updateTransport (int numSamples)
     previousBlockLength = numSamples;
     if (hostAnswered)
         playHead->setStoredPosition (position);
+
+    // The standalone window's song position moves on to the next block's start.
+    if (auto* standalone = getStandalonePlayHead())
+        standalone->setPpqPosition (position.ppqPosition
+                                    + position.bpm * 0.016666666666666666 * numSamples / (double) sampleRate);
+}
+
+StandalonePlayHead* PluginCore::getStandalonePlayHead() const
+{
+    return dynamic_cast<StandalonePlayHead*> (getPlayHead());
 }
 
 void PluginCore::dispatchMidi (const juce::MidiBuffer& midi, int numSamples)
@@ -1024,19 +1037,21 @@ float PluginCore::getTempo() { return (float) playHead->getStoredPosition().bpm;
 void PluginCore::setInternalTransport (bool on, bool rewind)
 {
     internalTransportOn.store (on);
-    if (on)
-    {
-        transportResetPending.exchange (1);
-        return;
-    }
-    if (rewind || getPlayHead() == nullptr)
-    {
-        rewindPpq.store (0.0);
-        return;
-    }
     // The host's play head answers only inside the block callback: the
-    // restart takes the position it reported for the last block.
-    rewindPpq.store (lastReportedHostPpq.load());
+    // restart takes the position it reported for the last block (in the
+    // standalone program, the window's position at that block's start).
+    if (! on)
+        rewindPpq.store (rewind || getPlayHead() == nullptr ? 0.0 : lastReportedHostPpq.load());
+    if (auto* standalone = getStandalonePlayHead())
+        standalone->setPlaying (on);
+    if (on)
+        transportResetPending.exchange (1);
+}
+
+void PluginCore::setTempo (float bpm)
+{
+    if (auto* standalone = getStandalonePlayHead())
+        standalone->setTempo (bpm);
 }
 
 //==============================================================================

@@ -41,6 +41,9 @@ class ParameterManagerImpl;
 class Renderer;
 class SafeChangeBroadcaster;
 class SectionRegistry;
+class SettingsFile;
+class StandalonePlayHead;
+class StandaloneWindow;
 
 
 // A note-off held back while the sustain pedal is down.
@@ -229,7 +232,9 @@ public:
     void setInternalTransport (bool on, bool rewind) override;
     bool isHostRecording() override;
     float getTempo() override;
-    void setTempo (float) override {}
+    // Passed on to a standalone play head (the standalone program's window);
+    // a host's play head keeps its own tempo. Message thread.
+    void setTempo (float bpm) override;
 
     // IGetModule
     Module* getModule (int chain, int moduleId) override;
@@ -272,6 +277,10 @@ public:
     EditorContext makeEditorContext();
     // Replaces the effect editor by the factory's editors.
     void setEditorFactory (const EditorFactory& factory) { editorFactory = factory; }
+    // The standalone program's main window, set once by the window before any
+    // editor exists; null in a plug-in. Editors made afterwards receive it.
+    void setStandaloneWindow (StandaloneWindow* window) { standaloneWindow = window; }
+    StandaloneWindow* getStandaloneWindow() const { return standaloneWindow; }
     // Where the warnings of program loads and host state restores go, always
     // on the message thread; by default a warning alert box.
     void setAlertCallback (std::function<void (const juce::String& message)> callback);
@@ -315,6 +324,8 @@ private:
     // Message thread: the host learns of a value the audio thread set.
     void notifyHostOfParameter (int id);
     void updateTransport (int numSamples);
+    // The play head as the standalone program's, or null for a host's (or none).
+    StandalonePlayHead* getStandalonePlayHead() const;
     void dispatchMidi (const juce::MidiBuffer& midi, int numSamples);
     void dispatchController (int position, int controller, int channel, int value);
     void releaseHeldNotes (int position);
@@ -331,7 +342,7 @@ private:
 
     std::unique_ptr<SafeChangeBroadcaster> parameterChangeBroadcaster;
     // One settings object for every instance in the process.
-    std::shared_ptr<juce::PropertiesFile> settings;
+    std::shared_ptr<SettingsFile> settings;
     std::unique_ptr<filesystem::FileSystem> fileSystem;
     std::unique_ptr<DirtyState> dirtyState;
     std::unique_ptr<SectionRegistry> sectionRegistry;
@@ -383,6 +394,7 @@ private:
     std::unique_ptr<ProcessBase> process;
     Renderer* renderer = nullptr;
     EditorFactory editorFactory;
+    StandaloneWindow* standaloneWindow = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (PluginCore)
 };

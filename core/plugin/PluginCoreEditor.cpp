@@ -24,6 +24,7 @@ EditorContext PluginCore::makeEditorContext()
     context.midiOutBroadcaster = getMidiOutputActivityBroadcaster();
     context.sizeConfiguration = this;
     context.presetLibrary = std::make_shared<CorePresetLibrary> (*this);
+    context.standaloneWindow = standaloneWindow;
     return context;
 }
 

@@ -157,21 +157,41 @@ juce::File prepareSettingsFile (const juce::File& file)
     }
 }
 
-bool takeOverOlderFile (juce::PropertiesFile& settings, const juce::File& older)
+// The keys of a file the reader can take: a properties file that only reads.
+juce::StringPairArray readKeys (const juce::File& file)
+{
+    auto options = makeOptions ({});
+    options.doNotSave = true;
+    juce::PropertiesFile reader (file, options);
+    return reader.getAllProperties();
+}
+
+// Reads the settings file, mending it first or setting it aside
+// (prepareSettingsFile); false when that fails.
+bool readSettingsFile (const juce::File& file, juce::StringPairArray& keys)
+{
+    const auto readable = prepareSettingsFile (file);
+    if (readable == juce::File())
+        return false;
+    if (readable.existsAsFile())
+        keys = readKeys (readable);
+    return true;
+}
+
+bool takeOverOlderFile (juce::PropertySet& settings, const juce::File& older)
 {
     // An older file is only read, never mended: one the reader cannot take stays.
     juce::String mendedText;
     if (! older.existsAsFile() || checkSettingsFile (older, mendedText) != FileState::readable)
         return false;
 
-    auto options = makeOptions ({});
-    options.doNotSave = true;
-    juce::PropertiesFile olderSettings (older, options);
+    juce::PropertySet olderSettings (false);
+    olderSettings.getAllProperties() = readKeys (older);
     settings.addAllPropertiesFrom (olderSettings);
     return true;
 }
 
-void applyVersionStamp (juce::PropertiesFile& settings)
+void applyVersionStamp (juce::PropertySet& settings)
 {
     const auto stored = settings.getValue (keyVersion);
     if (stored.isNotEmpty() && ! isSameMajorAndMinor (stored, currentVersion)
@@ -196,39 +216,37 @@ juce::Array<juce::File> getOlderSettingsFileLocations()
     return files;
 }
 
-std::unique_ptr<juce::PropertiesFile> openSettingsFile()
+std::unique_ptr<SettingsFile> openSettingsFile()
 {
     return openSettingsFileAt (getSettingsFileLocation(), getOlderSettingsFileLocations());
 }
 
-std::shared_ptr<juce::PropertiesFile> openSharedSettingsFile()
+std::shared_ptr<SettingsFile> openSharedSettingsFile()
 {
     // Held weakly, so that the file is written and closed when the last
     // holder goes; a later one opens it afresh. The last holder writes the
     // file under the same lock, so an opener never reads it before that write.
     static std::mutex mutex;
-    static std::map<juce::String, std::weak_ptr<juce::PropertiesFile>> open;
+    static std::map<juce::String, std::weak_ptr<SettingsFile>> open;
 
     const auto location = getSettingsFileLocation();
     const std::lock_guard<std::mutex> lock (mutex);
     auto& entry = open[location.getFullPathName()];
     if (auto existing = entry.lock())
         return existing;
-    std::shared_ptr<juce::PropertiesFile> settings (openSettingsFileAt (location, getOlderSettingsFileLocations()).release(),
-                                                    [] (juce::PropertiesFile* file) {
-                                                        const std::lock_guard<std::mutex> closing (mutex);
-                                                        delete file;
-                                                    });
+    std::shared_ptr<SettingsFile> settings (openSettingsFileAt (location, getOlderSettingsFileLocations()).release(),
+                                            [] (SettingsFile* file) {
+                                                const std::lock_guard<std::mutex> closing (mutex);
+                                                delete file;
+                                            });
     entry = settings;
     return settings;
 }
 
-std::unique_ptr<juce::PropertiesFile> openSettingsFileAt (const juce::File& file,
-                                                          const juce::Array<juce::File>& olderFiles)
+std::unique_ptr<SettingsFile> openSettingsFileAt (const juce::File& file, const juce::Array<juce::File>& olderFiles)
 {
-    const auto readable = prepareSettingsFile (file);
-    const bool existed = readable.exists();
-    auto settings = std::make_unique<juce::PropertiesFile> (readable, makeOptions (file.getParentDirectory().getFullPathName()));
+    auto settings = std::make_unique<SettingsFile> (file, readSettingsFile, makeOptions ({}).millisecondsBeforeSaving);
+    const bool existed = file.exists();
 
     juce::Array<juce::File> takenOver;
     if (! existed)

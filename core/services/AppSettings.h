@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/SettingsFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
@@ -12,6 +14,8 @@
 // takes the settings (which may be absent) and knows its key's name, type and
 // default. With absent settings the writers do nothing and the readers return
 // their defaults (but getDefaultPreset returns the empty text).
+// The file is shared between processes (SettingsFile): a save writes only the
+// keys this process changed, so another process's changes stay.
 // Threads: the message thread and the thread that constructs or destroys the
 // core; the property set guards its key table with its own lock.
 namespace AppSettings
@@ -36,19 +40,18 @@ inline constexpr const char* factoryDefaultPreset = "[Fact]/5";
 // Opens the user's settings file, takes over older files when it does not
 // exist yet and applies the version stamp. Never fails: an unreadable file
 // gives empty settings.
-std::unique_ptr<juce::PropertiesFile> openSettingsFile();
+std::unique_ptr<SettingsFile> openSettingsFile();
 
 // The one settings object of this process for the user's settings file: the
 // first caller opens it (as openSettingsFile does), later callers share it
 // while any holder keeps it, and the last holder to let go writes it. So every
 // plug-in instance in a process sees the others' changes and none overwrites
 // them with an older copy. Any thread; the property set locks its own table.
-std::shared_ptr<juce::PropertiesFile> openSharedSettingsFile();
+std::shared_ptr<SettingsFile> openSharedSettingsFile();
 
 // The same at an explicit place, taking over the given older files (in order,
 // later ones win) when the file does not exist yet.
-std::unique_ptr<juce::PropertiesFile> openSettingsFileAt (const juce::File& file,
-                                                          const juce::Array<juce::File>& olderFiles);
+std::unique_ptr<SettingsFile> openSettingsFileAt (const juce::File& file, const juce::Array<juce::File>& olderFiles);
 
 // Where openSettingsFile looks: the settings file, and the older files it takes over.
 juce::File getSettingsFileLocation();

@@ -8,11 +8,13 @@
 // Preset and partset saves both write this way. Any thread.
 namespace filesystem
 {
-// Writes the bytes to a new temporary file in the target's folder, flushes it
-// to the disk, and renames it over the target. A target that existed keeps its
-// permissions. False when any step fails (no folder, a folder that cannot be
-// written, a full disk, a target that is a folder); the target is then as it
-// was and no temporary file is left behind.
+// Writes the bytes to a new temporary file (a short hidden name) in the
+// target's folder, flushes it to the disk, renames it over the target and
+// flushes the folder, so that the new name survives a power cut. A target that
+// existed keeps its permissions; a target that is a symbolic link stays one,
+// and the file it names takes the content. False when any step fails (no
+// folder, a folder that cannot be written, a full disk, a target that is a
+// folder); the target is then as it was and no temporary file is left behind.
 bool replaceFileContent (const juce::File& target, const void* data, size_t size);
 
 // replaceFileContent with the text as UTF-8, without a byte-order mark.

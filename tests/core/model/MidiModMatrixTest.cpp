@@ -179,12 +179,16 @@ TEST_F (MidiLearnTest, PublishingWhileTheAudioThreadDispatches)
 TEST (MidiMappingSettings, SavesAndLoadsNameCCKeys)
 {
     const juce::StringArray names { "Gain", "Cutoff", "Mix" };
+    juce::PropertySet settings;
+    settings.setValue ("Cutoff_CC", "12");
+    settings.setValue ("Mix_CC", "30");
     MidiModMatrix matrix;
+    matrix.restoreFrom (&settings, names);
+    EXPECT_EQ (matrix.sourceOfParameter (1), cc (12));
     matrix.setParameterSource (cc (7), 0);
+    matrix.removeParameter (1); // no longer mapped: removed
     matrix.setParameterSource (cc (74), 2);
 
-    juce::PropertySet settings;
-    settings.setValue ("Cutoff_CC", "12"); // no longer mapped: removed
     matrix.saveTo (names, &settings);
     EXPECT_EQ (settings.getValue ("Gain_CC"), "7");
     EXPECT_EQ (settings.getValue ("Mix_CC"), "74");
@@ -194,6 +198,34 @@ TEST (MidiMappingSettings, SavesAndLoadsNameCCKeys)
     EXPECT_EQ (loaded, matrix.getParameterMap());
     EXPECT_TRUE (MidiModMatrix::loadFrom (nullptr, names).empty());
     EXPECT_TRUE (MidiModMatrix::loadFrom (&settings, {}).empty());
+}
+
+// Instances share the settings: each writes back only the mappings it changed,
+// so one closing never drops or undoes what another stored meanwhile.
+TEST (MidiMappingSettings, InstancesWriteOnlyTheirOwnChanges)
+{
+    const juce::StringArray names { "Gain", "Cutoff", "Mix" };
+    juce::PropertySet settings;
+    settings.setValue ("Mix_CC", "30");
+    MidiModMatrix first, second;
+    first.restoreFrom (&settings, names);
+    second.restoreFrom (&settings, names);
+
+    first.setParameterSource (cc (7), 0);
+    second.setParameterSource (cc (12), 1);
+    second.removeParameter (2);
+    first.saveTo (names, &settings);
+    EXPECT_EQ (settings.getValue ("Gain_CC"), "7");
+    second.saveTo (names, &settings);
+
+    EXPECT_EQ (settings.getValue ("Gain_CC"), "7") << "the other instance's new mapping stays";
+    EXPECT_EQ (settings.getValue ("Cutoff_CC"), "12");
+    EXPECT_FALSE (settings.containsKey ("Mix_CC")) << "the mapping removed in this instance goes";
+
+    // A second save writes nothing that has not changed since the first.
+    settings.setValue ("Cutoff_CC", "40");
+    second.saveTo (names, &settings);
+    EXPECT_EQ (settings.getValue ("Cutoff_CC"), "40");
 }
 
 TEST (MidiMappingSettings, StoredTexts)
@@ -226,7 +258,7 @@ TEST (MidiMappingSettings, StoredTexts)
     juce::PropertySet settings;
     settings.setValue ("Gain_CC", "-1");
     MidiModMatrix matrix;
-    matrix.replaceParameterMap (MidiModMatrix::loadFrom (&settings, { "Gain" }));
+    matrix.restoreFrom (&settings, { "Gain" });
     matrix.saveTo ({ "Gain" }, &settings);
     EXPECT_FALSE (settings.containsKey ("Gain_CC"));
 }

@@ -1,5 +1,6 @@
 #include "core/services/AppSettings.h"
 
+#include "core/model/MidiModMatrix.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -394,4 +395,117 @@ TEST (AppSettings, AudioSetupIsStoredAsXml)
 
     settings.setValue ("AudioSetup", "not xml");
     EXPECT_EQ (AppSettings::getAudioSetup (&settings), nullptr);
+}
+
+namespace
+{
+// The settings file shared by the processes of the test below, and the role of
+// the process when it is one of them.
+const char* const sharedFileVariable = "VELMORA_SHARED_SETTINGS_FILE";
+const char* const roleVariable = "VELMORA_SHARED_SETTINGS_ROLE";
+
+bool waitForFile (const juce::File& file)
+{
+    for (int i = 0; i < 2000 && ! file.exists(); ++i)
+        juce::Thread::sleep (5);
+    return file.exists();
+}
+} // namespace
+
+// One of the two processes of TwoProcessesSavingAtOnceKeepEachOthersChanges;
+// on its own it does nothing. Opens the file, says it is ready, waits for the
+// go and then changes its own keys and mappings and saves.
+TEST (AppSettings, SharedFileProcess)
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable (sharedFileVariable, {});
+    const int role = juce::SystemStats::getEnvironmentVariable (roleVariable, "-1").getIntValue();
+    if (path.isEmpty() || role < 0)
+        GTEST_SKIP() << "run by the two-process test";
+
+    const juce::File file (path);
+    const juce::StringArray names { "Gain", "Mix", "Cutoff", "Drive" };
+    auto settings = AppSettings::openSettingsFileAt (file, {});
+    MidiModMatrix mappings;
+    mappings.restoreFrom (settings.get(), names);
+    ASSERT_TRUE (file.getSiblingFile ("ready" + juce::String (role)).create().wasOk());
+    ASSERT_TRUE (waitForFile (file.getSiblingFile ("go")));
+
+    const MidiModSource controller { role == 0 ? 20 : 21, MidiModSource::midiController };
+    if (role == 0)
+    {
+        AppSettings::setAuthor (settings.get(), "first");
+        AppSettings::setDeletedFactoryPresets (settings.get(), { "[Fact]/3" });
+        mappings.setParameterSource (controller, 2);
+    }
+    else
+    {
+        AppSettings::setPresetCategories (settings.get(), { "Mine" });
+        settings->removeValue ("LibraryRoot");
+        mappings.setParameterSource (controller, 3);
+        mappings.removeParameter (1);
+    }
+    mappings.saveTo (names, settings.get());
+    EXPECT_TRUE (settings->save());
+}
+
+// Two processes (hosts, or a host and the standalone program) opened the file
+// before either saved: each save keeps what the other wrote.
+TEST (AppSettings, TwoProcessesSavingAtOnceKeepEachOthersChanges)
+{
+    const auto folder = freshFolder ("two-processes");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    writeSettings (file, { { "Version", "1.4.1" }, { "LibraryRoot", "/lib" }, { "Gain_CC", "7" }, { "Mix_CC", "8" } });
+
+    juce::OwnedArray<juce::ChildProcess> processes;
+    for (int role = 0; role < 2; ++role)
+    {
+        ScopedEnvironment shared (sharedFileVariable, file.getFullPathName().toStdString());
+        ScopedEnvironment own (roleVariable, std::to_string (role));
+        auto* process = processes.add (new juce::ChildProcess());
+        ASSERT_TRUE (process->start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                         "--gtest_filter=AppSettings.SharedFileProcess" }));
+    }
+    ASSERT_TRUE (waitForFile (folder.getChildFile ("ready0")) && waitForFile (folder.getChildFile ("ready1")));
+    ASSERT_TRUE (folder.getChildFile ("go").create().wasOk());
+    for (auto* process : processes)
+    {
+        const auto output = process->readAllProcessOutput();
+        EXPECT_TRUE (process->waitForProcessToFinish (30000));
+        EXPECT_EQ (process->getExitCode(), 0u) << output;
+    }
+
+    auto settings = AppSettings::openSettingsFileAt (file, {});
+    EXPECT_EQ (AppSettings::getAuthor (settings.get()), "first");
+    EXPECT_EQ (AppSettings::getDeletedFactoryPresets (settings.get()), juce::StringArray { "[Fact]/3" });
+    EXPECT_EQ (AppSettings::getPresetCategories (settings.get()), juce::StringArray { "Mine" });
+    EXPECT_FALSE (settings->containsKey ("LibraryRoot"));
+    EXPECT_EQ (settings->getValue ("Gain_CC"), "7");
+    EXPECT_FALSE (settings->containsKey ("Mix_CC"));
+    EXPECT_EQ (settings->getValue ("Cutoff_CC"), "20");
+    EXPECT_EQ (settings->getValue ("Drive_CC"), "21");
+}
+
+// Within one process too: a second settings object on the same file saving
+// after the first keeps the first's changes, and learns them.
+TEST (AppSettings, SaveKeepsKeysWrittenSinceTheFileWasRead)
+{
+    const auto folder = freshFolder ("merge-on-save");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    writeSettings (file, { { "Version", "1.4.1" }, { "Author", "old" }, { "LibraryRoot", "/lib" } });
+    auto first = AppSettings::openSettingsFileAt (file, {});
+    auto second = AppSettings::openSettingsFileAt (file, {});
+
+    AppSettings::setAuthor (first.get(), "new");
+    first->removeValue ("LibraryRoot");
+    ASSERT_TRUE (first->save());
+    AppSettings::setDefaultPreset (second.get(), "[User]/a.xml");
+    ASSERT_TRUE (second->save());
+
+    EXPECT_EQ (AppSettings::getAuthor (second.get()), "new");
+    EXPECT_FALSE (second->containsKey ("LibraryRoot"));
+    const auto stored = AppSettings::openSettingsFileAt (file, {});
+    EXPECT_EQ (AppSettings::getAuthor (stored.get()), "new");
+    EXPECT_EQ (AppSettings::getLibraryRoot (stored.get()), "");
+    EXPECT_EQ (AppSettings::getDefaultPreset (stored.get()), "[User]/a.xml");
+    EXPECT_FALSE (second->needsToBeSaved());
 }

@@ -212,7 +212,7 @@ TEST_F (FrameTest, KeepsTheSizeFromBeforeAnEmbeddedPopupWhenClosed)
     EXPECT_EQ (e.getBounds().getWidth(), 700);
     EXPECT_EQ (e.getHeight(), 400);
     EXPECT_FALSE (e.findWidget (EditorBase::mainPanelId)->isVisible());
-    editor.reset();
+    closeEditor();
     ASSERT_TRUE (core->hasEditorSize());
     EXPECT_EQ (core->getEditorSize().width, 600);
     EXPECT_EQ (core->getEditorSize().height, 500);
@@ -224,7 +224,7 @@ TEST_F (FrameTest, KeepsTheSizeFromBeforeAnEmbeddedPopupWhenClosed)
     again.leaveEmbeddedPopup();
     EXPECT_TRUE (again.findWidget (EditorBase::mainPanelId)->isVisible());
     EXPECT_FALSE (again.isSizeSaved());
-    editor.reset();
+    closeEditor();
     EXPECT_EQ (core->getEditorSize().width, 750);
 }
 
@@ -258,7 +258,7 @@ TEST_F (FrameTest, IsTheCoresOpenEditorUntilItCloses)
     EXPECT_TRUE (core->getMidiControlConfig()->isLearning());
     core->handleCommand (1008, 0);
 
-    editor.reset();
+    closeEditor();
     EXPECT_EQ (core->getActiveEditor(), nullptr);
     EXPECT_FALSE (core->handleCommand (4242, 7));
 }
@@ -284,7 +284,7 @@ TEST_F (FrameTest, ClosingTheEditorMidEditClosesEveryHostGesture)
     ASSERT_TRUE (box->isMenuOpen());
     const int stepsBefore = core->getUndoHistory()->getNumSteps();
 
-    editor.reset();
+    closeEditor();
     runFor (50);
 
     std::map<juce::String, int> open;

@@ -14,6 +14,7 @@
 #include "presets/PresetAttributes.h"
 #include "support/GuiDriver.h"
 #include "support/GuiTest.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -229,7 +230,6 @@ protected:
 
     FrameTest()
     {
-        AppSettings::getSettingsFileLocation().deleteFile();
         core = std::make_unique<PluginCore> (fakeprocess::factory (log));
         commands.core = core.get();
         gestures.core = core.get();
@@ -248,7 +248,7 @@ protected:
     ~FrameTest() override
     {
         window.reset();
-        editor.reset();
+        closeEditor();
         juce::PopupMenu::dismissAllActiveMenus();
         // Nothing a test opened may stay modal for the next one.
         for (int guard = 0; guard < 10 && juce::Component::getCurrentlyModalComponent() != nullptr; ++guard)
@@ -257,6 +257,8 @@ protected:
             runFor (20);
         }
         runFor (20);
+        core.reset();
+        home.deleteRecursively();
     }
 
     // The core's editor, as a host opens it.
@@ -268,6 +270,15 @@ protected:
             editor->addMainPanel();
         editor->applyDefaultSize();
         return *editor;
+    }
+
+    // Deletes the editor as a host does: the core hears of it first.
+    void closeEditor()
+    {
+        if (editor == nullptr)
+            return;
+        core->editorBeingDeleted (editor.get());
+        editor.reset();
     }
 
     // The editor in a window on the display, so that it paints and takes input.
@@ -282,6 +293,11 @@ protected:
         runFor (50);
     }
 
+    // Each test's settings and library in a home of its own, gone after it.
+    juce::File home = juce::File ("~").getNonexistentChildFile ("frame-home", {});
+    testsupport::ScopedEnvironment homeVariable { "HOME", home.getFullPathName().toStdString() };
+    testsupport::ScopedEnvironment configVariable { "XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toStdString() };
+    testsupport::ScopedEnvironment dataVariable { "XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toStdString() };
     std::shared_ptr<fakeprocess::Log> log = std::make_shared<fakeprocess::Log>();
     std::unique_ptr<PluginCore> core;
     std::shared_ptr<FakePresetLibrary> library = std::make_shared<FakePresetLibrary>();

@@ -127,7 +127,7 @@ TEST_F (FrameTest, AMenuResultAfterTheEditorIsGoneDoesNothing)
     runFor (50);
     commands.sent.clear();
     window.reset();
-    editor.reset();
+    closeEditor();
     juce::PopupMenu::dismissAllActiveMenus();
     runFor (100);
     EXPECT_TRUE (commands.sent.empty());
@@ -215,7 +215,7 @@ TEST_F (FrameTest, WithAModalDialogUpPopupCommandsFallThrough)
 
     // Closing the editor leaves another instance's dialog alone.
     window.reset();
-    editor.reset();
+    closeEditor();
     runFor (50);
     EXPECT_NE (foreign.getComponent(), nullptr);
 }
@@ -236,7 +236,7 @@ TEST_F (FrameTest, AboutOpensAModalBoxThatTheEditorClosesWithItself)
 
     juce::Component::SafePointer<juce::Component> safeWindow (window);
     this->window.reset();
-    editor.reset();
+    closeEditor();
     EXPECT_EQ (safeWindow.getComponent(), nullptr);
     runFor (50);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);

@@ -6,6 +6,7 @@
 #include "kiv/GenericNameDialog.h"
 #include "kiv/KivModalDialogWindow.h"
 #include "kiv/PartsetSaving.h"
+#include "support/SaveTargets.h"
 
 using namespace frametest;
 
@@ -310,7 +311,7 @@ TEST_F (PopupTest, ClosingTheEditorKeepsWhatWasChosenInItsPopups)
     audition ("B");
     library->loads.clear();
     window.reset();
-    editor.reset();
+    closeEditor();
     EXPECT_TRUE (library->loads.isEmpty());
     EXPECT_EQ (library->programText, "B");
     EXPECT_EQ (library->listParses, 2);
@@ -343,8 +344,6 @@ namespace
 class PartsetSaveTest : public PopupTest
 {
 protected:
-    ~PartsetSaveTest() override { partsetsaving::streamFactory() = original; }
-
     GenericNameDialog* nameDialog()
     {
         auto* window = dynamic_cast<KivModalDialogWindow*> (modal());
@@ -386,18 +385,6 @@ protected:
     {
         return filesystem::fileFromPath (core->getFileSystem()->dataFolder ("Partsets")).getChildFile ("Block2");
     }
-
-    partsetsaving::StreamFactory original = partsetsaving::streamFactory();
-};
-
-// A stream whose writes fail, as on a full disk.
-class FailingStream : public juce::OutputStream
-{
-public:
-    void flush() override {}
-    bool setPosition (juce::int64) override { return false; }
-    juce::int64 getPosition() override { return 0; }
-    bool write (const void*, size_t) override { return false; }
 };
 } // namespace
 
@@ -467,12 +454,16 @@ TEST_F (PartsetSaveTest, AFailedWriteKeepsTheOldFileAndSaysSo)
     const auto file = folder().getChildFile ("Lift.xml");
     ASSERT_TRUE (folder().createDirectory().wasOk());
     ASSERT_TRUE (file.replaceWithText ("old"));
-    partsetsaving::streamFactory() = [] (const juce::File&) { return std::make_unique<FailingStream>(); };
 
     save ("Lift");
     ASSERT_NE (alert(), nullptr);
-    clickAlertButton ("Yes");
-    ASSERT_TRUE (runUntil ([&] { return alertMessage() == partsetsaving::writeFailedMessage; }));
+    bool failed = false;
+    {
+        const testsupport::SaveTarget::During fullDisk (testsupport::SaveTargetKind::fullDisk);
+        clickAlertButton ("Yes");
+        failed = runUntil ([&] { return alertMessage() == partsetsaving::writeFailedMessage; });
+    }
+    ASSERT_TRUE (failed);
     EXPECT_EQ (file.loadFileAsString(), "old");
     EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
@@ -502,4 +493,34 @@ TEST (PartsetFileTest, WritesNothingWithoutAFolderOrADocument)
     partsetsaving::writePartsetFile (scratch.getChildFile ("New").getFullPathName(), "Lift", "<Partset Name=\"Lift\"/>");
     EXPECT_EQ (scratch.getChildFile ("New/Lift.xml").loadFileAsString(), "<Partset Name=\"Lift\"/>");
     scratch.deleteRecursively();
+}
+
+// Partsets are saved as every user file is: through links, with long names, and
+// never at the cost of the old file.
+TEST (PartsetFileTest, SavesWhereAUserFileCanBeSavedAndKeepsTheOldFileOtherwise)
+{
+    for (const auto kind : testsupport::allSaveTargetKinds)
+    {
+        SCOPED_TRACE (testsupport::describe (kind));
+        const testsupport::SaveTarget place (kind, ".xml");
+        const auto name = place.getName().dropLastCharacters (4);
+        bool saved = true;
+        {
+            const auto condition = place.during();
+            try
+            {
+                partsetsaving::writePartsetFile (place.getFolder().getFullPathName(), name, "<Partset Name=\"Lift\"/>");
+            }
+            catch (const std::runtime_error& error)
+            {
+                EXPECT_STREQ (error.what(), partsetsaving::writeFailedMessage);
+                saved = false;
+            }
+        }
+        EXPECT_EQ (saved, place.saves());
+        EXPECT_EQ (place.content().loadFileAsString(),
+                   juce::String (place.saves() ? "<Partset Name=\"Lift\"/>" : testsupport::SaveTarget::oldContent));
+        EXPECT_TRUE (place.keptItsShape());
+        EXPECT_EQ (place.strayFiles(), 0);
+    }
 }

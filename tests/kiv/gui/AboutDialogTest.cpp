@@ -34,14 +34,18 @@ class AboutBoxTest : public KivGuiTest
 
 TEST_F (AboutBoxTest, TheTextFitsInsideTheBox)
 {
-    AboutDialogComponent about ("1.10.1", {});
-    EXPECT_EQ (about.getWidth(), 400);
-    EXPECT_EQ (about.getHeight(), 282);
-    const auto bounds = about.getTextBounds();
-    EXPECT_GE (bounds.getX(), 9.0f);
-    EXPECT_LE (bounds.getRight(), 9.0f + 380.0f);
-    EXPECT_LE (bounds.getBottom(), 282.0f);
-    EXPECT_LT (bounds.getY(), 124.0f);
+    // The plug-in's text and the standalone program's longer one.
+    for (const bool standalone : { false, true })
+    {
+        AboutDialogComponent about ("1.10.1", {}, standalone);
+        EXPECT_EQ (about.getWidth(), 400);
+        EXPECT_EQ (about.getHeight(), 282);
+        const auto bounds = about.getTextBounds();
+        EXPECT_GE (bounds.getX(), 9.0f) << standalone;
+        EXPECT_LE (bounds.getRight(), 9.0f + 380.0f) << standalone;
+        EXPECT_LE (bounds.getBottom(), 282.0f) << standalone;
+        EXPECT_LT (bounds.getY(), 124.0f) << standalone;
+    }
 }
 
 TEST_F (AboutBoxTest, AClickAnywhereClosesTheWindow)
@@ -50,7 +54,7 @@ TEST_F (AboutBoxTest, AClickAnywhereClosesTheWindow)
     picture.clear (picture.getBounds(), juce::Colour (0xff202020));
     for (const juce::Point<int> where : { juce::Point<int> (20, 20), juce::Point<int> (30, 130) })
     {
-        auto* about = new AboutDialogComponent ("1.10.1", picture);
+        auto* about = new AboutDialogComponent ("1.10.1", picture, false);
         juce::Component::SafePointer<juce::Component> window (KivModalDialogWindow::launchAsync (
             "About Velmora", about, nullptr, {}, juce::Colour (0xffc0c0c0), true, false, false,
             KivModalDialogWindow::closeButton));

@@ -1,0 +1,186 @@
+#include "standalone/StandaloneAppWindow.h"
+
+#include "core/plugin/PluginCore.h"
+#include "core/services/AppSettings.h"
+#include "kiv/KivModalDialogWindow.h"
+
+#include <iostream>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+constexpr int numChannels = 2;
+constexpr double startSampleRate = 44100.0;
+constexpr int startBlockSize = 512;
+
+// Takes the place of an editor that could not be built.
+class NoEditorMessage : public juce::Label
+{
+public:
+    NoEditorMessage() : juce::Label ({}, StandaloneAppWindow::noEditorMessage)
+    {
+        setJustificationType (juce::Justification::centred);
+        setSize (400, 80);
+    }
+};
+} // namespace
+
+StandaloneAppWindow::StandaloneAppWindow (const juce::String& title, juce::Colour background)
+    : StandaloneAppWindow (title, background, [] { return createPluginFilter(); })
+{
+}
+
+StandaloneAppWindow::StandaloneAppWindow (const juce::String& title, juce::Colour background,
+                                          const CoreFactory& makeCore)
+    : juce::DocumentWindow (title, background, juce::DocumentWindow::closeButton, true)
+{
+    setTitleBarHeight (titleBarHeight);
+    setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
+    build (makeCore);
+}
+
+void StandaloneAppWindow::build (const CoreFactory& makeCore)
+{
+    core.reset (makeCore != nullptr ? makeCore() : nullptr);
+    if (core == nullptr)
+    {
+        std::cerr << noCoreMessage << std::endl;
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+        {
+            app->setApplicationReturnValue (1);
+            app->systemRequestedQuit();
+        }
+        return;
+    }
+
+    core->setPlayHead (&transport);
+    if (auto* pluginCore = dynamic_cast<PluginCore*> (core.get()))
+        pluginCore->setStandaloneWindow (this);
+    auto* settings = getSettings();
+    core->setPlayConfigDetails (numChannels, numChannels, startSampleRate, startBlockSize);
+
+    deviceManager = std::make_unique<StandaloneDeviceManager>();
+    deviceManager->addAudioCallback (&transportCallback);
+    deviceManager->addMidiInputDeviceCallback ({}, &player);
+    player.setProcessor (core.get());
+    deviceManager->addChangeListener (this);
+
+    const auto savedSetup = AppSettings::getAudioSetup (settings);
+    deviceManager->initialise (core->getTotalNumInputChannels(), core->getTotalNumOutputChannels(), savedSetup.get(),
+                               true, {}, nullptr);
+    if (deviceManager->getCurrentAudioDevice() == nullptr)
+        std::cerr << noDeviceMessage << std::endl;
+
+    showContent();
+    placeWindow();
+}
+
+StandaloneAppWindow::~StandaloneAppWindow()
+{
+    // The settings dialog works on the device manager, which goes below.
+    if (auto* dialog = settingsWindow.getComponent())
+        delete dialog;
+
+    if (deviceManager != nullptr)
+    {
+        deviceManager->removeChangeListener (this);
+        deviceManager->removeMidiInputDeviceCallback ({}, &player);
+        deviceManager->removeAudioCallback (&transportCallback);
+        auto manager = std::move (deviceManager);
+        manager.reset();
+    }
+    deleteFilter();
+}
+
+void StandaloneAppWindow::deleteFilter()
+{
+    player.setProcessor (nullptr);
+    if (core != nullptr && getContentComponent() != nullptr)
+    {
+        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent()))
+            core->editorBeingDeleted (editor);
+        clearContentComponent();
+    }
+    auto gone = std::move (core);
+    gone.reset();
+}
+
+juce::PropertySet* StandaloneAppWindow::getSettings() const
+{
+    auto* callback = dynamic_cast<ProcessCoreCallback*> (core.get());
+    return callback != nullptr ? callback->getSettings() : nullptr;
+}
+
+void StandaloneAppWindow::showContent()
+{
+    // The core catches an editor that fails to build: the window then says so
+    // instead of standing empty, and the program runs on.
+    if (auto* editor = core->createEditorIfNeeded())
+        setContentOwned (editor, true);
+    else
+        setContentOwned (new NoEditorMessage(), true);
+}
+
+void StandaloneAppWindow::placeWindow()
+{
+    auto* settings = getSettings();
+    if (! AppSettings::hasWindowPosition (settings))
+    {
+        centreWithSize (getWidth(), getHeight());
+        return;
+    }
+    const auto saved = AppSettings::getWindowPosition (settings);
+    setBoundsConstrained (placeOnDisplay ({ saved.x, saved.y, getWidth(), getHeight() }));
+}
+
+juce::Rectangle<int> StandaloneAppWindow::placeOnDisplay (juce::Rectangle<int> bounds)
+{
+    // A position saved on a monitor that is gone would leave the window where
+    // nobody can reach it.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto titleBar = bounds.withHeight (titleBarHeight);
+    for (const auto& display : displays.displays)
+        if (display.userArea.intersects (titleBar))
+            return bounds;
+    const auto* nearest = displays.getDisplayForRect (bounds);
+    if (nearest == nullptr)
+        return bounds;
+    return bounds.constrainedWithin (nearest->userArea);
+}
+
+void StandaloneAppWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    // Also called while the window is built, before there is a core.
+    if (core == nullptr)
+        return;
+    const auto topLeft = getScreenPosition();
+    AppSettings::setWindowPosition (getSettings(), { topLeft.x, topLeft.y });
+}
+
+void StandaloneAppWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+void StandaloneAppWindow::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (deviceManager == nullptr || core == nullptr)
+        return;
+    const auto state = deviceManager->createStateXml();
+    AppSettings::setAudioSetup (getSettings(), state.get());
+}
+
+void StandaloneAppWindow::showAudioSettings (EditorBase*)
+{
+    if (deviceManager == nullptr)
+        return;
+    auto* selector = new juce::AudioDeviceSelectorComponent (*deviceManager, 0, numChannels, 0, numChannels, true,
+                                                             false, true, false);
+    selector->setSize (settingsWidth, settingsHeight);
+    settingsWindow = KivModalDialogWindow::launchAsync ("Audio & MIDI Configuration", selector, this, {},
+                                                        juce::Colour (dialogColour), true, false, false,
+                                                        KivModalDialogWindow::closeButton);
+}

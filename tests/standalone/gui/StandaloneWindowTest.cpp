@@ -1,0 +1,173 @@
+// The standalone main window in the test process: building it with and
+// without a core or an editor, where it goes on the screen, what it keeps in
+// the settings, and the audio settings dialog it opens for the editor.
+#include "core/services/AppSettings.h"
+#include "kiv/EditorBase.h"
+#include "kiv/KivModalDialogWindow.h"
+#include "standalone/StandaloneAppWindow.h"
+#include "standalone/TestCore.h"
+#include "support/GuiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testsupport::runFor;
+using testsupport::runUntil;
+using namespace standalonetest;
+
+namespace
+{
+const juce::Colour background (0xffc0c0c0);
+
+class StandaloneWindowTest : public ::testing::Test
+{
+protected:
+    StandaloneWindowTest() { AppSettings::getSettingsFileLocation().deleteFile(); }
+
+    ~StandaloneWindowTest() override
+    {
+        window.reset();
+        runFor (20);
+    }
+
+    StandaloneAppWindow& open (EditorKind kind = EditorKind::plain)
+    {
+        window = std::make_unique<StandaloneAppWindow> ("Velmora", background, coreWith (kind));
+        window->setVisible (true);
+        runFor (30);
+        return *window;
+    }
+
+    static int modalWindows()
+    {
+        int n = 0;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (dynamic_cast<KivModalDialogWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr)
+                ++n;
+        return n;
+    }
+
+    std::unique_ptr<StandaloneAppWindow> window;
+};
+} // namespace
+
+TEST_F (StandaloneWindowTest, AFactoryWithoutACoreLeavesAnEmptyWindowThatGoesCleanly)
+{
+    window = std::make_unique<StandaloneAppWindow> ("Velmora", background, [] { return nullptr; });
+    EXPECT_EQ (window->getCore(), nullptr);
+    EXPECT_EQ (window->getDeviceManager(), nullptr);
+    // Moves, device notices and settings requests find no core and no devices.
+    window->setTopLeftPosition (40, 50);
+    window->changeListenerCallback (nullptr);
+    window->showAudioSettings (nullptr);
+    EXPECT_EQ (window->getAudioSettingsWindow(), nullptr);
+    window.reset();
+    EXPECT_FALSE (AppSettings::getSettingsFileLocation().existsAsFile());
+}
+
+TEST_F (StandaloneWindowTest, AnEditorThatFailsToBuildLeavesAMessage)
+{
+    auto& w = open (EditorKind::failing);
+    ASSERT_NE (w.getCore(), nullptr);
+    auto* message = dynamic_cast<juce::Label*> (w.getContentComponent());
+    ASSERT_NE (message, nullptr);
+    EXPECT_EQ (message->getText(), StandaloneAppWindow::noEditorMessage);
+    EXPECT_GT (w.getHeight(), StandaloneAppWindow::titleBarHeight);
+    runFor (50);
+    window.reset();
+}
+
+TEST_F (StandaloneWindowTest, ShowsTheCoresEditorAndIsItsPlayHead)
+{
+    auto& w = open();
+    auto* editor = dynamic_cast<EditorBase*> (w.getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (w.getCore()->getPlayHead(), &w.getTransport());
+    EXPECT_EQ (editor->getStandaloneWindow(), &w);
+    EXPECT_NE (editor->getTempoWidget(), nullptr);
+    EXPECT_EQ (w.getContentComponent()->getWidth(), editor->getWidth());
+    EXPECT_EQ (w.getCore()->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (w.getCore()->getTotalNumOutputChannels(), 2);
+}
+
+TEST_F (StandaloneWindowTest, TheWindowGoesWhereItWasUnlessThatIsOffEveryScreen)
+{
+    struct Case
+    {
+        const char* name;
+        juce::var x, y;
+        bool centred;
+        juce::Point<int> expected; // when not centred
+    };
+    const Case cases[] = {
+        { "on screen", 100, 80, false, { 100, 80 } },
+        { "no y", 100, juce::var(), true, {} },
+        { "right of every screen", 5000, 80, false, {} },
+        { "above every screen", 100, -3000, false, {} },
+    };
+    for (const auto& c : cases)
+    {
+        {
+            auto settings = AppSettings::openSharedSettingsFile();
+            settings->removeValue ("windowX");
+            settings->removeValue ("windowY");
+            if (! c.x.isVoid())
+                settings->setValue ("windowX", c.x);
+            if (! c.y.isVoid())
+                settings->setValue ("windowY", c.y);
+            settings->saveIfNeeded();
+        }
+        auto& w = open();
+        const auto bounds = w.getScreenBounds();
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        ASSERT_NE (display, nullptr);
+        if (c.centred)
+            EXPECT_EQ (bounds.getCentre(), display->userArea.getCentre()) << c.name;
+        else if (c.expected != juce::Point<int>())
+            EXPECT_EQ (bounds.getPosition(), c.expected) << c.name;
+        else
+            EXPECT_TRUE (display->userArea.contains (bounds.withHeight (StandaloneAppWindow::titleBarHeight)))
+                << c.name << " " << bounds.toString();
+        window.reset();
+    }
+}
+
+TEST_F (StandaloneWindowTest, MovesAndDeviceChangesAreKeptInTheSettings)
+{
+    auto& w = open();
+    w.setTopLeftPosition (130, 90);
+    runFor (30);
+    const auto topLeft = w.getScreenPosition();
+    w.changeListenerCallback (w.getDeviceManager());
+    const bool hasSetup = w.getDeviceManager()->createStateXml() != nullptr;
+    window.reset();
+
+    const auto settings = AppSettings::openSettingsFile();
+    EXPECT_TRUE (AppSettings::hasWindowPosition (settings.get()));
+    EXPECT_EQ (AppSettings::getWindowPosition (settings.get()), (AppSettings::WindowPosition { topLeft.x, topLeft.y }));
+    EXPECT_EQ (AppSettings::getAudioSetup (settings.get()) != nullptr, hasSetup);
+}
+
+TEST_F (StandaloneWindowTest, TheAudioSettingsCommandOpensOneDialogThatTheWindowClosesWithItself)
+{
+    auto& w = open();
+    auto* editor = dynamic_cast<EditorBase*> (w.getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (editor->handleCommand (EditorBase::commandAudioSettings, 0));
+    ASSERT_TRUE (runUntil ([&] { return ! editor->canOpenPopup(); }));
+    EXPECT_FALSE (editor->handleCommand (EditorBase::commandAudioSettings, 0));
+    runFor (50);
+    EXPECT_EQ (modalWindows(), 1);
+    auto* dialog = dynamic_cast<KivModalDialogWindow*> (w.getAudioSettingsWindow());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Audio & MIDI Configuration");
+    EXPECT_EQ (dialog->getContentComponent()->getWidth(), StandaloneAppWindow::settingsWidth);
+
+    // The dialog works on the window's device manager: it goes first.
+    juce::Component::SafePointer<juce::Component> open (dialog);
+    window.reset();
+    EXPECT_EQ (open.getComponent(), nullptr);
+    runFor (30);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}

@@ -1,0 +1,147 @@
+// The standalone window on the test's JACK server: the JACK transport's tempo
+// reaches the core, device type switches while cycles run, and what the audio
+// thread does inside the window's audio callback.
+#include "core/services/AppSettings.h"
+#include "kiv/EditorBase.h"
+#include "standalone/StandaloneAppWindow.h"
+#include "standalone/TestCore.h"
+#include "support/AllocationCounter.h"
+#include "support/GuiTest.h"
+#include "support/JackServer.h"
+#include "support/JackTestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+using testsupport::runFor;
+using testsupport::runUntil;
+using namespace standalonetest;
+
+namespace
+{
+// Runs the window's audio callback with the thread marked real-time, and
+// counts the cycles.
+class RealtimeCallback : public juce::AudioIODeviceCallback
+{
+public:
+    explicit RealtimeCallback (juce::AudioIODeviceCallback& windowCallback) : inner (windowCallback) {}
+
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                           int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override
+    {
+        {
+            const testsupport::RealtimeScope realtime;
+            inner.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
+        }
+        ++cycles;
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override { inner.audioDeviceAboutToStart (device); }
+    void audioDeviceStopped() override { inner.audioDeviceStopped(); }
+
+    juce::AudioIODeviceCallback& inner;
+    std::atomic<int> cycles { 0 };
+};
+
+class StandaloneJackTest : public ::testing::Test
+{
+protected:
+    StandaloneJackTest()
+    {
+        AppSettings::getSettingsFileLocation().deleteFile();
+        // The saved set-up names JACK's "system" client for both directions.
+        auto settings = AppSettings::openSharedSettingsFile();
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "JACK");
+        setup.setAttribute ("audioOutputDeviceName", "system");
+        setup.setAttribute ("audioInputDeviceName", "system");
+        AppSettings::setAudioSetup (settings.get(), &setup);
+
+        master.becomeTimebaseMaster();
+        testsupport::JackTestClient::Position position;
+        position.bpm = 140.0;
+        position.bar = 3;
+        master.setPosition (position);
+        master.setRolling (true);
+
+        window = std::make_unique<StandaloneAppWindow> ("Velmora", juce::Colour (0xffc0c0c0), coreWith());
+        window->setVisible (true);
+    }
+
+    ~StandaloneJackTest() override
+    {
+        window.reset();
+        runFor (20);
+    }
+
+    ITransport& transport() { return *dynamic_cast<ITransport*> (window->getCore()); }
+    juce::AudioDeviceManager& devices() { return *window->getDeviceManager(); }
+
+    testsupport::JackTestClient master { "master", 0, 0 };
+    std::unique_ptr<StandaloneAppWindow> window;
+};
+} // namespace
+
+TEST_F (StandaloneJackTest, TheJackTransportsTempoReachesTheCore)
+{
+    ASSERT_NE (devices().getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (devices().getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (devices().getCurrentAudioDevice()->getName(), "system");
+    ASSERT_TRUE (runUntil ([&] { return transport().getTempo() == 140.0f; }, 10000));
+    EXPECT_FALSE (transport().isHostPlaying());
+    // A tempo set in the program lasts only until the next cycle.
+    transport().setTempo (90.0f);
+    runFor (100);
+    EXPECT_EQ (transport().getTempo(), 140.0f);
+
+    // The window saved the set-up it opened.
+    runFor (50);
+    const auto setup = AppSettings::getAudioSetup (AppSettings::openSharedSettingsFile().get());
+    ASSERT_NE (setup, nullptr);
+    EXPECT_EQ (setup->getStringAttribute ("deviceType"), "JACK");
+}
+
+TEST_F (StandaloneJackTest, DeviceTypeSwitchesWhileCyclesRun)
+{
+    ASSERT_TRUE (runUntil ([&] { return transport().getTempo() == 140.0f; }, 10000));
+    for (int i = 0; i < 20; ++i)
+    {
+        // Without a message in between, so that a new device may start
+        // before the window hears of the change; every other time with one.
+        devices().setCurrentAudioDeviceType ("ALSA", true);
+        if (i % 2 == 1)
+            runFor (10);
+        devices().setCurrentAudioDeviceType ("JACK", true);
+        testsupport::JackTestClient::Position position;
+        position.bpm = 100.0 + i;
+        master.setPosition (position);
+        runFor (i % 2 == 0 ? 0 : 30);
+    }
+    ASSERT_NE (devices().getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (runUntil ([&] { return transport().getTempo() == 119.0f; }, 10000));
+}
+
+TEST_F (StandaloneJackTest, TheAudioThreadNeitherAllocatesNorTakesOtherLocks)
+{
+    ASSERT_TRUE (runUntil ([&] { return transport().getTempo() == 140.0f; }, 10000));
+    RealtimeCallback realtime (window->getAudioCallback());
+    devices().removeAudioCallback (&window->getAudioCallback());
+    devices().addAudioCallback (&realtime);
+    runFor (200); // past the first cycles, which prepare the core
+    const auto allocations = testsupport::realtimeAllocationCount();
+    const auto locks = testsupport::realtimeMutexLockCount();
+    const int cycles = realtime.cycles.load();
+    ASSERT_TRUE (runUntil ([&] { return realtime.cycles.load() > cycles + 100; }, 10000));
+    devices().removeAudioCallback (&realtime);
+    const auto counted = (std::size_t) (realtime.cycles.load() - cycles);
+
+    EXPECT_EQ (testsupport::realtimeAllocationCount() - allocations, 0u);
+    // The player's own lock, its MIDI collector's and the core's callback
+    // lock: three a cycle, and nothing else.
+    EXPECT_EQ (testsupport::realtimeMutexLockCount() - locks, 3 * counted);
+    // The JACK transport was read on the way.
+    EXPECT_EQ (transport().getTempo(), 140.0f);
+    devices().addAudioCallback (&window->getAudioCallback());
+}
