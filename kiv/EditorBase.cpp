@@ -750,6 +750,16 @@ UndoHistory* EditorBase::getUndoHistory() const
 
 void EditorBase::closePopup (int which, bool apply)
 {
+    if (modalPresetManager != nullptr && (which == 0 || which == 1))
+    {
+        // Closed as the embedded one; its window goes without its callback,
+        // so that nothing more is applied when the user would have closed it.
+        std::unique_ptr<juce::Component> window (modalPresetManager.getComponent());
+        modalPresetManager = nullptr;
+        window->setVisible (false);
+        closePresetManager (modalPresetManagerContent, apply);
+        window.reset();
+    }
     if (presetManagerComponent != nullptr && (which == 0 || which == 1))
     {
         // Taken out first, so that whatever the closing sets off finds it closed.
@@ -806,10 +816,12 @@ bool EditorBase::openPresetManager (int mode)
         component->setSize (700, 400);
         const juce::String name = presetAttributes != nullptr ? presetAttributes->getName() : juce::String();
         auto* content = component.release();
-        launchedWindows.add (KivModalDialogWindow::launchAsync (
+        modalPresetManagerContent = content;
+        modalPresetManager = KivModalDialogWindow::launchAsync (
             presetManagerTitle (mode) + " (" + name + ")", content, this,
             std::make_shared<PresetManagerModalCloseCallback> (this, content), juce::Colour (0xffc0c0c0), true, true,
-            true, KivModalDialogWindow::closeButton));
+            true, KivModalDialogWindow::closeButton);
+        launchedWindows.add (modalPresetManager);
         return true;
     }
 
@@ -822,6 +834,11 @@ bool EditorBase::openPresetManager (int mode)
 
 void EditorBase::closePresetManager (PresetManagerPopup* component, bool apply)
 {
+    if (component != nullptr && component == modalPresetManagerContent)
+    {
+        modalPresetManager = nullptr;
+        modalPresetManagerContent = nullptr;
+    }
     if (component == nullptr || presetLibrary == nullptr)
         return;
     if (apply)

@@ -709,6 +709,8 @@ void PluginCore::handleMidiProgramChanges (const juce::MidiBuffer& midi)
 
 void PluginCore::loadLinkedProgram (int program)
 {
+    // A whole program comes in: an open browser goes first, applying nothing.
+    closeEditorPopups (false);
     presetManager->selectMidiProgram (program);
     refreshAfterLoad();
 }

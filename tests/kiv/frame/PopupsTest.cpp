@@ -6,7 +6,11 @@
 #include "kiv/GenericNameDialog.h"
 #include "kiv/KivModalDialogWindow.h"
 #include "kiv/PartsetSaving.h"
+#include "presets/PresetManager.h"
 #include "support/SaveTargets.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace frametest;
 
@@ -336,6 +340,50 @@ TEST_F (PopupTest, AHostStateRestoreIsNotUndoneByTheBrowserItCloses)
     // The browser closed (cancelled) before the restore, not after it.
     EXPECT_EQ (e.getPresetManagerComponent(), nullptr);
     EXPECT_FLOAT_EQ (core->getParameterValue (fakeprocess::gainId), 0.3f);
+}
+
+// A modal browser (Load by the setting, Save always) open while the host
+// restores its session from another thread: the restore closes it, applying
+// nothing, so a Cancel or Save pressed afterwards cannot undo the restore.
+TEST_F (PopupTest, AHostStateRestoreClosesAModalBrowserApplyingNothing)
+{
+    for (const int command : { 1024, 1025 })
+    {
+        SCOPED_TRACE (command == 1024 ? "load" : "save");
+        useCoresLibrary = true;
+        core->getSettings()->setValue ("ModalPresetBrowser", true);
+        auto& e = openWithBrowsers();
+        core->setParameterNotifyingHost (fakeprocess::gainId, 0.3f);
+        juce::MemoryBlock restored;
+        core->getStateInformation (restored);
+        core->setParameterNotifyingHost (fakeprocess::gainId, 1.0f);
+        const auto nameBefore = core->getPresetManager()->getAttributes().getName();
+
+        e.handleCommand (command, 0);
+        ASSERT_TRUE (runUntil ([&] { return modal() != nullptr; }));
+        presetManager->name = "Renamed";
+        presetManager->savedLocator = "[User]/Renamed.xml";
+        std::atomic<bool> done { false };
+        std::thread host ([&] {
+            core->setStateInformation (restored.getData(), (int) restored.getSize());
+            done = true;
+        });
+        const bool restoredInTime = runUntil ([&] { return done.load(); });
+        host.join();
+        ASSERT_TRUE (restoredInTime);
+        const bool dirtyAfterRestore = core->getDirtyState()->isDirty();
+
+        // The user presses Cancel (Load) or Save where a window is still there.
+        if (auto* window = modal())
+            window->exitModalState (command == 1024 ? 0 : 1);
+        runFor (100);
+        EXPECT_EQ (modal(), nullptr);
+        EXPECT_FLOAT_EQ (core->getParameterValue (fakeprocess::gainId), 0.3f);
+        EXPECT_EQ (core->getDirtyState()->isDirty(), dirtyAfterRestore);
+        EXPECT_EQ (core->getPresetManager()->getAttributes().getName(), nameBefore);
+        window.reset();
+        closeEditor();
+    }
 }
 
 //==============================================================================
