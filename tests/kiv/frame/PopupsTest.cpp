@@ -386,6 +386,40 @@ TEST_F (PopupTest, AHostStateRestoreClosesAModalBrowserApplyingNothing)
     }
 }
 
+// The Load browser previews a program without its program-change list and
+// OK's load of the same, unchanged program returns early; the list then comes
+// in when the frame applies the browser. MIDI program changes load the linked
+// programs from then on.
+TEST_F (PopupTest, AProgramChangeListTakenInTheLoadBrowserIsHeeded)
+{
+    useCoresLibrary = true;
+    auto& e = openWithBrowsers();
+    const auto presets = filesystem::fileFromPath (core->getFileSystem()->dataFolder ("Presets"));
+    ASSERT_TRUE (presets.getChildFile ("Seven.xml").replaceWithText (
+        "<Program Version=\"8\" Application=\"Velmora\" Name=\"Seven\"><Parameters Gain=\"0.7\"/></Program>"));
+    juce::String list ("<MIDIProgramChangeList Application=\"Velmora\" Version=\"1\"><Links>");
+    for (int n = 0; n < 128; ++n)
+        list << "<Link Name=\"\" Url=\"" << (n == 7 ? "[User]/Seven.xml" : "") << "\"/>";
+    ASSERT_TRUE (presets.getChildFile ("Set.xml").replaceWithText (
+        "<Program Version=\"8\" Application=\"Velmora\" Name=\"Set\"><Parameters Gain=\"0.25\"/>" + list
+        + "</Links></MIDIProgramChangeList></Program>"));
+    core->prepareToPlay (48000.0, 512);
+
+    e.handleCommand (1024, 0);
+    ASSERT_NE (e.getPresetManagerComponent(), nullptr);
+    ASSERT_TRUE (core->loadPreset ("[User]/Set.xml", false)); // the row's preview
+    ASSERT_TRUE (core->loadPreset ("[User]/Set.xml", true)); // OK
+    e.closePopup (1, true);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (1, 7), 0);
+    core->processBlock (buffer, midi);
+    EXPECT_TRUE (runUntil ([&] { return core->getPresetManager()->getAttributes().getName() == "Seven"; }, 5000));
+    EXPECT_FLOAT_EQ (core->getParameterValue (fakeprocess::gainId), 0.7f);
+}
+
 //==============================================================================
 namespace
 {
