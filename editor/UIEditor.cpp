@@ -11,8 +11,6 @@
 
 namespace
 {
-constexpr int rotaryClass = 1;
-constexpr int imagePanelClass = 24;
 constexpr int backgroundImage = 1;
 // Default of the output volume on its logarithmic scale (0 dB).
 constexpr float volumeDefault = 0.795399f;

@@ -46,27 +46,6 @@ constexpr int headerHeight = 28;
 constexpr int statusBarHeight = 22;
 constexpr int flashTicks = 5;
 
-enum ToolkitClassIds
-{
-    blockColourClass = 0,
-    rotaryClass = 1,
-    buttonClass = 2,
-    commandButtonClass = 3,
-    bigLabelClass = 4,
-    cpuMeterClass = 5,
-    polyMeterClass = 9,
-    radioButtonClass = 10,
-    partsetOpenClass = 12,
-    partsetSaveClass = 13,
-    undoRedoClass = 14,
-    textLabelClass = 15,
-    metroBoxClass = 16,
-    metroRadioClass = 22,
-    imagePanelClass = 24,
-    scaledImagePanelClass = 25,
-    svgButtonClass = 26
-};
-
 // The toolkit's images of the header and the status bar.
 enum ToolkitImageIds
 {
@@ -89,23 +68,23 @@ juce::AudioProcessor* requireProcessor (juce::AudioProcessor* processor)
 
 void registerToolkitClasses (WidgetClassRegistry& classes)
 {
-    registerWidgetClass (classes, buttonClass, &createWidgetInstance<KivButton>);
-    registerWidgetClass (classes, commandButtonClass, &createWidgetInstance<CommandButton>);
-    registerWidgetClass (classes, blockColourClass, &createWidgetInstance<BlockColourWidget>);
-    registerWidgetClass (classes, bigLabelClass, &createWidgetInstance<BigLabel>);
-    registerWidgetClass (classes, rotaryClass, &createWidgetInstance<KivRotary>);
-    registerWidgetClass (classes, polyMeterClass, &createWidgetInstance<PolyMeterWidget>);
-    registerWidgetClass (classes, cpuMeterClass, &createWidgetInstance<CPUMeterWidget>);
-    registerWidgetClass (classes, partsetOpenClass, &createWidgetInstance<PartsetOpen>);
-    registerWidgetClass (classes, partsetSaveClass, &createWidgetInstance<PartsetSave>);
-    registerWidgetClass (classes, undoRedoClass, &createWidgetInstance<UndoRedoButton>);
-    registerWidgetClass (classes, radioButtonClass, &createWidgetInstance<KivRadioButton>);
-    registerWidgetClass (classes, textLabelClass, &createWidgetInstance<MetroTextLabel>);
-    registerWidgetClass (classes, metroBoxClass, &createWidgetInstance<MetroBox>);
-    registerWidgetClass (classes, metroRadioClass, &createWidgetInstance<MetroRadioButton>);
-    registerWidgetClass (classes, imagePanelClass, &createWidgetInstance<ImagePanel>);
-    registerWidgetClass (classes, scaledImagePanelClass, &createWidgetInstance<ScaledImagePanel>);
-    registerWidgetClass (classes, svgButtonClass, &createWidgetInstance<SVGButton>);
+    registerWidgetClass (classes, EditorBase::buttonClass, &createWidgetInstance<KivButton>);
+    registerWidgetClass (classes, EditorBase::commandButtonClass, &createWidgetInstance<CommandButton>);
+    registerWidgetClass (classes, EditorBase::blockColourClass, &createWidgetInstance<BlockColourWidget>);
+    registerWidgetClass (classes, EditorBase::bigLabelClass, &createWidgetInstance<BigLabel>);
+    registerWidgetClass (classes, EditorBase::rotaryClass, &createWidgetInstance<KivRotary>);
+    registerWidgetClass (classes, EditorBase::polyMeterClass, &createWidgetInstance<PolyMeterWidget>);
+    registerWidgetClass (classes, EditorBase::cpuMeterClass, &createWidgetInstance<CPUMeterWidget>);
+    registerWidgetClass (classes, EditorBase::partsetOpenClass, &createWidgetInstance<PartsetOpen>);
+    registerWidgetClass (classes, EditorBase::partsetSaveClass, &createWidgetInstance<PartsetSave>);
+    registerWidgetClass (classes, EditorBase::undoRedoClass, &createWidgetInstance<UndoRedoButton>);
+    registerWidgetClass (classes, EditorBase::radioButtonClass, &createWidgetInstance<KivRadioButton>);
+    registerWidgetClass (classes, EditorBase::textLabelClass, &createWidgetInstance<MetroTextLabel>);
+    registerWidgetClass (classes, EditorBase::metroBoxClass, &createWidgetInstance<MetroBox>);
+    registerWidgetClass (classes, EditorBase::metroRadioClass, &createWidgetInstance<MetroRadioButton>);
+    registerWidgetClass (classes, EditorBase::imagePanelClass, &createWidgetInstance<ImagePanel>);
+    registerWidgetClass (classes, EditorBase::scaledImagePanelClass, &createWidgetInstance<ScaledImagePanel>);
+    registerWidgetClass (classes, EditorBase::svgButtonClass, &createWidgetInstance<SVGButton>);
 }
 } // namespace
 
@@ -226,7 +205,7 @@ EditorBase::~EditorBase()
 
     closeAllModalDialogs();
     // What was chosen in an open pop-up is kept.
-    closePopup (0, true);
+    closePopup (allPopups, true);
 
     juce::PopupMenu::dismissAllActiveMenus();
     stopTimer();
@@ -495,7 +474,7 @@ bool EditorBase::handleCommand (int command, int argument)
         case commandAbout:
             if (! canOpenPopup())
                 break;
-            closePopup (0, false);
+            closePopup (allPopups, false);
             showAbout();
             return true;
         case commandUserManual:
@@ -510,7 +489,7 @@ bool EditorBase::handleCommand (int command, int argument)
                 break;
             // Given again, the command closes the browser with what was chosen.
             const bool wasOpen = presetManagerComponent != nullptr;
-            closePopup (0, true);
+            closePopup (allPopups, true);
             if (! wasOpen)
                 openPresetManager (0);
             return true;
@@ -519,19 +498,19 @@ bool EditorBase::handleCommand (int command, int argument)
         case commandMidiProgramList:
             if (! canOpenPopup())
                 break;
-            closePopup (0, true);
+            closePopup (allPopups, true);
             openPresetManager (command == commandSavePreset ? 1 : 2);
             return true;
         case commandOpenPartsets:
         {
             const bool wasOpen = partsetBrowser != nullptr;
-            closePopup (0, true);
+            closePopup (allPopups, true);
             if (! wasOpen && canOpenPopup())
                 openPartsetBrowser (argument);
             return true;
         }
         case commandSavePartset:
-            closePopup (0, true);
+            closePopup (allPopups, true);
             if (canOpenPopup())
                 showSavePartsetDialog (argument);
             return true;
@@ -567,12 +546,12 @@ bool EditorBase::keyPressed (const juce::KeyPress& key)
     }
     if (key.getKeyCode() == juce::KeyPress::escapeKey && hasModifiers (mods, false, false, false))
     {
-        closePopup (0, false);
+        closePopup (allPopups, false);
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::returnKey && hasModifiers (mods, false, false, false))
     {
-        closePopup (0, true);
+        closePopup (allPopups, true);
         return true;
     }
     if (isLetter (key, 'z') && hasModifiers (mods, false, true, false))
@@ -750,7 +729,7 @@ UndoHistory* EditorBase::getUndoHistory() const
 
 void EditorBase::closePopup (int which, bool apply)
 {
-    if (modalPresetManager != nullptr && (which == 0 || which == 1))
+    if (modalPresetManager != nullptr && (which == allPopups || which == presetManagerPopup))
     {
         // Closed as the embedded one; its window goes without its callback,
         // so that nothing more is applied when the user would have closed it.
@@ -760,7 +739,7 @@ void EditorBase::closePopup (int which, bool apply)
         closePresetManager (modalPresetManagerContent, apply);
         window.reset();
     }
-    if (presetManagerComponent != nullptr && (which == 0 || which == 1))
+    if (presetManagerComponent != nullptr && (which == allPopups || which == presetManagerPopup))
     {
         // Taken out first, so that whatever the closing sets off finds it closed.
         std::unique_ptr<PresetManagerPopup> component (std::move (presetManagerComponent));
@@ -769,7 +748,7 @@ void EditorBase::closePopup (int which, bool apply)
         component.reset();
         leaveEmbeddedPopup();
     }
-    if (partsetBrowser != nullptr && (which == 0 || which == 2))
+    if (partsetBrowser != nullptr && (which == allPopups || which == partsetBrowserPopup))
     {
         std::unique_ptr<PartsetBrowserPopup> browser (std::move (partsetBrowser));
         browser->setVisible (false);

@@ -76,6 +76,28 @@ public:
         redoButtonId = 1031
     };
 
+    // The toolkit's widget classes, by class id.
+    enum WidgetClasses
+    {
+        blockColourClass = 0,
+        rotaryClass = 1,
+        buttonClass = 2,
+        commandButtonClass = 3,
+        bigLabelClass = 4,
+        cpuMeterClass = 5,
+        polyMeterClass = 9,
+        radioButtonClass = 10,
+        partsetOpenClass = 12,
+        partsetSaveClass = 13,
+        undoRedoClass = 14,
+        textLabelClass = 15,
+        metroBoxClass = 16,
+        metroRadioClass = 22,
+        imagePanelClass = 24,
+        scaledImagePanelClass = 25,
+        svgButtonClass = 26
+    };
+
     // Commands the frame sends or handles.
     enum Commands
     {

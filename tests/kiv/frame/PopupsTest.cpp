@@ -189,7 +189,7 @@ TEST_F (PopupTest, ANarrowEditorWidensForTheEmbeddedBrowserAndShrinksBack)
     e.handleCommand (1024, 0);
     EXPECT_EQ (e.getWidth(), 700);
     EXPECT_EQ (e.getHeight(), 400);
-    e.closePopup (1, false);
+    e.closePopup (EditorBase::presetManagerPopup, false);
     EXPECT_EQ (e.getWidth(), 600);
     EXPECT_EQ (e.getHeight(), 500);
 }
@@ -254,7 +254,7 @@ TEST_F (PopupTest, TheProgramChangeListIsTakenOnApply)
         EXPECT_EQ (presetManager->args.mode, 2);
         if (withLink)
             presetManager->links[3] = { "Dub", "[User]/Dub.xml" };
-        e.closePopup (0, true);
+        e.closePopup (EditorBase::allPopups, true);
         EXPECT_EQ (library->links[3].url, withLink ? "[User]/Dub.xml" : "");
         EXPECT_EQ (library->loaderWakes, withLink ? 1 : 0);
     }
@@ -409,7 +409,7 @@ TEST_F (PopupTest, AProgramChangeListTakenInTheLoadBrowserIsHeeded)
     ASSERT_NE (e.getPresetManagerComponent(), nullptr);
     ASSERT_TRUE (core->loadPreset ("[User]/Set.xml", false)); // the row's preview
     ASSERT_TRUE (core->loadPreset ("[User]/Set.xml", true)); // OK
-    e.closePopup (1, true);
+    e.closePopup (EditorBase::presetManagerPopup, true);
 
     juce::AudioBuffer<float> buffer (2, 512);
     buffer.clear();
