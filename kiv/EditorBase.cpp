@@ -214,7 +214,7 @@ EditorBase::~EditorBase()
 
     closeAllModalDialogs();
     // What was chosen in an open pop-up is kept.
-    closePopup (0, true);
+    closePopup (allPopups, true);
 
     juce::PopupMenu::dismissAllActiveMenus();
     stopTimer();
@@ -487,14 +487,14 @@ bool EditorBase::handleCommand (int command, int argument)
         case commandAbout:
             if (! canOpenPopup())
                 break;
-            closePopup (0, false);
+            closePopup (allPopups, false);
             showAbout();
             return true;
         case commandAudioSettings:
             // Only the standalone program has audio settings to open.
             if (standaloneWindow == nullptr || ! canOpenPopup())
                 break;
-            closePopup (0, false);
+            closePopup (allPopups, false);
             openAudioSettings();
             return true;
         case commandUserManual:
@@ -509,7 +509,7 @@ bool EditorBase::handleCommand (int command, int argument)
                 break;
             // Given again, the command closes the browser with what was chosen.
             const bool wasOpen = presetManagerComponent != nullptr;
-            closePopup (0, true);
+            closePopup (allPopups, true);
             if (! wasOpen)
                 openPresetManager (0);
             return true;
@@ -518,19 +518,19 @@ bool EditorBase::handleCommand (int command, int argument)
         case commandMidiProgramList:
             if (! canOpenPopup())
                 break;
-            closePopup (0, true);
+            closePopup (allPopups, true);
             openPresetManager (command == commandSavePreset ? 1 : 2);
             return true;
         case commandOpenPartsets:
         {
             const bool wasOpen = partsetBrowser != nullptr;
-            closePopup (0, true);
+            closePopup (allPopups, true);
             if (! wasOpen && canOpenPopup())
                 openPartsetBrowser (argument);
             return true;
         }
         case commandSavePartset:
-            closePopup (0, true);
+            closePopup (allPopups, true);
             if (canOpenPopup())
                 showSavePartsetDialog (argument);
             return true;
@@ -566,12 +566,12 @@ bool EditorBase::keyPressed (const juce::KeyPress& key)
     }
     if (key.getKeyCode() == juce::KeyPress::escapeKey && hasModifiers (mods, false, false, false))
     {
-        closePopup (0, false);
+        closePopup (allPopups, false);
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::returnKey && hasModifiers (mods, false, false, false))
     {
-        closePopup (0, true);
+        closePopup (allPopups, true);
         return true;
     }
     if (isLetter (key, 'z') && hasModifiers (mods, false, true, false))
@@ -757,7 +757,17 @@ UndoHistory* EditorBase::getUndoHistory() const
 
 void EditorBase::closePopup (int which, bool apply)
 {
-    if (presetManagerComponent != nullptr && (which == 0 || which == 1))
+    if (modalPresetManager != nullptr && (which == allPopups || which == presetManagerPopup))
+    {
+        // Closed as the embedded one; its window goes without its callback,
+        // so that nothing more is applied when the user would have closed it.
+        std::unique_ptr<juce::Component> window (modalPresetManager.getComponent());
+        modalPresetManager = nullptr;
+        window->setVisible (false);
+        closePresetManager (modalPresetManagerContent, apply);
+        window.reset();
+    }
+    if (presetManagerComponent != nullptr && (which == allPopups || which == presetManagerPopup))
     {
         // Taken out first, so that whatever the closing sets off finds it closed.
         std::unique_ptr<PresetManagerPopup> component (std::move (presetManagerComponent));
@@ -766,7 +776,7 @@ void EditorBase::closePopup (int which, bool apply)
         component.reset();
         leaveEmbeddedPopup();
     }
-    if (partsetBrowser != nullptr && (which == 0 || which == 2))
+    if (partsetBrowser != nullptr && (which == allPopups || which == partsetBrowserPopup))
     {
         std::unique_ptr<PartsetBrowserPopup> browser (std::move (partsetBrowser));
         browser->setVisible (false);
@@ -813,10 +823,12 @@ bool EditorBase::openPresetManager (int mode)
         component->setSize (700, 400);
         const juce::String name = presetAttributes != nullptr ? presetAttributes->getName() : juce::String();
         auto* content = component.release();
-        launchedWindows.add (KivModalDialogWindow::launchAsync (
+        modalPresetManagerContent = content;
+        modalPresetManager = KivModalDialogWindow::launchAsync (
             presetManagerTitle (mode) + " (" + name + ")", content, this,
             std::make_shared<PresetManagerModalCloseCallback> (this, content), juce::Colour (0xffc0c0c0), true, true,
-            true, KivModalDialogWindow::closeButton));
+            true, KivModalDialogWindow::closeButton);
+        launchedWindows.add (modalPresetManager);
         return true;
     }
 
@@ -829,6 +841,11 @@ bool EditorBase::openPresetManager (int mode)
 
 void EditorBase::closePresetManager (PresetManagerPopup* component, bool apply)
 {
+    if (component != nullptr && component == modalPresetManagerContent)
+    {
+        modalPresetManager = nullptr;
+        modalPresetManagerContent = nullptr;
+    }
     if (component == nullptr || presetLibrary == nullptr)
         return;
     if (apply)

@@ -303,6 +303,9 @@ private:
     bool backupDirty = false;
     juce::String browserFolder;
     std::unique_ptr<PresetManagerPopup> presetManagerComponent;
+    // The preset manager's window when it opened modal, and its content.
+    juce::Component::SafePointer<juce::Component> modalPresetManager;
+    PresetManagerPopup* modalPresetManagerContent = nullptr;
     std::unique_ptr<PartsetBrowserPopup> partsetBrowser;
 
     bool sizeSaved = false;

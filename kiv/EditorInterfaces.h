@@ -5,12 +5,18 @@
 
 class ImageTable;
 
-// Closes the editor's pop-ups: which 0 both, 1 the preset manager, 2 the
-// partset browser; apply keeps what was chosen in them, else the state from
-// before they opened comes back.
+// Closes the editor's pop-ups (which: one of Popups); apply keeps what was
+// chosen in them, else the state from before they opened comes back.
 class PopupDialogController
 {
 public:
+    enum Popups
+    {
+        allPopups = 0,
+        presetManagerPopup = 1,
+        partsetBrowserPopup = 2
+    };
+
     virtual ~PopupDialogController() = default;
     virtual void closePopup (int which, bool apply) = 0;
     // False while any modal window is up.

@@ -33,7 +33,8 @@ public:
     // Loads a program text as the current program; invalid text is reported
     // to the user by the library and changes nothing.
     virtual void loadProgramText (const juce::String& text, const juce::String& locator, bool rememberAsSaved,
-                                  bool clearCompare, bool flag) = 0;
+                                  bool clearCompare, bool readMidiList) = 0;
+    // (readMidiList: the program's MIDI program-change list is read as well.)
     // The bank restored from the host state; empty when none.
     virtual juce::String getHostBankText() = 0;
     virtual MidiProgramLinks getMidiProgramLinks() = 0;

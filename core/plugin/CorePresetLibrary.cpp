@@ -5,133 +5,92 @@
 #include "presets/PresetManager.h"
 #include "presets/PresetNavigator.h"
 
-#include <stdexcept>
-
+// The core makes its preset manager, navigator and partset manager before any
+// editor and keeps them until it goes.
 CorePresetLibrary::CorePresetLibrary (PluginCore& coreToUse) : core (coreToUse) {}
 
-juce::ChangeBroadcaster* CorePresetLibrary::getPresetBroadcaster()
-{
-    return core.getPresetManager();
-}
+juce::ChangeBroadcaster* CorePresetLibrary::getPresetBroadcaster() { return core.getPresetManager(); }
 
-PresetAttributes* CorePresetLibrary::getAttributes()
-{
-    auto* presets = core.getPresetManager();
-    return presets != nullptr ? &presets->getAttributes() : nullptr;
-}
+PresetAttributes* CorePresetLibrary::getAttributes() { return &core.getPresetManager()->getAttributes(); }
 
 juce::String CorePresetLibrary::getProgramText (bool includeMidiList)
 {
-    auto* presets = core.getPresetManager();
-    return presets != nullptr ? presets->getProgramText (includeMidiList) : juce::String();
+    return core.getPresetManager()->getProgramText (includeMidiList);
 }
 
-juce::String CorePresetLibrary::getSavedProgramText()
-{
-    auto* presets = core.getPresetManager();
-    return presets != nullptr ? presets->getSavedProgramText() : juce::String();
-}
+juce::String CorePresetLibrary::getSavedProgramText() { return core.getPresetManager()->getSavedProgramText(); }
 
 void CorePresetLibrary::setSavedProgramText (const juce::String& text)
 {
-    if (auto* presets = core.getPresetManager())
-        presets->setSavedProgramText (text);
+    core.getPresetManager()->setSavedProgramText (text);
 }
 
-juce::String CorePresetLibrary::getCompareText()
-{
-    auto* presets = core.getPresetManager();
-    return presets != nullptr ? presets->getCompareText() : juce::String();
-}
+juce::String CorePresetLibrary::getCompareText() { return core.getPresetManager()->getCompareText(); }
 
-void CorePresetLibrary::setCompareText (const juce::String& text)
-{
-    if (auto* presets = core.getPresetManager())
-        presets->setCompareText (text);
-}
+void CorePresetLibrary::setCompareText (const juce::String& text) { core.getPresetManager()->setCompareText (text); }
 
-void CorePresetLibrary::clearCompareText()
-{
-    if (auto* presets = core.getPresetManager())
-        presets->clearCompareText();
-}
+void CorePresetLibrary::clearCompareText() { core.getPresetManager()->clearCompareText(); }
 
 void CorePresetLibrary::loadProgramText (const juce::String& text, const juce::String& locator, bool rememberAsSaved,
-                                         bool clearCompare, bool flag)
+                                         bool clearCompare, bool readMidiList)
 {
-    if (auto* presets = core.getPresetManager())
-        presets->loadProgramText (text, locator, rememberAsSaved, clearCompare, flag);
+    core.getPresetManager()->loadProgramText (text, locator, rememberAsSaved, clearCompare, readMidiList);
+    if (readMidiList)
+        startLoaderWhenLinked();
 }
 
-juce::String CorePresetLibrary::getHostBankText()
-{
-    auto* presets = core.getPresetManager();
-    return presets != nullptr ? presets->getHostBankText() : juce::String();
-}
+juce::String CorePresetLibrary::getHostBankText() { return core.getPresetManager()->getHostBankText(); }
 
-MidiProgramLinks CorePresetLibrary::getMidiProgramLinks()
-{
-    auto* presets = core.getPresetManager();
-    return presets != nullptr ? presets->getMidiProgramLinks() : MidiProgramLinks();
-}
+MidiProgramLinks CorePresetLibrary::getMidiProgramLinks() { return core.getPresetManager()->getMidiProgramLinks(); }
 
 void CorePresetLibrary::setMidiProgramLinks (const MidiProgramLinks& links)
 {
-    if (auto* presets = core.getPresetManager())
-        presets->setMidiProgramLinks (links);
+    core.getPresetManager()->setMidiProgramLinks (links);
+    startLoaderWhenLinked();
 }
 
-bool CorePresetLibrary::hasMidiProgramLinks()
-{
-    auto* presets = core.getPresetManager();
-    return presets != nullptr && presets->hasMidiProgramLinks();
-}
+bool CorePresetLibrary::hasMidiProgramLinks() { return core.getPresetManager()->hasMidiProgramLinks(); }
 
 void CorePresetLibrary::parseMidiProgramList()
 {
-    if (auto* presets = core.getPresetManager())
-        presets->parseMidiProgramList();
+    core.getPresetManager()->parseMidiProgramList();
+    startLoaderWhenLinked();
 }
 
 juce::String CorePresetLibrary::createPartsetXml (const PartsetDescriptor& descriptor, const juce::String& name)
 {
-    auto* presets = core.getPresetManager();
-    return presets != nullptr ? presets->createPartsetXml (descriptor, name) : juce::String();
+    return core.getPresetManager()->createPartsetXml (descriptor, name);
 }
 
 void CorePresetLibrary::setPresetList (const juce::StringArray& locators)
 {
-    if (auto* navigator = core.getPresetNavigator())
-        navigator->setPresetList (locators);
+    core.getPresetNavigator()->setPresetList (locators);
 }
 
 PartsetDescriptor CorePresetLibrary::getPartsetDescriptor (int partsetId)
 {
-    auto* partsets = core.getPartsetManager();
-    if (partsets == nullptr)
-        throw std::runtime_error ("Invalid partsetId");
-    return partsets->getDescriptor (partsetId);
+    return core.getPartsetManager()->getDescriptor (partsetId);
 }
 
 juce::StringArray CorePresetLibrary::getDeletedFactoryPartsets (const juce::String& category)
 {
-    auto* partsets = core.getPartsetManager();
-    return partsets != nullptr ? partsets->getDeletedFactoryPartsets (category) : juce::StringArray();
+    return core.getPartsetManager()->getDeletedFactoryPartsets (category);
 }
 
 void CorePresetLibrary::setDeletedFactoryPartsets (const juce::String& category, const juce::StringArray& names)
 {
-    if (auto* partsets = core.getPartsetManager())
-        partsets->setDeletedFactoryPartsets (category, names);
+    core.getPartsetManager()->setDeletedFactoryPartsets (category, names);
 }
 
 juce::String CorePresetLibrary::getFactoryPartsetsText (const juce::String& category)
 {
-    auto* partsets = core.getPartsetManager();
-    return partsets != nullptr ? partsets->getFactoryPartsetsText (category) : juce::String();
+    return core.getPartsetManager()->getFactoryPartsetsText (category);
 }
 
-void CorePresetLibrary::notifyPresetLoaderThread()
+void CorePresetLibrary::notifyPresetLoaderThread() { core.notifyPresetLoaderThread(); }
+
+void CorePresetLibrary::startLoaderWhenLinked()
 {
-    core.notifyPresetLoaderThread();
+    if (core.getPresetManager()->hasMidiProgramLinks())
+        core.notifyPresetLoaderThread();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The preset library as the editor frame uses it, over the core's preset
-// manager, preset navigator and partset registry. Message thread only.
+// manager, preset navigator and partset registry. Whichever call gives the
+// current program MIDI program links starts the core's preset loader, which
+// program changes need. Message thread only.
 
 #include "kiv/PresetLibraryAccess.h"
 
@@ -22,7 +24,7 @@ public:
     void setCompareText (const juce::String& text) override;
     void clearCompareText() override;
     void loadProgramText (const juce::String& text, const juce::String& locator, bool rememberAsSaved,
-                          bool clearCompare, bool flag) override;
+                          bool clearCompare, bool readMidiList) override;
     juce::String getHostBankText() override;
     MidiProgramLinks getMidiProgramLinks() override;
     void setMidiProgramLinks (const MidiProgramLinks& links) override;
@@ -37,5 +39,8 @@ public:
     void notifyPresetLoaderThread() override;
 
 private:
+    // Starts the preset loader when the current program has links.
+    void startLoaderWhenLinked();
+
     PluginCore& core;
 };

@@ -50,13 +50,6 @@ constexpr int continuousHostSteps = 9999999;
 // host's buffer lacks, at least this many whatever the prepared block size.
 constexpr int minimumScratchSamples = 4096;
 
-constexpr int commandPreviousPreset = 1002;
-constexpr int commandNextPreset = 1003;
-constexpr int commandNewProgram = 1004;
-constexpr int commandMidiLearnOn = 1007;
-constexpr int commandMidiLearnOff = 1008;
-constexpr int commandCompare = 1023;
-
 constexpr int programFormatVersion = 8;
 constexpr int loaderStopMilliseconds = 1000;
 constexpr int warningIcon = 2;
@@ -237,8 +230,6 @@ void PluginCore::build (const ProcessFactory& makeProcess)
 }
 
 //==============================================================================
-// Steps that later subsystems fill in.
-
 void PluginCore::createPresetLibrary()
 {
     partsetManager = std::make_unique<PartsetManager> (settings.get(), fileSystem.get());
@@ -474,27 +465,27 @@ bool PluginCore::handleCommand (int command, int argument)
 {
     switch (command)
     {
-        case commandPreviousPreset:
-        case commandNextPreset:
+        case EditorBase::commandPreviousProgram:
+        case EditorBase::commandNextProgram:
         {
             closeEditorPopups (false);
             const auto current = presetManager->getAttributes().getLocator();
-            const auto neighbour = command == commandPreviousPreset ? presetNavigator->getPreviousPreset (current)
+            const auto neighbour = command == EditorBase::commandPreviousProgram ? presetNavigator->getPreviousPreset (current)
                                                                     : presetNavigator->getNextPreset (current);
             if (neighbour.isNotEmpty())
                 loadPreset (neighbour, true);
             return true;
         }
-        case commandNewProgram:
+        case EditorBase::commandNewPreset:
             closeEditorPopups (false);
             newPreset();
             return true;
-        case commandMidiLearnOn:
-        case commandMidiLearnOff:
+        case EditorBase::commandStartMidiLearn:
+        case EditorBase::commandStopMidiLearn:
             closeEditorPopups (true);
-            setMidiLearnMode (command == commandMidiLearnOn);
+            setMidiLearnMode (command == EditorBase::commandStartMidiLearn);
             return true;
-        case commandCompare:
+        case EditorBase::commandCompare:
             closeEditorPopups (true);
             // Compare applies a whole program: no block in the middle of it.
             suspendProcessing (true);
@@ -526,7 +517,7 @@ void PluginCore::setMidiLearnMode (bool on)
 
 void PluginCore::closeEditorPopups (bool apply)
 {
-    runWithOpenEditor ([apply] (EditorBase& editor) { editor.closePopup (0, apply); });
+    runWithOpenEditor ([apply] (EditorBase& editor) { editor.closePopup (EditorBase::allPopups, apply); });
 }
 
 MidiControlConfig* PluginCore::getMidiControlConfig() { return midiLearn.get(); }
@@ -710,6 +701,8 @@ void PluginCore::handleMidiProgramChanges (const juce::MidiBuffer& midi)
 
 void PluginCore::loadLinkedProgram (int program)
 {
+    // A whole program comes in: an open browser goes first, applying nothing.
+    closeEditorPopups (false);
     presetManager->selectMidiProgram (program);
     refreshAfterLoad();
 }

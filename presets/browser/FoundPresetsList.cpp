@@ -119,19 +119,10 @@ void FoundPresetsList::startSearch (const juce::String& searchText)
     startThread();
 }
 
-void FoundPresetsList::searchNow (const juce::String& searchText, std::vector<PresetDescriptor>& results)
+void FoundPresetsList::searchNow (const juce::String& searchText)
 {
     takeBrowserServices();
-    const auto searchTerms = splitSearchTerms (searchText);
-    if (defaultDocument != nullptr)
-        listFactoryPresets (searchTerms, settings, defaultDocument->getXml(), results);
-    appendRows (results);
-    results.clear();
-    listHostBankPresets (searchTerms, hostBankText, results);
-    appendRows (results);
-    results.clear();
-    visitedFolders.clear();
-    searchFolder (searchTerms, "[User]");
+    searchLibrary (splitSearchTerms (searchText));
 }
 
 void FoundPresetsList::run()
@@ -147,43 +138,33 @@ void FoundPresetsList::run()
         mode = searchMode;
     }
 
-    std::vector<PresetDescriptor> found;
-    if (mode == 1)
+    if (mode == 0)
     {
-        if (fileSystem == nullptr)
-            return;
-        FoundPresetsCallback callback (*this);
-        presetfinder::search (*fileSystem, shownText, {}, found, &callback);
-        if (! threadShouldExit())
-            addFoundBatch (found);
+        searchLibrary (searchTerms);
         return;
     }
-
-    if (const auto* factoryBank = defaultDocument != nullptr ? defaultDocument->getXml() : nullptr)
-    {
-        if (threadShouldExit())
-            return;
-        listFactoryPresets (searchTerms, settings, factoryBank, found);
-        if (threadShouldExit())
-            return;
-        addFoundBatch (found);
-        found.clear();
-    }
-    if (hostBankText.isNotEmpty())
-    {
-        if (threadShouldExit())
-            return;
-        listHostBankPresets (searchTerms, hostBankText, found);
-        if (threadShouldExit())
-            return;
-        addFoundBatch (found);
-        found.clear();
-    }
+    if (fileSystem == nullptr)
+        return;
+    std::vector<PresetDescriptor> found;
+    FoundPresetsCallback callback (*this);
+    presetfinder::search (*fileSystem, shownText, {}, found, &callback);
     if (! threadShouldExit())
-    {
-        visitedFolders.clear();
-        searchFolder (searchTerms, "[User]");
-    }
+        addFoundBatch (found);
+}
+
+void FoundPresetsList::searchLibrary (const juce::StringArray& searchTerms)
+{
+    std::vector<PresetDescriptor> found;
+    if (defaultDocument != nullptr)
+        listFactoryPresets (searchTerms, settings, defaultDocument->getXml(), found);
+    if (threadShouldExit())
+        return;
+    listHostBankPresets (searchTerms, hostBankText, found);
+    if (threadShouldExit())
+        return;
+    addFoundBatch (found);
+    visitedFolders.clear();
+    searchFolder (searchTerms, "[User]");
 }
 
 void FoundPresetsList::searchFolder (const juce::StringArray& searchTerms, const juce::String& folderLocator)

@@ -58,7 +58,7 @@ public:
     void startSearch (const juce::String& searchText);
     // The search of startSearch, done at once on the calling (message) thread;
     // the caller refreshes the list afterwards.
-    void searchNow (const juce::String& searchText, std::vector<PresetDescriptor>& results);
+    void searchNow (const juce::String& searchText);
     // Asks the thread to stop and waits for it.
     void stopSearch();
     bool isSearching() const { return isThreadRunning(); }
@@ -111,6 +111,8 @@ public:
 
 private:
     void run() override;
+    // The factory bank, the host's bank and the user library, searched.
+    void searchLibrary (const juce::StringArray& searchTerms);
     void searchFolder (const juce::StringArray& searchTerms, const juce::String& folderLocator);
     // Reads what the thread needs of the browser while the thread is stopped.
     void takeBrowserServices();

@@ -44,7 +44,7 @@ bool PartsetTreeView::keyPressed (const juce::KeyPress& key)
     {
         // Closing deletes this tree: nothing may touch it afterwards.
         if (popupController != nullptr)
-            popupController->closePopup (2, true);
+            popupController->closePopup (PopupDialogController::partsetBrowserPopup, true);
         return true;
     }
     if (key == juce::KeyPress::deleteKey || key == juce::KeyPress::backspaceKey)
@@ -224,13 +224,13 @@ void PartsetBrowserComponent::buttonClicked (juce::Button* button)
 void PartsetBrowserComponent::closeWithOk()
 {
     if (popupController != nullptr)
-        popupController->closePopup (2, true);
+        popupController->closePopup (PopupDialogController::partsetBrowserPopup, true);
 }
 
 void PartsetBrowserComponent::closeWithCancel()
 {
     if (popupController != nullptr)
-        popupController->closePopup (2, false);
+        popupController->closePopup (PopupDialogController::partsetBrowserPopup, false);
 }
 
 juce::Image PartsetBrowserComponent::getImage (int id) const

@@ -24,5 +24,5 @@ void closePresetBrowser (bool modal, juce::Component* anchor, PopupDialogControl
         return;
     }
     if (popupController != nullptr)
-        popupController->closePopup (1, apply);
+        popupController->closePopup (PopupDialogController::presetManagerPopup, apply);
 }

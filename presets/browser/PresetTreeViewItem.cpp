@@ -230,7 +230,7 @@ void PresetTreeViewItem::itemSelectionChanged (bool isNowSelected)
                 owner->updateOkButton();
                 return;
             }
-            list->searchNow (name, found);
+            list->searchNow (name);
             break;
         default:
             break;

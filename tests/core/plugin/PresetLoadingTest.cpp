@@ -618,8 +618,8 @@ TEST_F (PresetLoadingTest, DestroyingTheCoreWithALoadPendingNeitherWaitsNorTouch
     ASSERT_TRUE (core->loadPreset ("[User]/Set.xml", true));
     core->prepareToPlay (48000.0, 512);
 
-    // A restore posts the closing of the browsers; the program change posts
-    // its load. Neither has run when the host deletes the plug-in.
+    // The program change posts its load, which has not run when the host
+    // deletes the plug-in.
     const auto chunk = state (*core);
     core->setStateInformation (chunk.getData(), (int) chunk.getSize());
     renderProgramChanges ({ 7 });

@@ -6,7 +6,11 @@
 #include "kiv/GenericNameDialog.h"
 #include "kiv/KivModalDialogWindow.h"
 #include "kiv/PartsetSaving.h"
+#include "presets/PresetManager.h"
 #include "support/SaveTargets.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace frametest;
 
@@ -185,7 +189,7 @@ TEST_F (PopupTest, ANarrowEditorWidensForTheEmbeddedBrowserAndShrinksBack)
     e.handleCommand (1024, 0);
     EXPECT_EQ (e.getWidth(), 700);
     EXPECT_EQ (e.getHeight(), 400);
-    e.closePopup (1, false);
+    e.closePopup (EditorBase::presetManagerPopup, false);
     EXPECT_EQ (e.getWidth(), 600);
     EXPECT_EQ (e.getHeight(), 500);
 }
@@ -250,7 +254,7 @@ TEST_F (PopupTest, TheProgramChangeListIsTakenOnApply)
         EXPECT_EQ (presetManager->args.mode, 2);
         if (withLink)
             presetManager->links[3] = { "Dub", "[User]/Dub.xml" };
-        e.closePopup (0, true);
+        e.closePopup (EditorBase::allPopups, true);
         EXPECT_EQ (library->links[3].url, withLink ? "[User]/Dub.xml" : "");
         EXPECT_EQ (library->loaderWakes, withLink ? 1 : 0);
     }
@@ -336,6 +340,84 @@ TEST_F (PopupTest, AHostStateRestoreIsNotUndoneByTheBrowserItCloses)
     // The browser closed (cancelled) before the restore, not after it.
     EXPECT_EQ (e.getPresetManagerComponent(), nullptr);
     EXPECT_FLOAT_EQ (core->getParameterValue (fakeprocess::gainId), 0.3f);
+}
+
+// A modal browser (Load by the setting, Save always) open while the host
+// restores its session from another thread: the restore closes it, applying
+// nothing, so a Cancel or Save pressed afterwards cannot undo the restore.
+TEST_F (PopupTest, AHostStateRestoreClosesAModalBrowserApplyingNothing)
+{
+    for (const int command : { 1024, 1025 })
+    {
+        SCOPED_TRACE (command == 1024 ? "load" : "save");
+        useCoresLibrary = true;
+        core->getSettings()->setValue ("ModalPresetBrowser", true);
+        auto& e = openWithBrowsers();
+        core->setParameterNotifyingHost (fakeprocess::gainId, 0.3f);
+        juce::MemoryBlock restored;
+        core->getStateInformation (restored);
+        core->setParameterNotifyingHost (fakeprocess::gainId, 1.0f);
+        const auto nameBefore = core->getPresetManager()->getAttributes().getName();
+
+        e.handleCommand (command, 0);
+        ASSERT_TRUE (runUntil ([&] { return modal() != nullptr; }));
+        presetManager->name = "Renamed";
+        presetManager->savedLocator = "[User]/Renamed.xml";
+        std::atomic<bool> done { false };
+        std::thread host ([&] {
+            core->setStateInformation (restored.getData(), (int) restored.getSize());
+            done = true;
+        });
+        const bool restoredInTime = runUntil ([&] { return done.load(); });
+        host.join();
+        ASSERT_TRUE (restoredInTime);
+        const bool dirtyAfterRestore = core->getDirtyState()->isDirty();
+
+        // The user presses Cancel (Load) or Save where a window is still there.
+        if (auto* window = modal())
+            window->exitModalState (command == 1024 ? 0 : 1);
+        runFor (100);
+        EXPECT_EQ (modal(), nullptr);
+        EXPECT_FLOAT_EQ (core->getParameterValue (fakeprocess::gainId), 0.3f);
+        EXPECT_EQ (core->getDirtyState()->isDirty(), dirtyAfterRestore);
+        EXPECT_EQ (core->getPresetManager()->getAttributes().getName(), nameBefore);
+        window.reset();
+        closeEditor();
+    }
+}
+
+// The Load browser previews a program without its program-change list and
+// OK's load of the same, unchanged program returns early; the list then comes
+// in when the frame applies the browser. MIDI program changes load the linked
+// programs from then on.
+TEST_F (PopupTest, AProgramChangeListTakenInTheLoadBrowserIsHeeded)
+{
+    useCoresLibrary = true;
+    auto& e = openWithBrowsers();
+    const auto presets = filesystem::fileFromPath (core->getFileSystem()->dataFolder ("Presets"));
+    ASSERT_TRUE (presets.getChildFile ("Seven.xml").replaceWithText (
+        "<Program Version=\"8\" Application=\"Velmora\" Name=\"Seven\"><Parameters Gain=\"0.7\"/></Program>"));
+    juce::String list ("<MIDIProgramChangeList Application=\"Velmora\" Version=\"1\"><Links>");
+    for (int n = 0; n < 128; ++n)
+        list << "<Link Name=\"\" Url=\"" << (n == 7 ? "[User]/Seven.xml" : "") << "\"/>";
+    ASSERT_TRUE (presets.getChildFile ("Set.xml").replaceWithText (
+        "<Program Version=\"8\" Application=\"Velmora\" Name=\"Set\"><Parameters Gain=\"0.25\"/>" + list
+        + "</Links></MIDIProgramChangeList></Program>"));
+    core->prepareToPlay (48000.0, 512);
+
+    e.handleCommand (1024, 0);
+    ASSERT_NE (e.getPresetManagerComponent(), nullptr);
+    ASSERT_TRUE (core->loadPreset ("[User]/Set.xml", false)); // the row's preview
+    ASSERT_TRUE (core->loadPreset ("[User]/Set.xml", true)); // OK
+    e.closePopup (EditorBase::presetManagerPopup, true);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (1, 7), 0);
+    core->processBlock (buffer, midi);
+    EXPECT_TRUE (runUntil ([&] { return core->getPresetManager()->getAttributes().getName() == "Seven"; }, 5000));
+    EXPECT_FLOAT_EQ (core->getParameterValue (fakeprocess::gainId), 0.7f);
 }
 
 //==============================================================================

@@ -35,8 +35,7 @@ TEST_F (FoundPresetsListTest, SearchListsFactoryThenEachFolderBeforeItsSubFolder
 
     // The same search done at once on the message thread.
     b.list->clearRows();
-    std::vector<PresetDescriptor> found;
-    b.list->searchNow ("", found);
+    b.list->searchNow ("");
     b.list->refreshRows();
     EXPECT_EQ (b.listedLocators(), expected);
 

@@ -607,7 +607,7 @@ TEST_F (PartsetBrowserFrameTest, AnAnswerAfterTheBrowserClosedDoesNothing)
         ASSERT_TRUE (runUntil ([] { return openAlert() != nullptr; }));
 
         // The core closes the browsers, as on a host state restore.
-        editor->closePopup (0, juce::String (how).contains ("OK"));
+        editor->closePopup (EditorBase::allPopups, juce::String (how).contains ("OK"));
         EXPECT_EQ (browser(), nullptr);
         answerAlert ("Yes");
         EXPECT_TRUE (user.existsAsFile());

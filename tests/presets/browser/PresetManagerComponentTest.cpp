@@ -23,6 +23,16 @@
 
 namespace
 {
+// Whether a thread of this process goes by the name (the search thread's is
+// "PresetSearch").
+bool hasThreadNamed (const juce::String& name)
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+            return true;
+    return false;
+}
+
 using testsupport::GuiDriver;
 using testsupport::runFor;
 using testsupport::runUntil;
@@ -670,8 +680,9 @@ TEST_F (PresetBrowserWindowTest, ClosingDuringASearchStopsIt)
     auto& browser = openEmbedded (0);
     browser.getSearchField()->setText ("P", false);
     GuiDriver::click (*browser.getSearchButton());
-    runFor (5);
+    ASSERT_TRUE (list (browser).isSearching());
     window.reset();
+    EXPECT_FALSE (hasThreadNamed ("PresetSearch"));
     runFor (50);
 }
 
