@@ -1,0 +1,84 @@
+#pragma once
+
+// The step row of a whole-number sequence (the looper's repeats, length and
+// offset): each step an integer of the row's range drawn as a bar scaled to
+// the range. A press or drag sets the step under the mouse from the mouse
+// height (Ctrl or Alt: the row's default); a fast drag fills the steps it
+// skipped; the link copies an edit into all 32 steps; each wheel event moves
+// the step under the mouse by one and is an undo step of its own.
+// Message thread only.
+
+#include "editor/SequenceRow.h"
+
+#include <array>
+#include <cstdint>
+
+class ClosedIntegerBuffer;
+
+class IntSeq : public SequenceRow
+{
+public:
+    class StepSeq : public juce::Component
+    {
+    public:
+        // True when the value changed.
+        bool setValue (std::int32_t newValue);
+        std::int32_t getValue() const { return value; }
+        // One past the largest value; a range end below 2 counts as 2.
+        void setRangeEnd (int end) { rangeEnd = end; }
+        int getRangeEnd() const { return rangeEnd; }
+        void setImageTable (ImageTable* table) { images = table; }
+        // The frame the next paint draws; -1 for an empty cell.
+        int frame() const;
+        void paint (juce::Graphics& g) override;
+
+    private:
+        std::int32_t value = 0;
+        int rangeEnd = 1;
+        juce::Image image;
+        ImageTable* images = nullptr;
+    };
+
+    IntSeq();
+
+    // rangeStart is the smallest value, rangeEnd one past the largest.
+    void setRange (int start, int end);
+    int getRangeStart() const { return rangeStart; }
+    int getRangeEnd() const { return rangeEnd; }
+    void setDefaultValue (int value) { defaultValue = value; }
+    int getDefaultValue() const { return defaultValue; }
+
+    // A value brought into the range.
+    std::int32_t limit (std::int64_t v) const;
+    // The edit value at a mouse height.
+    std::int32_t valueFromHeight (int y) const;
+    // "%i" in text mode 1, a note length in mode 3 (values 0..20); else "".
+    juce::String valueText (std::int32_t v) const;
+
+    const StepSeq* getCell (int step) const { return cells[(size_t) step]; }
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+private:
+    void createCells() override;
+    void updateCells() override;
+    void setCellImageTable (ImageTable* images) override;
+    bool isPatternOfRow (const InternalParameter& value) const override;
+    bool isSamePattern (const InternalParameter& a, const InternalParameter& b) const override;
+
+    ClosedIntegerBuffer& values();
+    std::int32_t stepValue (int step);
+    void sendValueText (int step);
+
+    std::array<StepSeq*, maxSteps> cells {};
+    int rangeStart = 1;
+    int rangeEnd = 10;
+    int defaultValue = 0;
+    int lastStep = 0;
+    std::int32_t lastValue = 0;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+// The master grid: 7 rows (the blocks in engine order: looper, filter 1,
+// filter 2, distortion, gate, pan, delay) of 32 on/off cells. A press toggles
+// the cell under the mouse; a drag paints the state the press gave along the
+// pressed row only, from the pressed column to the column under the mouse. A
+// cell is on when its value is above 0, as the processor plays it; the grid
+// writes 1 or 0. Message thread only.
+
+#include "editor/SequenceRow.h"
+
+#include <array>
+
+class MetaSeq : public SequenceRow
+{
+public:
+    static constexpr int numRows = 7;
+    static constexpr int rowHeight = 13;
+
+    // One cell: the block's on-marker image while on, nothing while off.
+    class StepSeq : public juce::Component
+    {
+    public:
+        explicit StepSeq (int imageId);
+        bool setOn (bool newState);
+        bool isOn() const { return on; }
+        void setImageTable (ImageTable* table) { images = table; }
+        void paint (juce::Graphics& g) override;
+
+    private:
+        bool on = false;
+        int imageId;
+        juce::Image image;
+        ImageTable* images = nullptr;
+    };
+
+    MetaSeq();
+
+    // The grid row under a mouse y: y / 13 within 0..6.
+    static int rowAt (int y);
+
+    const StepSeq* getCell (int row, int step) const { return cells[(size_t) (row * maxSteps + step)]; }
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+private:
+    void createCells() override {}
+    void updateCells() override;
+    void setCellImageTable (ImageTable* images) override;
+    bool isPatternOfRow (const InternalParameter& value) const override;
+    bool isSamePattern (const InternalParameter& a, const InternalParameter& b) const override;
+
+    std::array<StepSeq*, numRows * maxSteps> cells {};
+    int pressStep = 0;
+    int pressRow = 0;
+    bool paintValue = false;
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+// What the four step-sequencer rows (FloatSeq, IntSeq, BoolSeq, MetaSeq) have
+// in common: the 14-pixel step pitch, the number of active steps from the
+// block's steps parameter, the link to all 32 steps, the row's own copy of its
+// sequence and how every edit is written back, and the undo record of an edit.
+//
+// A row edits its copy of the pattern and hands it to the core after every
+// change; the release records one undo step (none when the pattern did not
+// change). A row opens no host gesture and takes no part in MIDI learn.
+// Pattern values are brought into the row's range before they are drawn,
+// formatted or used in arithmetic; the stored pattern changes only where the
+// user edits it. Message thread only.
+
+#include "core/model/UndoStepCreator.h"
+#include "core/model/UsesParameters.h"
+#include "kiv/Widget.h"
+#include "kiv/WidgetMixins.h"
+
+#include <cstring>
+#include <memory>
+
+class IValueIndicatorUpdater;
+class ImageTable;
+
+class SequenceRow : public Widget, public UsesParameters, public CanUndo
+{
+public:
+    static constexpr int stepWidth = 14;
+    static constexpr int maxSteps = 32;
+
+    // The parameters and cell images of one sequence; -1 where it has none.
+    struct RowInfo
+    {
+        int sequence;
+        int stepsParameter;
+        int linkParameter;
+        int cellImage;
+        int centredCellImage;
+    };
+    // Null for an id that is not a sequence.
+    static const RowInfo* findRowInfo (int sequenceId);
+
+    // The step under a mouse x: (x - 1) / 14 truncated toward zero, then 0 .. stepCount - 1.
+    static int stepAt (int x, int stepCount);
+
+    ~SequenceRow() override;
+
+    int getStepCount() const { return stepCount; }
+    bool isLinked() const { return linked; }
+    // The row's own copy of its sequence; null before postInitialise.
+    const InternalParameter* getPattern() const { return pattern.get(); }
+
+    // The value indicator that hovering and editing write into (FloatSeq, IntSeq).
+    void setIndicator (IValueIndicatorUpdater* updater, int widgetId);
+    IValueIndicatorUpdater* getIndicatorUpdater() const { return indicatorUpdater; }
+    int getIndicatorId() const { return indicatorId; }
+    void setTextMode (int mode) { textMode = mode; }
+    int getTextMode() const { return textMode; }
+
+    // The class's default size; the arguments are ignored.
+    void initialise (int width, int height) override;
+    void postInitialise() override;
+    void exposedParameterChanged (int id, float value) override;
+    void internalParameterChanged (int id, const InternalParameter& value) override;
+    void paint (juce::Graphics& g) override;
+
+protected:
+    SequenceRow (int backgroundImageId, int width, int height);
+
+    // The cells as child components (MetaSeq makes them in its constructor).
+    virtual void createCells() = 0;
+    // Cell visibility from stepCount and cell values from the pattern.
+    virtual void updateCells() = 0;
+    virtual void setCellImageTable (ImageTable* images) = 0;
+    // The pattern type of the row, and bitwise equality of two of them (so
+    // that a pattern holding a NaN still equals itself).
+    virtual bool isPatternOfRow (const InternalParameter& value) const = 0;
+    virtual bool isSamePattern (const InternalParameter& a, const InternalParameter& b) const = 0;
+
+    // Edit cycle: the pattern before the edit, the write-back after every
+    // change, and the undo record at the end.
+    void beginEdit();
+    void publishPattern();
+    void finishEdit (bool mergeable);
+
+    // The text to the value indicator, when there is one.
+    void sendIndicatorText (const char* text);
+
+    const RowInfo* info = nullptr;
+    std::unique_ptr<InternalParameter> pattern;
+    UndoStepCreator undoSnapshot;
+    int stepCount = 16;
+    bool linked = false;
+
+private:
+    std::unique_ptr<InternalParameter> patternBeforeEdit;
+    IValueIndicatorUpdater* indicatorUpdater = nullptr;
+    int indicatorId = 0;
+    int textMode = 0;
+    int backgroundImage;
+    int defaultWidth, defaultHeight;
+};
+
+// Bitwise equality of two step buffers of one type.
+template <typename Buffer>
+bool sameBufferBits (const InternalParameter& a, const InternalParameter& b)
+{
+    const auto* x = dynamic_cast<const Buffer*> (&a);
+    const auto* y = dynamic_cast<const Buffer*> (&b);
+    return x != nullptr && y != nullptr
+           && std::memcmp (x->getValues().data(), y->getValues().data(), sizeof (x->getValues())) == 0;
+}
