@@ -2,6 +2,7 @@
 
 #include "core/model/InternalParameter.h"
 #include "editor/EffectImages.h"
+#include "editor/PatternGenerator.h"
 #include "kiv/ImagePanel.h"
 #include "kiv/KivRotary.h"
 #include "presets/browser/BrowserPopups.h"
@@ -18,7 +19,9 @@ constexpr int backgroundImage = 1;
 constexpr float volumeDefault = 0.795399f;
 } // namespace
 
-UIEditor::UIEditor (const EditorContext& context) : EditorBase (context)
+UIEditor::UIEditor (const EditorContext& context)
+    : EditorBase (context),
+      patternGenerator (std::make_unique<PatternGenerator> (parameterGetter, parameterChanger, undoHandler))
 {
     setPopupFactories (makeBrowserPopupFactories());
     for (const auto& entry : effectimages::table())
@@ -50,9 +53,9 @@ void UIEditor::buildMainPanel()
     addOutputKnob (volumeKnobId, parameterid::OutputVolume, 705, volumeDefault, "volume");
 }
 
-bool UIEditor::handleUnknownCommand (int, int)
+bool UIEditor::handleUnknownCommand (int command, int)
 {
-    return false;
+    return patternGenerator->handleCommand (command);
 }
 
 void UIEditor::onExposedParameterChanged (int, float) {}

@@ -8,7 +8,10 @@
 
 #include "kiv/EditorBase.h"
 
+#include <memory>
+
 class ImagePanel;
+class PatternGenerator;
 
 class UIEditor : public EditorBase
 {
@@ -31,9 +34,12 @@ public:
     void addOptionsMenuItems (juce::PopupMenu& menu) override;
 
     ImagePanel* getMainPanel() const { return mainPanel; }
+    // The seqgen commands' generators.
+    PatternGenerator& getPatternGenerator() { return *patternGenerator; }
 
 private:
     void buildMainPanel();
 
     ImagePanel* mainPanel = nullptr;
+    std::unique_ptr<PatternGenerator> patternGenerator;
 };
