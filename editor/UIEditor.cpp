@@ -3,6 +3,7 @@
 #include "core/model/InternalParameter.h"
 #include "editor/EffectImages.h"
 #include "editor/PatternGenerator.h"
+#include "editor/RowSettings.h"
 #include "kiv/ImagePanel.h"
 #include "kiv/KivRotary.h"
 #include "presets/browser/BrowserPopups.h"
@@ -58,7 +59,10 @@ bool UIEditor::handleUnknownCommand (int command, int)
     return patternGenerator->handleCommand (command);
 }
 
-void UIEditor::onExposedParameterChanged (int, float) {}
+void UIEditor::onExposedParameterChanged (int id, float value)
+{
+    rowsettings::followTextMode (*this, id, value);
+}
 void UIEditor::onInternalParameterChanged (int, const InternalParameter&) {}
 void UIEditor::presetChanged() {}
 

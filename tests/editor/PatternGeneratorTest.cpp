@@ -188,3 +188,21 @@ TEST (PatternGenerators, DrawOrdersDensitiesAndWalks)
         }
     }
 }
+
+// The editor draws from a generator of its own: draws of other threads from
+// the process-wide generator do not reach it (nor it theirs).
+TEST_F (PatternGeneratorTest, TheEditorsDrawsAreItsOwn)
+{
+    open();
+    std::vector<std::unique_ptr<InternalParameter>> results;
+    for (int round = 0; round < 2; ++round)
+    {
+        ui().getPatternGenerator().setSeed (99);
+        for (int i = 0; i < 10 * round; ++i)
+            juce::Random::getSystemRandom().nextInt();
+        EXPECT_TRUE (core->handleCommand (20126, 0));
+        results.emplace_back (core->getInternalValue (Fltr1CutoffSeq).clone());
+        core->undo();
+    }
+    EXPECT_TRUE (results[0]->isEqual (*results[1]));
+}

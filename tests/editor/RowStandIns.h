@@ -12,7 +12,7 @@
 #include "kiv/WidgetClassRegistry.h"
 namespace rowstest
 {
-inline void buildStandIns (UIEditor& e)
+inline void buildStandIns (UIEditor& e, IValueIndicatorUpdater* indicators)
 {
     if (e.findWidget (20122) != nullptr)
         return;
@@ -51,7 +51,7 @@ inline void buildStandIns (UIEditor& e)
         e.createWidget (1027, w.cls, w.id, w.p, w.x, w.y, 0, 0);
     for (int i = 0; i < 7; ++i)
         e.createWidget (1027, 61687, 20257 + i, {}, 72, 16 + 13 * (i + 1), 0, 0);
-    rowsettings::applyRowSettings (e, nullptr);
+    rowsettings::applyRowSettings (e, indicators);
     rowsettings::wirePlayLamps (e);
     rowsettings::applyTextModes (e);
 }

@@ -8,6 +8,7 @@
 #include "core/model/UndoHistory.h"
 #include "core/plugin/PluginCore.h"
 #include "core/services/AppSettings.h"
+#include "editor/IValueIndicatorUpdater.h"
 #include "editor/UIEditor.h"
 #include "kiv/Widget.h"
 #include "processor/ClosedBoolBuffer.h"
@@ -49,6 +50,14 @@ inline const juce::ModifierKeys ctrl { juce::ModifierKeys::ctrlModifier };
 inline const juce::ModifierKeys alt { juce::ModifierKeys::altModifier };
 inline const juce::ModifierKeys shift { juce::ModifierKeys::shiftModifier };
 
+// The texts the rows send to the value indicators (until the editor shows them).
+class RecordingIndicators : public IValueIndicatorUpdater
+{
+public:
+    void setIndicatorText (int widgetId, const char* text) override { texts[widgetId] = text; }
+    std::map<int, juce::String> texts;
+};
+
 class RowsTest : public ::testing::Test
 {
 public:
@@ -83,7 +92,7 @@ public:
         window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         window->setTopLeftPosition (20, 20);
         window->setVisible (true);
-        buildStandIns (*effectEditor);
+        buildStandIns (*effectEditor, &indicators);
         runFor (50);
         return *effectEditor;
     }
@@ -180,6 +189,8 @@ public:
         settle();
     }
 
+    juce::String indicatorText (int id) { return indicators.texts[id]; }
+
     int undoSteps() { return core->getUndoHistory()->getPosition(); }
 
     // The x of the middle of a step.
@@ -187,6 +198,7 @@ public:
 
     std::unique_ptr<PluginCore> core;
     GestureCounter gestures;
+    RecordingIndicators indicators;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::Component> window;
 };

@@ -380,3 +380,26 @@ TEST_F (SequenceRowsTest, EditsUndoAsOneStepAndTheCoresEchoChangesNothing)
     EXPECT_TRUE (gestures.begins.empty());
     EXPECT_TRUE (gestures.ends.empty());
 }
+
+// An integer row paints with its own range from the start, and a range too
+// small to scale by counts as 0..1.
+TEST_F (SequenceRowsTest, IntegerCellsScaleByTheRowsRangeFromTheStart)
+{
+    auto& e = open();
+    ClosedIntegerBuffer values (5);
+    setSequence (LoopRptsSeq, values);
+    auto* fresh = dynamic_cast<IntSeq*> (e.createWidget (EditorBase::mainPanelId, 61682, 29999,
+                                                         { LoopRptsSeq, LoopRptsLink, LoopSteps }, 85, 160, 0, 0));
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_EQ (fresh->getCell (0)->getRangeEnd(), fresh->getRangeEnd());
+    EXPECT_EQ (fresh->getCell (0)->frame(), 5 * 119 / (fresh->getRangeEnd() - 1));
+    fresh->createComponentSnapshot (fresh->getLocalBounds());
+
+    fresh->setRange (0, 1);
+    EXPECT_EQ (fresh->getCell (0)->getRangeEnd(), 1);
+    EXPECT_EQ (fresh->getCell (0)->getValue(), 0);
+    fresh->setRange (-10, 0);
+    for (int s = 0; s < 32; ++s)
+        EXPECT_GE (fresh->getCell (s)->frame(), -1);
+    fresh->createComponentSnapshot (fresh->getLocalBounds());
+}
