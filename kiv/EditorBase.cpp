@@ -28,6 +28,7 @@
 #include "kiv/ProgramNameComponent.h"
 #include "kiv/ScaledImagePanel.h"
 #include "kiv/SVGManager.h"
+#include "kiv/ToolkitClassIds.h"
 #include "kiv/ToolkitImages.h"
 #include "kiv/UndoRedoButton.h"
 #include "kiv/WidgetManager.h"
@@ -45,27 +46,6 @@ constexpr int headerOffset = 48;
 constexpr int headerHeight = 28;
 constexpr int statusBarHeight = 22;
 constexpr int flashTicks = 5;
-
-enum ToolkitClassIds
-{
-    blockColourClass = 0,
-    rotaryClass = 1,
-    buttonClass = 2,
-    commandButtonClass = 3,
-    bigLabelClass = 4,
-    cpuMeterClass = 5,
-    polyMeterClass = 9,
-    radioButtonClass = 10,
-    partsetOpenClass = 12,
-    partsetSaveClass = 13,
-    undoRedoClass = 14,
-    textLabelClass = 15,
-    metroBoxClass = 16,
-    metroRadioClass = 22,
-    imagePanelClass = 24,
-    scaledImagePanelClass = 25,
-    svgButtonClass = 26
-};
 
 // The toolkit's images of the header and the status bar.
 enum ToolkitImageIds

@@ -159,6 +159,13 @@ void KivButton::setImages (int offImage, int onImage, int downImage, int overIma
     repaint();
 }
 
+void KivButton::setImageAreas (const juce::Rectangle<int>& newSource, const juce::Rectangle<int>& newDestination)
+{
+    source = newSource;
+    destination = newDestination;
+    repaint();
+}
+
 int KivButton::currentImageId() const
 {
     if (isPressed())

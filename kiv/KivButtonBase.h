@@ -26,6 +26,10 @@ public:
     static bool isOnValue (float value);
 
     void setToggleOnRelease (bool onRelease) { toggleOnRelease = onRelease; }
+    // Where the MIDI-learn overlay is drawn.
+    void setOverlayArea (const juce::Rectangle<int>& area) { overlayArea = area; }
+    const juce::Rectangle<int>& getOverlayArea() const { return overlayArea; }
+    const juce::Rectangle<int>& getMidiLearnTextArea() const { return midiLearnTextArea; }
     bool getState() const { return state; }
     bool isPressed() const { return pressed; }
     bool isHovered() const { return hover; }
@@ -74,6 +78,10 @@ public:
     void setImages (int offImage, int onImage, int downImage, int overImage);
     // The image the next paint draws.
     int currentImageId() const;
+    // The part of each image drawn and where in the button it goes.
+    void setImageAreas (const juce::Rectangle<int>& newSource, const juce::Rectangle<int>& newDestination);
+    const juce::Rectangle<int>& getImageSource() const { return source; }
+    const juce::Rectangle<int>& getImageDestination() const { return destination; }
     void paintContent (juce::Graphics& g) override;
 
 private:

@@ -123,6 +123,14 @@ void KivRadioButton::mouseUp (const juce::MouseEvent& e)
     repaint();
 }
 
+void KivRadioButton::setImageAreas (const juce::Rectangle<int>& newSource,
+                                    const juce::Rectangle<int>& newDestination)
+{
+    source = newSource;
+    destination = newDestination;
+    repaint();
+}
+
 int KivRadioButton::currentImageId() const
 {
     if (isSelected())

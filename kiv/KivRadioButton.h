@@ -34,6 +34,10 @@ public:
     int stepOf (float value) const;
     // The image the next paint draws (0: none).
     int currentImageId() const;
+    // The part of each image drawn and where in the button it goes.
+    void setImageAreas (const juce::Rectangle<int>& newSource, const juce::Rectangle<int>& newDestination);
+    const juce::Rectangle<int>& getImageSource() const { return source; }
+    const juce::Rectangle<int>& getImageDestination() const { return destination; }
 
     void exposedParameterChanged (int id, float value) override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -75,6 +79,9 @@ public:
     void setNormalTextColour (juce::Colour c);
     void setHoverFillColour (juce::Colour c);
     void setHoverTextColour (juce::Colour c);
+    juce::Colour getSelectedTextColour() const { return selectedText; }
+    juce::Colour getNormalTextColour() const { return normalText; }
+    juce::Colour getHoverFillColour() const { return hoverFill; }
     bool isHovered() const { return hover; }
     // The fill the next paint uses.
     juce::Colour currentFillColour() const;

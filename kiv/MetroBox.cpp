@@ -47,6 +47,23 @@ void MetroBox::setLabel (const juce::String& text)
     repaint();
 }
 
+void MetroBox::setAreas (const juce::Rectangle<int>& newCaptionArea, const juce::Rectangle<int>& newValueArea)
+{
+    captionArea = newCaptionArea;
+    valueArea = newValueArea;
+    // The menu opens under the value area.
+    if (valueAreaComponent != nullptr)
+        valueAreaComponent->setBounds (valueArea);
+    repaint();
+}
+
+void MetroBox::setJustifications (int captionFlags, int valueFlags)
+{
+    captionJustification = captionFlags;
+    valueJustification = valueFlags;
+    repaint();
+}
+
 int MetroBox::numSteps() const
 {
     auto* getter = getParameterGetter();

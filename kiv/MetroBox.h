@@ -22,6 +22,13 @@ public:
 
     void setLabel (const juce::String& text);
     const juce::String& getLabel() const { return caption; }
+    // Where the caption and the value text are drawn, and how each is justified.
+    void setAreas (const juce::Rectangle<int>& newCaptionArea, const juce::Rectangle<int>& newValueArea);
+    void setJustifications (int captionFlags, int valueFlags);
+    const juce::Rectangle<int>& getCaptionArea() const { return captionArea; }
+    const juce::Rectangle<int>& getValueArea() const { return valueArea; }
+    int getCaptionJustification() const { return captionJustification; }
+    int getValueJustification() const { return valueJustification; }
     int getCurrentStep() const { return currentStep; }
     bool isMenuOpen() const { return menuOpen; }
     // min(n - 1, int(n v)) with n the parameter's steps.

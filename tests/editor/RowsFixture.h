@@ -8,8 +8,8 @@
 #include "core/model/UndoHistory.h"
 #include "core/plugin/PluginCore.h"
 #include "core/services/AppSettings.h"
-#include "editor/IValueIndicatorUpdater.h"
 #include "editor/UIEditor.h"
+#include "editor/ValueIndicator.h"
 #include "kiv/Widget.h"
 #include "processor/ClosedBoolBuffer.h"
 #include "processor/ClosedFloatBuffer.h"
@@ -26,7 +26,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "RowStandIns.h"
 
 namespace rowstest
 {
@@ -49,14 +48,6 @@ public:
 inline const juce::ModifierKeys ctrl { juce::ModifierKeys::ctrlModifier };
 inline const juce::ModifierKeys alt { juce::ModifierKeys::altModifier };
 inline const juce::ModifierKeys shift { juce::ModifierKeys::shiftModifier };
-
-// The texts the rows send to the value indicators (until the editor shows them).
-class RecordingIndicators : public IValueIndicatorUpdater
-{
-public:
-    void setIndicatorText (int widgetId, const char* text) override { texts[widgetId] = text; }
-    std::map<int, juce::String> texts;
-};
 
 class RowsTest : public ::testing::Test
 {
@@ -92,7 +83,6 @@ public:
         window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         window->setTopLeftPosition (20, 20);
         window->setVisible (true);
-        buildStandIns (*effectEditor, &indicators);
         runFor (50);
         return *effectEditor;
     }
@@ -110,8 +100,7 @@ public:
     void settle() { runFor (120); }
 
     // Shows a block (SelectedEffect step) and, for the blocks with a row
-    // selector, the row; the widget is brought to the top of its screen so
-    // that the mouse reaches it.
+    // selector, the row, as the block and row selectors do.
     template <typename WidgetClass>
     WidgetClass& reveal (int widgetId, int block, int selectorParameter = -1, int selectorStep = 0)
     {
@@ -122,10 +111,8 @@ public:
         auto* widget = dynamic_cast<WidgetClass*> (ui().findWidget (widgetId));
         if (widget == nullptr)
             throw std::logic_error ("no widget " + std::to_string (widgetId) + " of the class");
-        for (juce::Component* c = widget; c != nullptr && c != editor.get(); c = c->getParentComponent())
-            c->setVisible (true);
-        widget->toFront (false);
-        runFor (20);
+        if (! widget->isShowing())
+            throw std::logic_error ("widget " + std::to_string (widgetId) + " is not shown");
         return *widget;
     }
 
@@ -137,6 +124,10 @@ public:
     static void dragThrough (juce::Component& target, const std::vector<juce::Point<int>>& points,
                              juce::ModifierKeys mods = {})
     {
+        if (points.size() == 1)
+            return GuiDriver::click (target, points.front(), mods);
+        if (points.size() == 2) // one quick move from the press to the release
+            return GuiDriver::drag (target, points.front(), points.back(), mods, 1);
         auto& peer = GuiDriver::peerOf (target);
         const auto held = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
         static juce::int64 time = juce::Time::currentTimeMillis();
@@ -158,15 +149,8 @@ public:
     static void wheelAt (juce::Component& target, juce::Point<int> p, float deltaY, float deltaX = 0.0f,
                          juce::ModifierKeys mods = {})
     {
-        GuiDriver::moveMouse (target, p);
         juce::ModifierKeys::currentModifiers = mods;
-        juce::MouseWheelDetails details {};
-        details.deltaX = deltaX;
-        details.deltaY = deltaY;
-        auto& peer = GuiDriver::peerOf (target);
-        peer.handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
-                               peer.getComponent().getLocalPoint (&target, p).toFloat(),
-                               juce::Time::currentTimeMillis(), details);
+        GuiDriver::wheel (target, p, deltaY, deltaX);
         juce::ModifierKeys::currentModifiers = {};
     }
 
@@ -189,7 +173,14 @@ public:
         settle();
     }
 
-    juce::String indicatorText (int id) { return indicators.texts[id]; }
+    // The text a value indicator shows.
+    juce::String indicatorText (int id)
+    {
+        auto* indicator = dynamic_cast<ValueIndicator*> (ui().findWidget (id));
+        if (indicator == nullptr)
+            throw std::logic_error ("no value indicator " + std::to_string (id));
+        return indicator->getText();
+    }
 
     int undoSteps() { return core->getUndoHistory()->getPosition(); }
 
@@ -198,7 +189,6 @@ public:
 
     std::unique_ptr<PluginCore> core;
     GestureCounter gestures;
-    RecordingIndicators indicators;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::Component> window;
 };

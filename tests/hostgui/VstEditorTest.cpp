@@ -1,7 +1,8 @@
 // The plug-in's editor as a host shows it: Velmora.so loaded through JUCE's
 // VST 2.4 hosting on the virtual display, its editor opened in a host window
-// and closed again. The picture of the open editor goes to the screenshots
-// folder (editor.png) for a person to look at.
+// and closed again. Pictures of the open editor go to the screenshots folder
+// for a person to look at: editor.png as it opens, then editor-<block>.png
+// with each block selected through the host.
 
 #include "support/MessageLoop.h"
 
@@ -104,6 +105,9 @@ bool savePng (const juce::Image& image, const juce::File& file)
     return out.openedOk() && png.writeImageToStream (image, out);
 }
 
+// The host's index of the parameter that chooses the block the editor shows.
+constexpr int selectedEffectParameter = 97;
+
 juce::File screenshotFolder()
 {
     return juce::File (VELMORA_SCREENSHOTS_DIR);
@@ -139,6 +143,20 @@ TEST (VelmoraEditorTest, OpensAtItsBaseSizeAndClosesThreeTimes)
                 const auto picture = grabWindow (window);
                 ASSERT_TRUE (picture.isValid());
                 EXPECT_TRUE (savePng (picture, screenshotFolder().getChildFile ("editor.png")));
+
+                // Each block of the selector, chosen as host automation would.
+                const char* blocks[] = { "master", "looper", "filter1", "filter2", "distortion", "gate", "pan", "delay" };
+                auto* selectedEffect = plugin->getHostedParameter (selectedEffectParameter);
+                ASSERT_NE (selectedEffect, nullptr);
+                for (int block = 0; block < 8; ++block)
+                {
+                    selectedEffect->setValue ((float) block / 7.0f);
+                    testsupport::runMessageLoop (400);
+                    const auto blockPicture = grabWindow (window);
+                    ASSERT_TRUE (blockPicture.isValid());
+                    EXPECT_TRUE (savePng (blockPicture, screenshotFolder().getChildFile (
+                                                            "editor-" + juce::String (blocks[block]) + ".png")));
+                }
             }
             window.removeChildComponent (editor.get());
         }

@@ -12,22 +12,21 @@ juce::ComponentPeer& GuiDriver::peerOf (juce::Component& component)
     return *peer;
 }
 
-juce::int64 GuiDriver::nextTime()
+juce::int64 GuiDriver::nextTime (int millisecondsAfterLast)
 {
-    // Strictly increasing times, far enough apart that two clicks are never a
-    // double click.
     static juce::int64 time = juce::Time::currentTimeMillis();
-    time += 1000;
+    time += juce::jmax (1, millisecondsAfterLast);
     return time;
 }
 
-void GuiDriver::sendMouse (juce::Component& target, juce::Point<int> position, juce::ModifierKeys mods)
+void GuiDriver::sendMouse (juce::Component& target, juce::Point<int> position, juce::ModifierKeys mods,
+                           int millisecondsAfterLast)
 {
     auto& peer = peerOf (target);
     const auto inPeer = peer.getComponent().getLocalPoint (&target, position).toFloat();
     peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                           nextTime());
+                           nextTime (millisecondsAfterLast));
 }
 
 void GuiDriver::moveMouse (juce::Component& target, juce::Point<int> position)
@@ -66,6 +65,54 @@ void GuiDriver::click (juce::Component& target, juce::Point<int> position, juce:
     if (safeTarget == nullptr)
         return;
     mouseUp (peer.getComponent(), inPeer, modifiers);
+}
+
+void GuiDriver::drag (juce::Component& target, juce::Point<int> start, juce::Point<int> end,
+                      juce::ModifierKeys modifiers, int steps)
+{
+    // The moves are sent to the window, so that a target that hides or
+    // deletes itself during the drag does not stop it.
+    auto& window = peerOf (target).getComponent();
+    const auto from = window.getLocalPoint (&target, start);
+    const auto to = window.getLocalPoint (&target, end);
+    mouseDown (window, from, modifiers);
+    const auto held = juce::ModifierKeys::currentModifiers;
+    const int count = juce::jmax (1, steps);
+    for (int i = 1; i <= count; ++i)
+    {
+        const auto point = from + (to - from) * i / count;
+        sendMouse (window, point, held, 20);
+    }
+    mouseUp (window, to, modifiers);
+}
+
+void GuiDriver::wheel (juce::Component& target, juce::Point<int> position, float deltaY, float deltaX)
+{
+    auto& peer = peerOf (target);
+    moveMouse (target, position);
+    juce::MouseWheelDetails details;
+    details.deltaX = deltaX;
+    details.deltaY = deltaY;
+    details.isReversed = false;
+    details.isSmooth = false;
+    details.isInertial = false;
+    const auto inPeer = peer.getComponent().getLocalPoint (&target, position).toFloat();
+    peer.handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, inPeer, nextTime(), details);
+}
+
+void GuiDriver::doubleClick (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
+{
+    auto& window = peerOf (target).getComponent();
+    const auto inWindow = window.getLocalPoint (&target, position);
+    mouseDown (window, inWindow, modifiers);
+    // Well inside the double-click timeout, with the same buttons at the same place.
+    const auto held = modifiers.withFlags (juce::ModifierKeys::leftButtonModifier);
+    const auto released = modifiers.withoutMouseButtons();
+    for (const auto mods : { released, held, released })
+    {
+        juce::ModifierKeys::currentModifiers = mods;
+        sendMouse (window, inWindow, mods, 20);
+    }
 }
 
 bool GuiDriver::pressKey (juce::Component& anyInWindow, const juce::KeyPress& key)

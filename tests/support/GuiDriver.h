@@ -17,6 +17,15 @@ public:
     static void mouseDown (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
     static void mouseUp (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
     static void moveMouse (juce::Component& target, juce::Point<int> position);
+    // A press at the start, moves with the button held through the points
+    // between start and end (steps of them, the end the last), and a release
+    // at the end, all in the component's own coordinates.
+    static void drag (juce::Component& target, juce::Point<int> start, juce::Point<int> end,
+                      juce::ModifierKeys modifiers = {}, int steps = 8);
+    // One wheel event at a point of the component (deltaY > 0: away from the user).
+    static void wheel (juce::Component& target, juce::Point<int> position, float deltaY, float deltaX = 0.0f);
+    // Two clicks close enough in time and place to count as a double click.
+    static void doubleClick (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
 
     // A key press delivered to the peer of the component's window; the peer
     // hands it to the component that has the keyboard focus.
@@ -31,7 +40,10 @@ public:
     static juce::ComponentPeer& peerOf (juce::Component& component);
 
 private:
-    static void sendMouse (juce::Component& target, juce::Point<int> position, juce::ModifierKeys buttons);
-    static juce::int64 nextTime();
+    static void sendMouse (juce::Component& target, juce::Point<int> position, juce::ModifierKeys buttons,
+                           int millisecondsAfterLast = 1000);
+    // Strictly increasing event times, by default far enough apart that two
+    // clicks are never a double click.
+    static juce::int64 nextTime (int millisecondsAfterLast = 1000);
 };
 } // namespace testsupport
