@@ -361,7 +361,10 @@ TEST_F (SequenceRowsTest, EditsUndoAsOneStepAndTheCoresEchoChangesNothing)
     const auto* cell = row.getCell (2);
 
     dragThrough (row, { { stepX (2), 10 }, { stepX (3), 30 }, { stepX (7), 50 } });
+    // The core reports the row's own pattern back on the next tick: the row keeps its copy.
+    const auto* ownCopy = row.getPattern();
     settle();
+    EXPECT_EQ (row.getPattern(), ownCopy);
     EXPECT_EQ (undoSteps(), 1);
     const ClosedFloatBuffer edited = sequence<ClosedFloatBuffer> (Fltr1CutoffSeq);
     EXPECT_EQ (edited.getValue (2), fromHeight (10));
