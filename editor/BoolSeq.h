@@ -8,32 +8,12 @@
 
 #include "editor/SequenceRow.h"
 
-#include <array>
-
-class BoolSeq : public SequenceRow
+class BoolSeq : public CellRow<OnOffCell, SequenceRow::maxSteps>
 {
 public:
-    // One step: its on-marker image while on, nothing while off.
-    class StepSeq : public juce::Component
-    {
-    public:
-        explicit StepSeq (int imageId);
-        // True when the state changed.
-        bool setOn (bool newState);
-        bool isOn() const { return on; }
-        void setImageTable (ImageTable* table) { images = table; }
-        void paint (juce::Graphics& g) override;
-
-    private:
-        bool on = false;
-        int imageId;
-        juce::Image image;
-        ImageTable* images = nullptr;
-    };
+    using StepSeq = OnOffCell;
 
     BoolSeq();
-
-    const StepSeq* getCell (int step) const { return cells[(size_t) step]; }
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
@@ -41,12 +21,10 @@ public:
 
 private:
     void createCells() override;
-    void updateCells() override;
-    void setCellImageTable (ImageTable* images) override;
+    bool cellValue (int index) override;
     bool isPatternOfRow (const InternalParameter& value) const override;
     bool isSamePattern (const InternalParameter& a, const InternalParameter& b) const override;
 
-    std::array<StepSeq*, maxSteps> cells {};
     int pressStep = 0;
     bool paintValue = false;
 };

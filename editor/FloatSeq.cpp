@@ -1,7 +1,6 @@
 #include "editor/FloatSeq.h"
 
 #include "kiv/EditGesture.h"
-#include "kiv/ImageTable.h"
 #include "processor/ClosedFloatBuffer.h"
 
 #include <cmath>
@@ -19,9 +18,9 @@ const char* const tempoDivisions[] = { "1/32", "1/16t", "1/32.", "1/16", "1/8t",
 } // namespace
 
 //==============================================================================
-FloatSeq::StepSeq::StepSeq (int image, int centredImage) : imageId (image), centredImageId (centredImage) {}
+FloatSeqCell::FloatSeqCell (int image, int centredImage) : imageId (image), centredImageId (centredImage) {}
 
-bool FloatSeq::StepSeq::setValue (float newValue)
+bool FloatSeqCell::setValue (float newValue)
 {
     if (newValue == value)
         return false;
@@ -29,22 +28,20 @@ bool FloatSeq::StepSeq::setValue (float newValue)
     return true;
 }
 
-int FloatSeq::StepSeq::frame() const
+int FloatSeqCell::frame() const
 {
-    return (int) (toUnit (value) * (float) lastFrame);
+    return (int) (FloatSeq::toUnit (value) * (float) lastFrame);
 }
 
-void FloatSeq::StepSeq::paint (juce::Graphics& g)
+void FloatSeqCell::paint (juce::Graphics& g)
 {
-    if (! image.isValid() && images != nullptr)
-        image = images->getImage (bipolar ? centredImageId : imageId);
-    if (! image.isValid())
-        return;
-    g.drawImage (image, 0, 0, getWidth(), getHeight(), cellWidth * frame(), 0, getWidth(), getHeight());
+    const auto& image = imageFor (bipolar ? centredImageId : imageId);
+    if (image.isValid())
+        g.drawImage (image, 0, 0, getWidth(), getHeight(), cellWidth * frame(), 0, getWidth(), getHeight());
 }
 
 //==============================================================================
-FloatSeq::FloatSeq() : SequenceRow (4, 451, 123) {}
+FloatSeq::FloatSeq() : CellRow (4, 451, 123) {}
 
 float FloatSeq::toUnit (float v)
 {
@@ -111,33 +108,13 @@ void FloatSeq::createCells()
     {
         auto* cell = new StepSeq (image, centred);
         cell->setBipolar (bipolar);
-        cell->setInterceptsMouseClicks (false, false);
-        cell->setBufferedToImage (true);
-        addAndMakeVisible (cell);
-        cell->setBounds (stepWidth * step, 0, cellWidth, cellHeight);
-        cells[(size_t) step] = cell;
+        addCell (step, cell, { stepWidth * step, 0, cellWidth, cellHeight });
     }
 }
 
-void FloatSeq::setCellImageTable (ImageTable* images)
+float FloatSeq::cellValue (int index)
 {
-    for (auto* cell : cells)
-        cell->setImageTable (images);
-}
-
-void FloatSeq::updateCells()
-{
-    for (int step = 0; step < maxSteps; ++step)
-    {
-        auto* cell = cells[(size_t) step];
-        if (cell == nullptr)
-            continue;
-        const bool active = step < stepCount;
-        if (cell->isVisible() != active)
-            cell->setVisible (active);
-        if (pattern != nullptr && cell->setValue (stepValue (step)))
-            cell->repaint();
-    }
+    return stepValue (index);
 }
 
 bool FloatSeq::isPatternOfRow (const InternalParameter& value) const
@@ -160,9 +137,17 @@ float FloatSeq::stepValue (int step)
     return toUnit (values().getValue (step));
 }
 
-void FloatSeq::copyToAllSteps (float v)
+void FloatSeq::setStepValue (int step, float v)
 {
-    values().fill (v);
+    if (linked)
+        values().fill (v);
+    else
+        values().setValue (step, v);
+    lastStep = step;
+    lastValue = v;
+    sendValueText (step);
+    updateCells();
+    publishPattern();
 }
 
 void FloatSeq::sendValueText (int step)
@@ -188,17 +173,14 @@ void FloatSeq::mouseDown (const juce::MouseEvent& e)
     const int step = stepAt (e.x, stepCount);
     beginEdit();
     fineMode = e.mods.isShiftDown();
-    if (! fineMode)
-        values().setValue (step, EditGesture::isModifierPress (e.mods) ? toUnit (defaultValue)
-                                                                       : valueFromHeight (e.y, quantised));
-    if (linked)
-        copyToAllSteps (stepValue (step));
-    lastStep = step;
-    lastValue = fineStartValue = stepValue (step);
+    fineStartValue = stepValue (step);
     fineStartY = e.y;
-    sendValueText (step);
-    updateCells();
-    publishPattern();
+    float v;
+    if (fineMode) // the step stays as it is; the link copies its value everywhere
+        v = linked ? fineStartValue : values().getValue (step);
+    else
+        v = EditGesture::isModifierPress (e.mods) ? toUnit (defaultValue) : valueFromHeight (e.y, quantised);
+    setStepValue (step, v);
 }
 
 void FloatSeq::mouseDrag (const juce::MouseEvent& e)
@@ -214,34 +196,21 @@ void FloatSeq::mouseDrag (const juce::MouseEvent& e)
     else
         n = valueFromHeight (e.y, quantised);
 
-    auto& p = values();
-    if (linked)
+    const int distance = std::abs (step - lastStep);
+    if (! linked && distance > 1)
     {
-        copyToAllSteps (n);
-    }
-    else
-    {
-        const int distance = std::abs (step - lastStep);
-        if (distance > 1)
+        // The skipped steps: the one k places on gets k + 1 increments, so
+        // the step next to the new one already holds n.
+        const int direction = step > lastStep ? 1 : -1;
+        const float increment = (n - stepValue (lastStep)) / (float) distance;
+        float running = toUnit (stepValue (lastStep) + increment);
+        for (int k = 1; k < distance; ++k)
         {
-            // The skipped steps: the one k places on gets k + 1 increments,
-            // so the step next to the new one already holds n.
-            const int direction = step > lastStep ? 1 : -1;
-            const float increment = (n - stepValue (lastStep)) / (float) distance;
-            float running = toUnit (stepValue (lastStep) + increment);
-            for (int k = 1; k < distance; ++k)
-            {
-                running = toUnit (running + increment);
-                p.setValue (lastStep + direction * k, running);
-            }
+            running = toUnit (running + increment);
+            values().setValue (lastStep + direction * k, running);
         }
-        p.setValue (step, n);
     }
-    lastStep = step;
-    lastValue = stepValue (step);
-    sendValueText (step);
-    updateCells();
-    publishPattern();
+    setStepValue (step, n);
 }
 
 void FloatSeq::mouseUp (const juce::MouseEvent&)
@@ -257,13 +226,6 @@ void FloatSeq::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheel
     beginEdit();
     const float delta = wheel.deltaY * (e.mods.isShiftDown() ? 0.02f : 0.1f);
     const float v = EditGesture::isModifierPress (e.mods) ? defaultValue : stepValue (step) + delta;
-    values().setValue (step, toUnit (v));
-    if (linked)
-        copyToAllSteps (stepValue (step));
-    lastStep = step;
-    lastValue = stepValue (step);
-    sendValueText (step);
-    updateCells();
-    publishPattern();
+    setStepValue (step, toUnit (v));
     finishEdit (true);
 }

@@ -10,38 +10,37 @@
 
 #include "editor/SequenceRow.h"
 
-#include <array>
-
 class ClosedFloatBuffer;
 
-class FloatSeq : public SequenceRow
+// One step's bar, painted from a strip of 120 frames of 17 x 123 pixels.
+class FloatSeqCell : public SequenceCell
 {
 public:
-    // One step's bar, painted from a strip of 120 frames of 17 x 123 pixels.
-    class StepSeq : public juce::Component
-    {
-    public:
-        StepSeq (int imageId, int centredImageId);
-        // True when the value changed.
-        bool setValue (float newValue);
-        float getValue() const { return value; }
-        void setBipolar (bool centred) { bipolar = centred; }
-        bool isBipolar() const { return bipolar; }
-        void setImageTable (ImageTable* table) { images = table; }
-        // The frame the next paint draws.
-        int frame() const;
-        void paint (juce::Graphics& g) override;
+    using Value = float;
 
-    private:
-        float value = 0.0f;
-        int imageId, centredImageId;
-        bool bipolar = false;
-        juce::Image image;
-        ImageTable* images = nullptr;
-    };
+    FloatSeqCell (int imageId, int centredImageId);
+    // True when the value changed.
+    bool setValue (float newValue);
+    float getValue() const { return value; }
+    // The centred bar strip; an image fetched already stays.
+    void setBipolar (bool centred) { bipolar = centred; }
+    bool isBipolar() const { return bipolar; }
+    // The frame the next paint draws.
+    int frame() const;
+    void paint (juce::Graphics& g) override;
+
+private:
+    float value = 0.0f;
+    int imageId, centredImageId;
+    bool bipolar = false;
+};
+
+class FloatSeq : public CellRow<FloatSeqCell, SequenceRow::maxSteps>
+{
+public:
+    using StepSeq = FloatSeqCell;
 
     FloatSeq();
-
     // A value brought into 0..1; NaN counts as 0.
     static float toUnit (float v);
     // (120 - y) / 119, on the 1/24 grid when quantised, within 0..1.
@@ -58,8 +57,6 @@ public:
     // for a mode without a rule and for a value its table has no entry for.
     juce::String valueText (float v) const;
 
-    const StepSeq* getCell (int step) const { return cells[(size_t) step]; }
-
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -69,17 +66,17 @@ public:
 
 private:
     void createCells() override;
-    void updateCells() override;
-    void setCellImageTable (ImageTable* images) override;
+    float cellValue (int index) override;
     bool isPatternOfRow (const InternalParameter& value) const override;
     bool isSamePattern (const InternalParameter& a, const InternalParameter& b) const override;
 
     ClosedFloatBuffer& values();
     float stepValue (int step);
-    void copyToAllSteps (float v);
+    // The value into the step (and with the link into all 32), then the
+    // value text, the cells and the write-back.
+    void setStepValue (int step, float v);
     void sendValueText (int step);
 
-    std::array<StepSeq*, maxSteps> cells {};
     bool bipolar = false;
     bool quantised = false;
     float defaultValue = 0.0f;

@@ -1,7 +1,6 @@
 #include "editor/IntSeq.h"
 
 #include "kiv/EditGesture.h"
-#include "kiv/ImageTable.h"
 #include "processor/ClosedIntegerBuffer.h"
 
 #include <algorithm>
@@ -23,7 +22,7 @@ constexpr int numNoteLengths = (int) (sizeof (noteLengths) / sizeof (noteLengths
 } // namespace
 
 //==============================================================================
-bool IntSeq::StepSeq::setValue (std::int32_t newValue)
+bool IntSeqCell::setValue (std::int32_t newValue)
 {
     if (newValue == value)
         return false;
@@ -31,7 +30,7 @@ bool IntSeq::StepSeq::setValue (std::int32_t newValue)
     return true;
 }
 
-int IntSeq::StepSeq::frame() const
+int IntSeqCell::frame() const
 {
     if (value <= 0)
         return -1;
@@ -39,10 +38,9 @@ int IntSeq::StepSeq::frame() const
     return f >= (float) lastFrame ? lastFrame : (int) f;
 }
 
-void IntSeq::StepSeq::paint (juce::Graphics& g)
+void IntSeqCell::paint (juce::Graphics& g)
 {
-    if (! image.isValid() && images != nullptr)
-        image = images->getImage (barImage);
+    const auto& image = imageFor (barImage);
     const int f = frame();
     if (! image.isValid() || f < 0)
         return;
@@ -50,7 +48,7 @@ void IntSeq::StepSeq::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-IntSeq::IntSeq() : SequenceRow (4, 451, 123) {}
+IntSeq::IntSeq() : CellRow (4, 451, 123) {}
 
 void IntSeq::setRange (int start, int end)
 {
@@ -101,33 +99,13 @@ void IntSeq::createCells()
     {
         auto* cell = new StepSeq();
         cell->setRangeEnd (rangeEnd);
-        cell->setInterceptsMouseClicks (false, false);
-        cell->setBufferedToImage (true);
-        addAndMakeVisible (cell);
-        cell->setBounds (stepWidth * step, 0, cellWidth, cellHeight);
-        cells[(size_t) step] = cell;
+        addCell (step, cell, { stepWidth * step, 0, cellWidth, cellHeight });
     }
 }
 
-void IntSeq::setCellImageTable (ImageTable* images)
+std::int32_t IntSeq::cellValue (int index)
 {
-    for (auto* cell : cells)
-        cell->setImageTable (images);
-}
-
-void IntSeq::updateCells()
-{
-    for (int step = 0; step < maxSteps; ++step)
-    {
-        auto* cell = cells[(size_t) step];
-        if (cell == nullptr)
-            continue;
-        const bool active = step < stepCount;
-        if (cell->isVisible() != active)
-            cell->setVisible (active);
-        if (pattern != nullptr && cell->setValue (stepValue (step)))
-            cell->repaint();
-    }
+    return stepValue (index);
 }
 
 bool IntSeq::isPatternOfRow (const InternalParameter& value) const
@@ -148,6 +126,19 @@ ClosedIntegerBuffer& IntSeq::values()
 std::int32_t IntSeq::stepValue (int step)
 {
     return limit (values().getValue (step));
+}
+
+void IntSeq::setStepValue (int step, std::int32_t v)
+{
+    if (linked)
+        values().fill (v);
+    else
+        values().setValue (step, v);
+    lastStep = step;
+    lastValue = v;
+    updateCells();
+    sendValueText (step);
+    publishPattern();
 }
 
 void IntSeq::sendValueText (int step)
@@ -172,16 +163,7 @@ void IntSeq::mouseDown (const juce::MouseEvent& e)
         return;
     const int step = stepAt (e.x, stepCount);
     beginEdit();
-    const std::int32_t v = EditGesture::isModifierPress (e.mods) ? limit (defaultValue) : valueFromHeight (e.y);
-    if (linked)
-        values().fill (v);
-    else
-        values().setValue (step, v);
-    lastStep = step;
-    lastValue = v;
-    updateCells();
-    sendValueText (step);
-    publishPattern();
+    setStepValue (step, EditGesture::isModifierPress (e.mods) ? limit (defaultValue) : valueFromHeight (e.y));
 }
 
 void IntSeq::mouseDrag (const juce::MouseEvent& e)
@@ -190,51 +172,38 @@ void IntSeq::mouseDrag (const juce::MouseEvent& e)
         return;
     const int step = stepAt (e.x, stepCount);
     const std::int32_t n = EditGesture::isModifierPress (e.mods) ? limit (defaultValue) : valueFromHeight (e.y);
-    auto& p = values();
-    if (linked)
+    const int distance = std::abs (step - lastStep);
+    if (! linked && distance > 1)
     {
-        p.fill (n);
-    }
-    else
-    {
-        const int distance = std::abs (step - lastStep);
-        if (distance > 1)
+        // The skipped steps: the one k places on gets k + 1 increments.
+        // Rightwards a fractional increment, rounded; leftwards a whole one.
+        const std::int64_t o = stepValue (lastStep);
+        if (step > lastStep)
         {
-            // The skipped steps: the one k places on gets k + 1 increments.
-            // Rightwards a fractional increment, rounded; leftwards a whole one.
-            const std::int64_t o = stepValue (lastStep);
-            if (step > lastStep)
+            const double increment = (double) (n - o) / distance;
+            double running = (double) o + increment;
+            for (int k = 1; k < distance; ++k)
             {
-                const double increment = (double) (n - o) / distance;
-                double running = (double) o + increment;
-                for (int k = 1; k < distance; ++k)
-                {
-                    running += increment;
-                    if (running >= (double) rangeEnd)
-                        running = (double) rangeEnd - 1.0;
-                    if (running < (double) rangeStart)
-                        running = (double) rangeStart;
-                    p.setValue (lastStep + k, limit ((std::int64_t) std::floor (running + 0.5)));
-                }
-            }
-            else
-            {
-                const std::int64_t increment = (o - n) / distance;
-                std::int64_t running = o - increment;
-                for (int k = 1; k < distance; ++k)
-                {
-                    running = limit (running - increment);
-                    p.setValue (lastStep - k, (std::int32_t) running);
-                }
+                running += increment;
+                if (running >= (double) rangeEnd)
+                    running = (double) rangeEnd - 1.0;
+                if (running < (double) rangeStart)
+                    running = (double) rangeStart;
+                values().setValue (lastStep + k, limit ((std::int64_t) std::floor (running + 0.5)));
             }
         }
-        p.setValue (step, n);
+        else
+        {
+            const std::int64_t increment = (o - n) / distance;
+            std::int64_t running = o - increment;
+            for (int k = 1; k < distance; ++k)
+            {
+                running = limit (running - increment);
+                values().setValue (lastStep - k, (std::int32_t) running);
+            }
+        }
     }
-    lastStep = step;
-    lastValue = n;
-    updateCells();
-    sendValueText (step);
-    publishPattern();
+    setStepValue (step, n);
 }
 
 void IntSeq::mouseUp (const juce::MouseEvent&)
@@ -251,14 +220,6 @@ void IntSeq::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDe
     const std::int32_t v = EditGesture::isModifierPress (e.mods)
                                ? limit (defaultValue)
                                : limit ((std::int64_t) stepValue (step) + (wheel.deltaY > 0.0f ? 1 : -1));
-    if (linked)
-        values().fill (v);
-    else
-        values().setValue (step, v);
-    lastStep = step;
-    lastValue = v;
-    sendValueText (step);
-    updateCells();
-    publishPattern();
+    setStepValue (step, v);
     finishEdit (false);
 }

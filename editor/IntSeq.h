@@ -10,34 +10,35 @@
 
 #include "editor/SequenceRow.h"
 
-#include <array>
 #include <cstdint>
 
 class ClosedIntegerBuffer;
 
-class IntSeq : public SequenceRow
+// One step's bar, scaled to the row's range (0 and below draw nothing).
+class IntSeqCell : public SequenceCell
 {
 public:
-    class StepSeq : public juce::Component
-    {
-    public:
-        // True when the value changed.
-        bool setValue (std::int32_t newValue);
-        std::int32_t getValue() const { return value; }
-        // One past the largest value; a range end below 2 counts as 2.
-        void setRangeEnd (int end) { rangeEnd = end; }
-        int getRangeEnd() const { return rangeEnd; }
-        void setImageTable (ImageTable* table) { images = table; }
-        // The frame the next paint draws; -1 for an empty cell.
-        int frame() const;
-        void paint (juce::Graphics& g) override;
+    using Value = std::int32_t;
 
-    private:
-        std::int32_t value = 0;
-        int rangeEnd = 1;
-        juce::Image image;
-        ImageTable* images = nullptr;
-    };
+    // True when the value changed.
+    bool setValue (std::int32_t newValue);
+    std::int32_t getValue() const { return value; }
+    // One past the largest value; a range end below 2 counts as 2.
+    void setRangeEnd (int end) { rangeEnd = end; }
+    int getRangeEnd() const { return rangeEnd; }
+    // The frame the next paint draws; -1 for an empty cell.
+    int frame() const;
+    void paint (juce::Graphics& g) override;
+
+private:
+    std::int32_t value = 0;
+    int rangeEnd = 1;
+};
+
+class IntSeq : public CellRow<IntSeqCell, SequenceRow::maxSteps>
+{
+public:
+    using StepSeq = IntSeqCell;
 
     IntSeq();
 
@@ -55,8 +56,6 @@ public:
     // "%i" in text mode 1, a note length in mode 3 (values 0..20); else "".
     juce::String valueText (std::int32_t v) const;
 
-    const StepSeq* getCell (int step) const { return cells[(size_t) step]; }
-
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -66,16 +65,17 @@ public:
 
 private:
     void createCells() override;
-    void updateCells() override;
-    void setCellImageTable (ImageTable* images) override;
+    std::int32_t cellValue (int index) override;
     bool isPatternOfRow (const InternalParameter& value) const override;
     bool isSamePattern (const InternalParameter& a, const InternalParameter& b) const override;
 
     ClosedIntegerBuffer& values();
     std::int32_t stepValue (int step);
+    // The value into the step (and with the link into all 32), then the
+    // cells, the value text and the write-back.
+    void setStepValue (int step, std::int32_t v);
     void sendValueText (int step);
 
-    std::array<StepSeq*, maxSteps> cells {};
     int rangeStart = 1;
     int rangeEnd = 10;
     int defaultValue = 0;

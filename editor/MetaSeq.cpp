@@ -1,6 +1,5 @@
 #include "editor/MetaSeq.h"
 
-#include "kiv/ImageTable.h"
 #include "processor/ClosedMetaBuffer.h"
 
 #include <algorithm>
@@ -11,37 +10,12 @@ namespace
 constexpr int firstCellImage = 20;
 } // namespace
 
-//==============================================================================
-MetaSeq::StepSeq::StepSeq (int image) : imageId (image) {}
-
-bool MetaSeq::StepSeq::setOn (bool newState)
-{
-    if (newState == on)
-        return false;
-    on = newState;
-    return true;
-}
-
-void MetaSeq::StepSeq::paint (juce::Graphics& g)
-{
-    if (! image.isValid() && images != nullptr)
-        image = images->getImage (imageId);
-    if (on && image.isValid())
-        g.drawImageAt (image, 0, 0);
-}
-
-//==============================================================================
-MetaSeq::MetaSeq() : SequenceRow (6, 451, 94)
+MetaSeq::MetaSeq() : CellRow (6, 451, 94)
 {
     for (int i = 0; i < numRows * maxSteps; ++i)
     {
         const int row = i / maxSteps, step = i % maxSteps;
-        auto* cell = new StepSeq (firstCellImage + row);
-        cell->setInterceptsMouseClicks (false, false);
-        cell->setBufferedToImage (true);
-        addAndMakeVisible (cell);
-        cell->setBounds (stepWidth * step - 1, rowHeight * row, 20, 15);
-        cells[(size_t) i] = cell;
+        addCell (i, new StepSeq (firstCellImage + row), { stepWidth * step - 1, rowHeight * row, 20, 15 });
     }
 }
 
@@ -50,25 +24,9 @@ int MetaSeq::rowAt (int y)
     return std::max (0, std::min (numRows - 1, y / rowHeight));
 }
 
-void MetaSeq::setCellImageTable (ImageTable* images)
+bool MetaSeq::cellValue (int index)
 {
-    for (auto* cell : cells)
-        cell->setImageTable (images);
-}
-
-void MetaSeq::updateCells()
-{
-    const auto* values = dynamic_cast<const ClosedMetaBuffer*> (pattern.get());
-    for (int i = 0; i < numRows * maxSteps; ++i)
-    {
-        auto* cell = cells[(size_t) i];
-        const int row = i / maxSteps, step = i % maxSteps;
-        const bool active = step < stepCount;
-        if (cell->isVisible() != active)
-            cell->setVisible (active);
-        if (values != nullptr && cell->setOn (values->isOn (row, step)))
-            cell->repaint();
-    }
+    return static_cast<const ClosedMetaBuffer&> (*pattern).isOn (index / maxSteps, index % maxSteps);
 }
 
 bool MetaSeq::isPatternOfRow (const InternalParameter& value) const

@@ -9,50 +9,31 @@
 
 #include "editor/SequenceRow.h"
 
-#include <array>
-
-class MetaSeq : public SequenceRow
+class MetaSeq : public CellRow<OnOffCell, 7 * SequenceRow::maxSteps>
 {
 public:
+    using StepSeq = OnOffCell;
     static constexpr int numRows = 7;
     static constexpr int rowHeight = 13;
-
-    // One cell: the block's on-marker image while on, nothing while off.
-    class StepSeq : public juce::Component
-    {
-    public:
-        explicit StepSeq (int imageId);
-        bool setOn (bool newState);
-        bool isOn() const { return on; }
-        void setImageTable (ImageTable* table) { images = table; }
-        void paint (juce::Graphics& g) override;
-
-    private:
-        bool on = false;
-        int imageId;
-        juce::Image image;
-        ImageTable* images = nullptr;
-    };
 
     MetaSeq();
 
     // The grid row under a mouse y: y / 13 within 0..6.
     static int rowAt (int y);
 
-    const StepSeq* getCell (int row, int step) const { return cells[(size_t) (row * maxSteps + step)]; }
+    const StepSeq* getCell (int row, int step) const { return CellRow::getCell (row * maxSteps + step); }
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
 
 private:
+    // The cells are made by the constructor.
     void createCells() override {}
-    void updateCells() override;
-    void setCellImageTable (ImageTable* images) override;
+    bool cellValue (int index) override;
     bool isPatternOfRow (const InternalParameter& value) const override;
     bool isSamePattern (const InternalParameter& a, const InternalParameter& b) const override;
 
-    std::array<StepSeq*, numRows * maxSteps> cells {};
     int pressStep = 0;
     int pressRow = 0;
     bool paintValue = false;

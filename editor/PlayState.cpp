@@ -1,8 +1,6 @@
 #include "editor/PlayState.h"
 
-#include "core/model/ServiceInterfaces.h"
 #include "kiv/ImageTable.h"
-#include "processor/EngineGraph.h"
 
 namespace
 {
@@ -17,10 +15,7 @@ PlayState::PlayState()
 void PlayState::setModule (int module)
 {
     moduleId = module;
-    auto* modules = dynamic_cast<IGetModule*> (getProcessCoreCallback());
-    stateObject = modules != nullptr
-                      ? static_cast<const StateObject*> (modules->getModuleUIStateObject (enginegraph::preChain, module))
-                      : nullptr;
+    stateObject = findStepModuleState (getProcessCoreCallback(), module);
 }
 
 void PlayState::initialise (int, int)

@@ -5,16 +5,16 @@
 // per UI tick, is 1 or more). Repaints only when its state changes. Takes no
 // mouse input. Message thread only.
 
+#include "editor/StepModuleState.h"
 #include "kiv/Widget.h"
 #include "kiv/WidgetMixins.h"
 
-#include <atomic>
 #include <cstdint>
 
 class PlayState : public Widget, public UsesUITick, public UsesProcessCoreCallback
 {
 public:
-    using StateObject = std::atomic<std::int32_t>;
+    using StateObject = StepModuleState;
 
     PlayState();
 

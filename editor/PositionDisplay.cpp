@@ -2,7 +2,6 @@
 
 #include "core/model/ServiceInterfaces.h"
 #include "kiv/ImageTable.h"
-#include "processor/EngineGraph.h"
 
 #include <algorithm>
 
@@ -21,10 +20,7 @@ PositionDisplay::PositionDisplay()
 void PositionDisplay::setModule (int module)
 {
     moduleId = module;
-    auto* modules = dynamic_cast<IGetModule*> (getProcessCoreCallback());
-    stateObject = modules != nullptr
-                      ? static_cast<const StateObject*> (modules->getModuleUIStateObject (enginegraph::preChain, module))
-                      : nullptr;
+    stateObject = findStepModuleState (getProcessCoreCallback(), module);
 }
 
 void PositionDisplay::initialise (int, int)

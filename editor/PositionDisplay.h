@@ -8,16 +8,16 @@
 // no head. Takes no mouse input. Message thread only.
 
 #include "core/model/UsesParameters.h"
+#include "editor/StepModuleState.h"
 #include "kiv/Widget.h"
 #include "kiv/WidgetMixins.h"
 
-#include <atomic>
 #include <cstdint>
 
 class PositionDisplay : public Widget, public UsesUITick, public UsesParameters, public UsesProcessCoreCallback
 {
 public:
-    using StateObject = std::atomic<std::int32_t>;
+    using StateObject = StepModuleState;
 
     PositionDisplay();
 

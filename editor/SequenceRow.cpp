@@ -167,6 +167,36 @@ void SequenceRow::finishEdit (bool mergeable)
         undo->addUndoStep (undoSnapshot.createUndoStep(), mergeable);
 }
 
+SequenceCell::SequenceCell()
+{
+    setInterceptsMouseClicks (false, false);
+    setBufferedToImage (true);
+}
+
+const juce::Image& SequenceCell::imageFor (int id)
+{
+    if (! image.isValid() && images != nullptr)
+        image = images->getImage (id);
+    return image;
+}
+
+OnOffCell::OnOffCell (int id) : imageId (id) {}
+
+bool OnOffCell::setValue (bool newState)
+{
+    if (newState == on)
+        return false;
+    on = newState;
+    return true;
+}
+
+void OnOffCell::paint (juce::Graphics& g)
+{
+    const auto& picture = imageFor (imageId);
+    if (on && picture.isValid())
+        g.drawImageAt (picture, 0, 0);
+}
+
 void SequenceRow::sendIndicatorText (const char* text)
 {
     if (indicatorUpdater != nullptr && indicatorId != 0)

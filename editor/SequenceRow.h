@@ -17,6 +17,7 @@
 #include "kiv/Widget.h"
 #include "kiv/WidgetMixins.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -100,6 +101,90 @@ private:
     int textMode = 0;
     int backgroundImage;
     int defaultWidth, defaultHeight;
+};
+
+// A cell of a row: a child component that takes no clicks, paints into an
+// image of its own, and draws from one picture of the image table, fetched
+// at its first paint and kept.
+class SequenceCell : public juce::Component
+{
+public:
+    SequenceCell();
+    void setImageTable (ImageTable* table) { images = table; }
+
+protected:
+    // The picture with the id; a null image while the table has none.
+    const juce::Image& imageFor (int id);
+
+private:
+    juce::Image image;
+    ImageTable* images = nullptr;
+};
+
+// An on/off cell: its picture at its own size while on, nothing while off,
+// so that the grid behind shows through.
+class OnOffCell : public SequenceCell
+{
+public:
+    using Value = bool;
+
+    explicit OnOffCell (int imageId);
+    // True when the state changed.
+    bool setValue (bool on);
+    bool getValue() const { return on; }
+    bool isOn() const { return on; }
+    void paint (juce::Graphics& g) override;
+
+private:
+    bool on = false;
+    int imageId;
+};
+
+// A row with N cells of one class: the cell at index i shows step i % 32,
+// visible while that step is active, with the value the row gives it.
+template <typename Cell, int N>
+class CellRow : public SequenceRow
+{
+public:
+    const Cell* getCell (int index) const { return cells[(size_t) index]; }
+
+protected:
+    using SequenceRow::SequenceRow;
+
+    // The cell's value from the pattern, brought into the row's range.
+    virtual typename Cell::Value cellValue (int index) = 0;
+
+    void addCell (int index, Cell* cell, juce::Rectangle<int> bounds)
+    {
+        addAndMakeVisible (cell);
+        cell->setBounds (bounds);
+        cells[(size_t) index] = cell;
+    }
+
+    void setCellImageTable (ImageTable* images) override
+    {
+        for (auto* cell : cells)
+            if (cell != nullptr)
+                cell->setImageTable (images);
+    }
+
+    // Visibility is touched, and a cell repainted, only where it changed.
+    void updateCells() override
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            auto* cell = cells[(size_t) i];
+            if (cell == nullptr)
+                continue;
+            const bool active = i % maxSteps < stepCount;
+            if (cell->isVisible() != active)
+                cell->setVisible (active);
+            if (pattern != nullptr && cell->setValue (cellValue (i)))
+                cell->repaint();
+        }
+    }
+
+    std::array<Cell*, (size_t) N> cells {};
 };
 
 // Bitwise equality of two step buffers of one type.

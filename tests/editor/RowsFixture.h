@@ -96,8 +96,17 @@ public:
         core->setParameterNotifyingHost (id, (float) step / (float) (n - 1));
     }
 
-    // The editor's tick has seen every change made so far.
-    void settle() { runFor (120); }
+    // The editor's tick has seen every change made so far: two ticks run
+    // at once (whatever the load of the machine), with the messages between.
+    void settle()
+    {
+        for (int tick = 0; tick < 2; ++tick)
+        {
+            runFor (20);
+            if (auto* e = dynamic_cast<UIEditor*> (editor.get()))
+                e->timerCallback();
+        }
+    }
 
     // Shows a block (SelectedEffect step) and, for the blocks with a row
     // selector, the row, as the block and row selectors do.
