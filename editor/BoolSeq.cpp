@@ -1,7 +1,5 @@
 #include "editor/BoolSeq.h"
 
-#include "processor/ClosedBoolBuffer.h"
-
 #include <algorithm>
 
 BoolSeq::BoolSeq() : CellRow (5, 451, 21) {}
@@ -15,17 +13,7 @@ void BoolSeq::createCells()
 
 bool BoolSeq::cellValue (int index)
 {
-    return static_cast<const ClosedBoolBuffer&> (*pattern).isOn (index);
-}
-
-bool BoolSeq::isPatternOfRow (const InternalParameter& value) const
-{
-    return dynamic_cast<const ClosedBoolBuffer*> (&value) != nullptr;
-}
-
-bool BoolSeq::isSamePattern (const InternalParameter& a, const InternalParameter& b) const
-{
-    return sameBufferBits<ClosedBoolBuffer> (a, b);
+    return values().isOn (index);
 }
 
 void BoolSeq::mouseDown (const juce::MouseEvent& e)

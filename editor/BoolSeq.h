@@ -7,8 +7,9 @@
 // processor plays it; the row writes 1 or 0. Message thread only.
 
 #include "editor/SequenceRow.h"
+#include "processor/ClosedBoolBuffer.h"
 
-class BoolSeq : public CellRow<OnOffCell, SequenceRow::maxSteps>
+class BoolSeq : public CellRow<OnOffCell, SequenceRow::maxSteps, ClosedBoolBuffer>
 {
 public:
     using StepSeq = OnOffCell;
@@ -22,8 +23,6 @@ public:
 private:
     void createCells() override;
     bool cellValue (int index) override;
-    bool isPatternOfRow (const InternalParameter& value) const override;
-    bool isSamePattern (const InternalParameter& a, const InternalParameter& b) const override;
 
     int pressStep = 0;
     bool paintValue = false;

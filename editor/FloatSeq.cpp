@@ -1,7 +1,6 @@
 #include "editor/FloatSeq.h"
 
 #include "kiv/EditGesture.h"
-#include "processor/ClosedFloatBuffer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -41,7 +40,7 @@ void FloatSeqCell::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-FloatSeq::FloatSeq() : CellRow (4, 451, 123) {}
+FloatSeq::FloatSeq() : ValueRow (4, 451, 123) {}
 
 float FloatSeq::toUnit (float v)
 {
@@ -112,58 +111,9 @@ void FloatSeq::createCells()
     }
 }
 
-float FloatSeq::cellValue (int index)
-{
-    return stepValue (index);
-}
-
-bool FloatSeq::isPatternOfRow (const InternalParameter& value) const
-{
-    return dynamic_cast<const ClosedFloatBuffer*> (&value) != nullptr;
-}
-
-bool FloatSeq::isSamePattern (const InternalParameter& a, const InternalParameter& b) const
-{
-    return sameBufferBits<ClosedFloatBuffer> (a, b);
-}
-
-ClosedFloatBuffer& FloatSeq::values()
-{
-    return static_cast<ClosedFloatBuffer&> (*pattern);
-}
-
 float FloatSeq::stepValue (int step)
 {
     return toUnit (values().getValue (step));
-}
-
-void FloatSeq::setStepValue (int step, float v)
-{
-    if (linked)
-        values().fill (v);
-    else
-        values().setValue (step, v);
-    lastStep = step;
-    lastValue = v;
-    sendValueText (step);
-    updateCells();
-    publishPattern();
-}
-
-void FloatSeq::sendValueText (int step)
-{
-    sendIndicatorText (valueText (stepValue (step)).toRawUTF8());
-}
-
-void FloatSeq::mouseMove (const juce::MouseEvent& e)
-{
-    if (pattern != nullptr)
-        sendValueText (stepAt (e.x, stepCount));
-}
-
-void FloatSeq::mouseExit (const juce::MouseEvent&)
-{
-    sendIndicatorText ("");
 }
 
 void FloatSeq::mouseDown (const juce::MouseEvent& e)

@@ -9,8 +9,8 @@
 // events may merge into one undo step). Message thread only.
 
 #include "editor/SequenceRow.h"
+#include "processor/ClosedFloatBuffer.h"
 
-class ClosedFloatBuffer;
 
 // One step's bar, painted from a strip of 120 frames of 17 x 123 pixels.
 class FloatSeqCell : public SequenceCell
@@ -35,12 +35,13 @@ private:
     bool bipolar = false;
 };
 
-class FloatSeq : public CellRow<FloatSeqCell, SequenceRow::maxSteps>
+class FloatSeq : public ValueRow<FloatSeqCell, ClosedFloatBuffer>
 {
 public:
     using StepSeq = FloatSeqCell;
 
     FloatSeq();
+
     // A value brought into 0..1; NaN counts as 0.
     static float toUnit (float v);
     // (120 - y) / 119, on the 1/24 grid when quantised, within 0..1.
@@ -55,10 +56,8 @@ public:
 
     // The text of a step value by the text mode; at most 31 characters, ""
     // for a mode without a rule and for a value its table has no entry for.
-    juce::String valueText (float v) const;
+    juce::String valueText (float v) const override;
 
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -66,16 +65,7 @@ public:
 
 private:
     void createCells() override;
-    float cellValue (int index) override;
-    bool isPatternOfRow (const InternalParameter& value) const override;
-    bool isSamePattern (const InternalParameter& a, const InternalParameter& b) const override;
-
-    ClosedFloatBuffer& values();
-    float stepValue (int step);
-    // The value into the step (and with the link into all 32), then the
-    // value text, the cells and the write-back.
-    void setStepValue (int step, float v);
-    void sendValueText (int step);
+    float stepValue (int step) override;
 
     bool bipolar = false;
     bool quantised = false;
@@ -83,6 +73,4 @@ private:
     bool fineMode = false;
     float fineStartValue = 0.0f;
     int fineStartY = 0;
-    int lastStep = 0;
-    float lastValue = 0.0f;
 };

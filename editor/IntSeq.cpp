@@ -1,7 +1,6 @@
 #include "editor/IntSeq.h"
 
 #include "kiv/EditGesture.h"
-#include "processor/ClosedIntegerBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +47,7 @@ void IntSeqCell::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-IntSeq::IntSeq() : CellRow (4, 451, 123) {}
+IntSeq::IntSeq() : ValueRow (4, 451, 123) {}
 
 void IntSeq::setRange (int start, int end)
 {
@@ -103,58 +102,9 @@ void IntSeq::createCells()
     }
 }
 
-std::int32_t IntSeq::cellValue (int index)
-{
-    return stepValue (index);
-}
-
-bool IntSeq::isPatternOfRow (const InternalParameter& value) const
-{
-    return dynamic_cast<const ClosedIntegerBuffer*> (&value) != nullptr;
-}
-
-bool IntSeq::isSamePattern (const InternalParameter& a, const InternalParameter& b) const
-{
-    return sameBufferBits<ClosedIntegerBuffer> (a, b);
-}
-
-ClosedIntegerBuffer& IntSeq::values()
-{
-    return static_cast<ClosedIntegerBuffer&> (*pattern);
-}
-
 std::int32_t IntSeq::stepValue (int step)
 {
     return limit (values().getValue (step));
-}
-
-void IntSeq::setStepValue (int step, std::int32_t v)
-{
-    if (linked)
-        values().fill (v);
-    else
-        values().setValue (step, v);
-    lastStep = step;
-    lastValue = v;
-    updateCells();
-    sendValueText (step);
-    publishPattern();
-}
-
-void IntSeq::sendValueText (int step)
-{
-    sendIndicatorText (valueText (stepValue (step)).toRawUTF8());
-}
-
-void IntSeq::mouseMove (const juce::MouseEvent& e)
-{
-    if (pattern != nullptr)
-        sendValueText (stepAt (e.x, stepCount));
-}
-
-void IntSeq::mouseExit (const juce::MouseEvent&)
-{
-    sendIndicatorText ("");
 }
 
 void IntSeq::mouseDown (const juce::MouseEvent& e)

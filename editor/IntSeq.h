@@ -9,10 +9,10 @@
 // Message thread only.
 
 #include "editor/SequenceRow.h"
+#include "processor/ClosedIntegerBuffer.h"
 
 #include <cstdint>
 
-class ClosedIntegerBuffer;
 
 // One step's bar, scaled to the row's range (0 and below draw nothing).
 class IntSeqCell : public SequenceCell
@@ -35,7 +35,7 @@ private:
     int rangeEnd = 1;
 };
 
-class IntSeq : public CellRow<IntSeqCell, SequenceRow::maxSteps>
+class IntSeq : public ValueRow<IntSeqCell, ClosedIntegerBuffer>
 {
 public:
     using StepSeq = IntSeqCell;
@@ -54,10 +54,8 @@ public:
     // The edit value at a mouse height.
     std::int32_t valueFromHeight (int y) const;
     // "%i" in text mode 1, a note length in mode 3 (values 0..20); else "".
-    juce::String valueText (std::int32_t v) const;
+    juce::String valueText (std::int32_t v) const override;
 
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -65,20 +63,9 @@ public:
 
 private:
     void createCells() override;
-    std::int32_t cellValue (int index) override;
-    bool isPatternOfRow (const InternalParameter& value) const override;
-    bool isSamePattern (const InternalParameter& a, const InternalParameter& b) const override;
-
-    ClosedIntegerBuffer& values();
-    std::int32_t stepValue (int step);
-    // The value into the step (and with the link into all 32), then the
-    // cells, the value text and the write-back.
-    void setStepValue (int step, std::int32_t v);
-    void sendValueText (int step);
+    std::int32_t stepValue (int step) override;
 
     int rangeStart = 1;
     int rangeEnd = 10;
     int defaultValue = 0;
-    int lastStep = 0;
-    std::int32_t lastValue = 0;
 };

@@ -1,7 +1,5 @@
 #include "editor/MetaSeq.h"
 
-#include "processor/ClosedMetaBuffer.h"
-
 #include <algorithm>
 
 namespace
@@ -26,17 +24,7 @@ int MetaSeq::rowAt (int y)
 
 bool MetaSeq::cellValue (int index)
 {
-    return static_cast<const ClosedMetaBuffer&> (*pattern).isOn (index / maxSteps, index % maxSteps);
-}
-
-bool MetaSeq::isPatternOfRow (const InternalParameter& value) const
-{
-    return dynamic_cast<const ClosedMetaBuffer*> (&value) != nullptr;
-}
-
-bool MetaSeq::isSamePattern (const InternalParameter& a, const InternalParameter& b) const
-{
-    return sameBufferBits<ClosedMetaBuffer> (a, b);
+    return values().isOn (index / maxSteps, index % maxSteps);
 }
 
 void MetaSeq::mouseDown (const juce::MouseEvent& e)

@@ -8,8 +8,9 @@
 // writes 1 or 0. Message thread only.
 
 #include "editor/SequenceRow.h"
+#include "processor/ClosedMetaBuffer.h"
 
-class MetaSeq : public CellRow<OnOffCell, 7 * SequenceRow::maxSteps>
+class MetaSeq : public CellRow<OnOffCell, 7 * SequenceRow::maxSteps, ClosedMetaBuffer>
 {
 public:
     using StepSeq = OnOffCell;
@@ -31,8 +32,6 @@ private:
     // The cells are made by the constructor.
     void createCells() override {}
     bool cellValue (int index) override;
-    bool isPatternOfRow (const InternalParameter& value) const override;
-    bool isSamePattern (const InternalParameter& a, const InternalParameter& b) const override;
 
     int pressStep = 0;
     int pressRow = 0;

@@ -140,9 +140,20 @@ private:
     int imageId;
 };
 
-// A row with N cells of one class: the cell at index i shows step i % 32,
-// visible while that step is active, with the value the row gives it.
-template <typename Cell, int N>
+// Bitwise equality of two step buffers of one type.
+template <typename Buffer>
+bool sameBufferBits (const InternalParameter& a, const InternalParameter& b)
+{
+    const auto* x = dynamic_cast<const Buffer*> (&a);
+    const auto* y = dynamic_cast<const Buffer*> (&b);
+    return x != nullptr && y != nullptr
+           && std::memcmp (x->getValues().data(), y->getValues().data(), sizeof (x->getValues())) == 0;
+}
+
+// A row of N cells of one class over a pattern of one buffer type: the cell
+// at index i shows step i % 32, visible while that step is active, with the
+// value the row gives it.
+template <typename Cell, int N, typename Buffer>
 class CellRow : public SequenceRow
 {
 public:
@@ -153,6 +164,9 @@ protected:
 
     // The cell's value from the pattern, brought into the row's range.
     virtual typename Cell::Value cellValue (int index) = 0;
+
+    // The pattern; only while it is set.
+    Buffer& values() { return static_cast<Buffer&> (*pattern); }
 
     void addCell (int index, Cell* cell, juce::Rectangle<int> bounds)
     {
@@ -184,15 +198,63 @@ protected:
         }
     }
 
+    bool isPatternOfRow (const InternalParameter& value) const override
+    {
+        return dynamic_cast<const Buffer*> (&value) != nullptr;
+    }
+
+    bool isSamePattern (const InternalParameter& a, const InternalParameter& b) const override
+    {
+        return sameBufferBits<Buffer> (a, b);
+    }
+
     std::array<Cell*, (size_t) N> cells {};
 };
 
-// Bitwise equality of two step buffers of one type.
-template <typename Buffer>
-bool sameBufferBits (const InternalParameter& a, const InternalParameter& b)
+// A row of value steps (FloatSeq, IntSeq): hovering shows the value under the
+// mouse in the row's value indicator, and every edit of a step (with the
+// link, of all 32 steps) is followed by its text, the cells and the
+// write-back.
+template <typename Cell, typename Buffer>
+class ValueRow : public CellRow<Cell, SequenceRow::maxSteps, Buffer>
 {
-    const auto* x = dynamic_cast<const Buffer*> (&a);
-    const auto* y = dynamic_cast<const Buffer*> (&b);
-    return x != nullptr && y != nullptr
-           && std::memcmp (x->getValues().data(), y->getValues().data(), sizeof (x->getValues())) == 0;
-}
+public:
+    using Value = typename Cell::Value;
+
+    // The text of a step value by the row's text mode; at most 31 characters.
+    virtual juce::String valueText (Value v) const = 0;
+
+    void mouseMove (const juce::MouseEvent& e) override
+    {
+        if (this->pattern != nullptr)
+            sendValueText (SequenceRow::stepAt (e.x, this->stepCount));
+    }
+
+    void mouseExit (const juce::MouseEvent&) override { this->sendIndicatorText (""); }
+
+protected:
+    using CellRow<Cell, SequenceRow::maxSteps, Buffer>::CellRow;
+
+    // The step's value brought into the row's range.
+    virtual Value stepValue (int step) = 0;
+
+    Value cellValue (int index) override { return stepValue (index); }
+
+    void setStepValue (int step, Value v)
+    {
+        if (this->linked)
+            this->values().fill (v);
+        else
+            this->values().setValue (step, v);
+        lastStep = step;
+        lastValue = v;
+        sendValueText (step);
+        this->updateCells();
+        this->publishPattern();
+    }
+
+    void sendValueText (int step) { this->sendIndicatorText (valueText (stepValue (step)).toRawUTF8()); }
+
+    int lastStep = 0;
+    Value lastValue {};
+};
