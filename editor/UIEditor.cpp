@@ -4,6 +4,8 @@
 #include "editor/EffectImages.h"
 #include "editor/EffectVisibilityRules.h"
 #include "editor/EffectWidgetClasses.h"
+#include "editor/PatternGenerator.h"
+#include "editor/RowSettings.h"
 #include "editor/ValueIndicator.h"
 #include "kiv/ImagePanel.h"
 #include "kiv/ImageTable.h"
@@ -46,7 +48,9 @@ constexpr int maxSteps = 32;
 constexpr int divisions = 18;
 } // namespace
 
-UIEditor::UIEditor (const EditorContext& context) : EditorBase (context)
+UIEditor::UIEditor (const EditorContext& context)
+    : EditorBase (context),
+      patternGenerator (std::make_unique<PatternGenerator> (parameterGetter, parameterChanger, undoHandler))
 {
     setPopupFactories (makeBrowserPopupFactories());
     effectclass::registerAll (getWidgetClasses());
@@ -56,11 +60,14 @@ UIEditor::UIEditor (const EditorContext& context) : EditorBase (context)
     for (const auto* table : effectlayout::wholeTree())
         buildFromTable (*table);
     configureKnobSteps();
+    rowsettings::applyRowSettings (*this, this);
 
     initialiseViewState();
     visibilityController.setEditor (this, getGuiEventQueue());
     addVisibilityRules();
     visibilityController.updateAll();
+    rowsettings::wirePlayLamps (*this);
+    rowsettings::applyTextModes (*this);
 
     applyDefaultSize();
     // Every rule applied before the first paint.
@@ -221,13 +228,14 @@ int UIEditor::valueToStep (int parameterId, float value) const
     return juce::jlimit (0, juce::jmax (0, n - 1), (int) product);
 }
 
-bool UIEditor::handleUnknownCommand (int, int)
+bool UIEditor::handleUnknownCommand (int command, int)
 {
-    return false;
+    return patternGenerator->handleCommand (command);
 }
 
 void UIEditor::onExposedParameterChanged (int id, float value)
 {
+    rowsettings::followTextMode (*this, id, value);
     int* viewState = nullptr;
     switch (id)
     {

@@ -13,7 +13,10 @@
 #include "kiv/EditorBase.h"
 #include "kiv/WidgetVisibilityController.h"
 
+#include <memory>
+
 class ImagePanel;
+class PatternGenerator;
 
 class UIEditor : public EditorBase, public IValueIndicatorUpdater
 {
@@ -36,6 +39,8 @@ public:
     int valueToStep (int parameterId, float value) const;
 
     ImagePanel* getMainPanel() const { return mainPanel; }
+    // The seqgen commands' generators.
+    PatternGenerator& getPatternGenerator() { return *patternGenerator; }
     const WidgetVisibilityController<UIEditor>& getVisibilityController() const { return visibilityController; }
 
     // Visibility predicates over the view state (the argument is not used).
@@ -97,4 +102,5 @@ private:
     int topPanelView = 0;
     int dstrtMode = 0;
     ImagePanel* mainPanel = nullptr;
+    std::unique_ptr<PatternGenerator> patternGenerator;
 };
