@@ -1,6 +1,7 @@
 #include "kiv/PartsetSaving.h"
 
 #include "core/services/FileSystem.h"
+#include "core/services/XmlText.h"
 #include "kiv/AlertBoxes.h"
 #include "kiv/PresetLibraryAccess.h"
 
@@ -54,7 +55,7 @@ void writePartsetFile (const juce::String& folder, const juce::String& name, con
     if (target.getParentDirectory() != directory)
         fail();
 
-    const auto document = juce::parseXML (text);
+    const auto document = parseXmlText (text);
     if (document == nullptr)
         fail();
     juce::MemoryOutputStream content;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <random>
 #include <thread>
+#include <vector>
 
 #ifdef VELMORA_VST_PATH
 namespace
@@ -449,6 +450,145 @@ TEST_F (TortureTest, DamagedStateChunksLeaveAWorkingPlugin)
     juce::MemoryBlock again;
     fresh->instance->getStateInformation (again);
     EXPECT_EQ (again.getSize(), saved.getSize());
+}
+
+namespace
+{
+// The chunk's program text with a MIDI program-change list that links
+// programs 0 to 7 to factory programs 1 to 8.
+juce::MemoryBlock withLinkedPrograms (const juce::MemoryBlock& chunk)
+{
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+    juce::String text = juce::String::fromUTF8 (bytes + 8, (int) chunk.getSize() - 9);
+    juce::String list ("<MIDIProgramChangeList Application=\"Velmora\" Version=\"1\"><Links>");
+    for (int n = 0; n < 128; ++n)
+        list << "<Link Name=\"\" Url=\"" << (n < 8 ? "[Fact]/" + juce::String (n + 1) : juce::String()) << "\"/>";
+    list << "</Links></MIDIProgramChangeList>";
+    text = text.upToLastOccurrenceOf ("</Program>", false, false) + list + "</Program>";
+    juce::MemoryBlock result;
+    juce::MemoryOutputStream out (result, false);
+    out.write ("VC2!", 4);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return result;
+}
+} // namespace
+
+// Note-ons and program changes of linked programs while the audio thread
+// runs: each block takes exactly the locks of a block without MIDI (the
+// host's own and the plug-in's callback lock), and allocates nothing.
+TEST_F (TortureTest, NoteOnsAndLinkedProgramChangesTakeNoLockOnTheAudioThread)
+{
+    auto plugin = loadChecked();
+    ASSERT_NE (plugin->instance, nullptr);
+    auto& p = *plugin->instance;
+    auto linked = withLinkedPrograms (getChunk (p));
+    setChunk (p, linked);
+    p.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::vector<std::size_t> plainLocks, midiLocks;
+    std::size_t allocations = 0;
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int block = 0; ! stop || block < 40; ++block)
+        {
+            fill (buffer, Signal::sine, block * 256);
+            midi.clear();
+            const bool withMidi = block >= 20;
+            if (withMidi)
+            {
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 12, (juce::uint8) 100), block % 256);
+                if (block % 10 == 0)
+                    midi.addEvent (juce::MidiMessage::programChange (1, (block / 10) % 8), (block * 7) % 256);
+            }
+            const auto locksBefore = testsupport::realtimeMutexLockCount();
+            const auto allocationsBefore = testsupport::realtimeAllocationCount();
+            {
+                testsupport::RealtimeScope realtime;
+                p.processBlock (buffer, midi);
+            }
+            allocations += testsupport::realtimeAllocationCount() - allocationsBefore;
+            (withMidi ? midiLocks : plainLocks).push_back (testsupport::realtimeMutexLockCount() - locksBefore);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    // The test thread is the host's message thread, where the linked programs load.
+    testsupport::runMessageLoop (1500);
+    stop = true;
+    audio.join();
+    testsupport::runMessageLoop (50);
+    p.releaseResources();
+
+    ASSERT_FALSE (plainLocks.empty());
+    ASSERT_FALSE (midiLocks.empty());
+    const auto perBlock = plainLocks.front();
+    for (const auto locks : plainLocks)
+        EXPECT_EQ (locks, perBlock);
+    for (size_t b = 0; b < midiLocks.size(); ++b)
+        ASSERT_EQ (midiLocks[b], perBlock) << "block " << b + plainLocks.size();
+    EXPECT_EQ (allocations, 0u);
+}
+
+// The host restores state from a thread of its own, again and again, while
+// its audio thread renders.
+TEST_F (TortureTest, StateRestoredFromAHostThreadWhileAudioRuns)
+{
+    auto plugin = loadChecked();
+    ASSERT_NE (plugin->instance, nullptr);
+    auto& p = *plugin->instance;
+    p.setPlayHead (&playHead);
+    p.prepareToPlay (48000.0, 256);
+    const auto parameters = p.getParameters();
+    juce::MemoryBlock first, second;
+    constexpr int outputVolume = 96;
+    parameters[outputVolume]->setValue (0.2f);
+    p.getStateInformation (first);
+    parameters[outputVolume]->setValue (0.9f);
+    p.getStateInformation (second);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, restores { 0 }, nonFinite { 0 };
+    std::atomic<std::size_t> audioAllocations { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        testsupport::RealtimeScope realtime;
+        for (juce::int64 position = 0; ! stop; position += 256)
+        {
+            fill (buffer, Signal::sine, position);
+            const testsupport::AllocationScope scope;
+            p.processBlock (buffer, midi);
+            audioAllocations += scope.count();
+            if (firstNonFinite (buffer) >= 0)
+                ++nonFinite;
+            ++blocks;
+        }
+    });
+    std::thread host ([&] {
+        for (int round = 0; round < 60; ++round)
+        {
+            const auto& state = round % 2 == 0 ? first : second;
+            p.setStateInformation (state.getData(), (int) state.getSize());
+            ++restores;
+        }
+    });
+    testsupport::runMessageLoopUntil ([&] { return restores.load() == 60; }, 60000);
+    host.join();
+    stop = true;
+    audio.join();
+    testsupport::runMessageLoop (50);
+    p.releaseResources();
+
+    EXPECT_EQ (restores.load(), 60);
+    EXPECT_GT (blocks.load(), 10);
+    EXPECT_EQ (nonFinite.load(), 0);
+    EXPECT_EQ (audioAllocations.load(), 0u);
+    EXPECT_NEAR (parameters[outputVolume]->getValue(), 0.9f, 1e-6f);
 }
 #endif
 
