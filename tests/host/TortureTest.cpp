@@ -105,6 +105,47 @@ bool hasSubnormal (const juce::AudioBuffer<float>& buffer)
     return false;
 }
 
+// A host's audio thread: renders blocks of 256 samples of a sine through the
+// plug-in until stopped, counting the blocks, the heap allocations in them
+// and the blocks whose output is not finite.
+class RunningAudio
+{
+public:
+    explicit RunningAudio (juce::AudioPluginInstance& plugin) : thread ([this, &plugin] { run (plugin); }) {}
+    ~RunningAudio() { stopAndJoin(); }
+
+    void stopAndJoin()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> blocks { 0 }, nonFinite { 0 };
+    std::atomic<std::size_t> allocations { 0 };
+
+private:
+    void run (juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        testsupport::RealtimeScope realtime;
+        for (juce::int64 position = 0; ! stop; position += 256)
+        {
+            fill (buffer, Signal::sine, position);
+            const testsupport::AllocationScope scope;
+            plugin.processBlock (buffer, midi);
+            allocations += scope.count();
+            if (firstNonFinite (buffer) >= 0)
+                ++nonFinite;
+            ++blocks;
+        }
+    }
+
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
 class TortureTest : public ::testing::Test
 {
 protected:
@@ -264,27 +305,8 @@ TEST_F (TortureTest, ParametersAutomatedFromOneThreadAndReadFromAnotherWhileAudi
     const auto parameters = p.getParameters();
 
     std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 }, changes { 0 }, reads { 0 };
-    std::atomic<std::size_t> audioAllocations { 0 };
-    std::atomic<int> nonFinite { 0 };
-
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        juce::int64 position = 0;
-        testsupport::RealtimeScope realtime;
-        while (! stop)
-        {
-            fill (buffer, Signal::sine, position);
-            const testsupport::AllocationScope scope;
-            p.processBlock (buffer, midi);
-            audioAllocations += scope.count();
-            if (firstNonFinite (buffer) >= 0)
-                ++nonFinite;
-            position += 256;
-            ++blocks;
-        }
-    });
+    std::atomic<int> changes { 0 }, reads { 0 };
+    RunningAudio audio (p);
     std::thread automation ([&] {
         std::mt19937 random (1234);
         std::uniform_real_distribution<float> value (0.0f, 1.0f);
@@ -308,17 +330,17 @@ TEST_F (TortureTest, ParametersAutomatedFromOneThreadAndReadFromAnotherWhileAudi
     // The test thread is the host's message thread meanwhile.
     testsupport::runMessageLoop (2000);
     stop = true;
-    audio.join();
+    audio.stopAndJoin();
     automation.join();
     texts.join();
     testsupport::runMessageLoop (50);
     p.releaseResources();
 
-    EXPECT_GT (blocks.load(), 10);
+    EXPECT_GT (audio.blocks.load(), 10);
     EXPECT_GT (changes.load(), 10);
     EXPECT_GT (reads.load(), 10);
-    EXPECT_EQ (nonFinite.load(), 0);
-    EXPECT_EQ (audioAllocations.load(), 0u);
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+    EXPECT_EQ (audio.allocations.load(), 0u);
 }
 
 TEST_F (TortureTest, RandomStateSurvivesSaveRestoreSaveByteForByte)
@@ -551,24 +573,8 @@ TEST_F (TortureTest, StateRestoredFromAHostThreadWhileAudioRuns)
     parameters[outputVolume]->setValue (0.9f);
     p.getStateInformation (second);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 }, restores { 0 }, nonFinite { 0 };
-    std::atomic<std::size_t> audioAllocations { 0 };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        testsupport::RealtimeScope realtime;
-        for (juce::int64 position = 0; ! stop; position += 256)
-        {
-            fill (buffer, Signal::sine, position);
-            const testsupport::AllocationScope scope;
-            p.processBlock (buffer, midi);
-            audioAllocations += scope.count();
-            if (firstNonFinite (buffer) >= 0)
-                ++nonFinite;
-            ++blocks;
-        }
-    });
+    std::atomic<int> restores { 0 };
+    RunningAudio audio (p);
     std::thread host ([&] {
         for (int round = 0; round < 60; ++round)
         {
@@ -579,15 +585,14 @@ TEST_F (TortureTest, StateRestoredFromAHostThreadWhileAudioRuns)
     });
     testsupport::runMessageLoopUntil ([&] { return restores.load() == 60; }, 60000);
     host.join();
-    stop = true;
-    audio.join();
+    audio.stopAndJoin();
     testsupport::runMessageLoop (50);
     p.releaseResources();
 
     EXPECT_EQ (restores.load(), 60);
-    EXPECT_GT (blocks.load(), 10);
-    EXPECT_EQ (nonFinite.load(), 0);
-    EXPECT_EQ (audioAllocations.load(), 0u);
+    EXPECT_GT (audio.blocks.load(), 10);
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+    EXPECT_EQ (audio.allocations.load(), 0u);
     EXPECT_NEAR (parameters[outputVolume]->getValue(), 0.9f, 1e-6f);
 }
 #endif
