@@ -517,13 +517,13 @@ bool PluginCore::handleCommand (int command, int argument)
             setMidiLearnMode (command == commandMidiLearnOn);
             return true;
         case commandCompare:
-        {
             closeEditorPopups (true);
             // Compare applies a whole program: no block in the middle of it.
-            const ProcessingHold hold (*this);
-            presetManager->toggleCompare();
+            {
+                const ProcessingHold hold (*this);
+                presetManager->toggleCompare();
+            }
             return true;
-        }
         default:
             break;
     }

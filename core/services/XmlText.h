@@ -12,12 +12,15 @@
 // declaration, is refused.
 //
 // The parser also recurses once per level of nesting, so that a deep document
-// overflows the calling thread's stack. The deepest document this system
-// writes (a settings file holding a program with its sections, or a bank of
-// programs with MIDI program-change lists) nests about 8 elements; a text
-// nested deeper than maxXmlDepth, or one whose nesting the scan cannot follow
-// exactly as the parser would (where the parser would fail anyway), is
-// refused before parsing.
+// overflows the calling thread's stack (a host's, the search thread's). The
+// deepest document this system writes nests five elements (a bank whose
+// program holds its MIDI program-change list: Bank, Program,
+// MIDIProgramChangeList, Links, Link); the bound is more than ten times that,
+// and at that depth the parser's recursion takes a few tens of kilobytes of
+// stack, which any thread has. A text with an element deeper than
+// maxXmlDepth, or one whose nesting the scan cannot follow exactly as the
+// parser would (where the parser would fail anyway), is refused before
+// parsing, by a scan that does not recurse.
 inline constexpr int maxXmlDepth = 64;
 
 bool isParsableXmlText (const juce::String& text);
