@@ -2,6 +2,7 @@
 
 #include "core/services/FileReplacement.h"
 #include "core/services/FileSystem.h"
+#include "core/services/XmlText.h"
 #include "kiv/AlertBoxes.h"
 #include "kiv/PresetLibraryAccess.h"
 
@@ -40,7 +41,7 @@ void writePartsetFile (const juce::String& folder, const juce::String& name, con
     if (target.getParentDirectory() != directory)
         fail();
 
-    const auto document = juce::parseXML (text);
+    const auto document = parseXmlText (text);
     if (document == nullptr)
         fail();
     juce::MemoryOutputStream content;

@@ -1,5 +1,7 @@
 #include "presets/DefaultDocument.h"
 
+#include "core/services/XmlText.h"
+
 void DefaultDocument::setText (const juce::String& newText)
 {
     const juce::ScopedLock scope (lock);
@@ -10,6 +12,6 @@ const juce::XmlElement* DefaultDocument::getXml()
 {
     const juce::ScopedLock scope (lock);
     if (element == nullptr && text.isNotEmpty())
-        element = juce::parseXML (text);
+        element = parseXmlText (text);
     return element.get();
 }

@@ -2,11 +2,14 @@
 
 #include <juce_events/juce_events.h>
 
+#include <mutex>
+
 // Name, author, tags, notes and locator of the current program. Each setter
 // sends a change message when its value changes (exact comparison), so that the
 // editor's header and the preset browser follow.
 // Threads: the message thread, and host threads inside the preset manager's
-// lock during a host state restore.
+// lock during a host state restore; getPublishedName on any thread but the
+// audio thread.
 class PresetAttributes : public juce::ChangeBroadcaster
 {
 public:
@@ -16,6 +19,10 @@ public:
     explicit PresetAttributes (const juce::String& author);
 
     juce::String getName() const;
+    // A copy of the name, published whole each time it changes, for threads
+    // that read it while the message thread may replace it (the host asking
+    // for the program name).
+    juce::String getPublishedName() const;
     juce::String getAuthor() const;
     juce::String getTags() const;
     juce::String getNotes() const;
@@ -33,10 +40,13 @@ public:
 
 private:
     void set (juce::String& field, const juce::String& text);
+    void publishName();
 
     juce::String name { untitledName };
     juce::String author;
     juce::String tags;
     juce::String notes;
     juce::String locator;
+    mutable std::mutex publishedNameMutex;
+    juce::String publishedName { untitledName };
 };

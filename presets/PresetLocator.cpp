@@ -4,20 +4,36 @@
 #include "presets/DefaultDocument.h"
 #include "presets/PresetFileImport.h"
 #include "presets/ProgramDocument.h"
+#include "core/services/XmlText.h"
 
 #include <limits>
 
 namespace presetlocator
 {
-namespace
+juce::String Documents::fileText (const juce::String& path, int kind)
 {
-juce::String readFileText (const juce::String& path, int kind)
-{
+    const auto key = std::make_pair (path, kind);
+    const auto found = texts.find (key);
+    if (found != texts.end())
+        return found->second;
     juce::String text;
     readPresetFileText (path, kind, text);
-    return text;
+    ++filesRead;
+    return texts[key] = text;
 }
-} // namespace
+
+juce::String Documents::bankProgramText (const juce::String& bankText, int n)
+{
+    // Keyed by where the text is stored: copies of a text share that storage,
+    // and comparing whole banks would cost as much as parsing them. Each entry
+    // keeps its text, so that no other text can come to the same place.
+    const auto* key = bankText.toRawUTF8();
+    auto found = banks.find (key);
+    if (found == banks.end())
+        found = banks.emplace (key, Bank { bankText, parseXmlText (bankText) }).first;
+    const auto& document = found->second.document;
+    return document != nullptr ? getChildProgramText (*document, n) : juce::String();
+}
 
 int getLocatorNumber (const juce::String& locator)
 {
@@ -42,26 +58,32 @@ juce::String removeLastPart (const juce::String& text)
 
 juce::String resolveLocator (const juce::String& locator, const Sources& sources)
 {
+    Documents documents;
+    return resolveLocator (locator, sources, documents);
+}
+
+juce::String resolveLocator (const juce::String& locator, const Sources& sources, Documents& documents)
+{
     const auto path = [&] { return sources.fileSystem.resolveLocatorPath (locator); };
 
     if (filesystem::isUserPresetLocator (locator))
-        return readFileText (path(), presetfilekind::xml);
+        return documents.fileText (path(), presetfilekind::xml);
 
     if (filesystem::isUserBankLocator (locator))
-        return getChildProgramText (readFileText (removeLastPart (path()), presetfilekind::xml),
-                                    getLocatorNumber (locator));
+        return documents.bankProgramText (documents.fileText (removeLastPart (path()), presetfilekind::xml),
+                                          getLocatorNumber (locator));
 
     if (filesystem::isBankChunkLocator (locator) && sources.hostBankText.isNotEmpty())
-        return getChildProgramText (sources.hostBankText, getLocatorNumber (locator));
+        return documents.bankProgramText (sources.hostBankText, getLocatorNumber (locator));
 
     if (filesystem::isUserFxpLocator (locator))
-        return readFileText (path(), presetfilekind::fxp);
+        return documents.fileText (path(), presetfilekind::fxp);
 
     if (filesystem::isUserFxbLocator (locator))
     {
         const int n = getLocatorNumber (locator);
-        const auto text = readFileText (removeLastPart (path()), presetfilekind::fxb);
-        return n == 0 ? text : getChildProgramText (text, n);
+        const auto text = documents.fileText (removeLastPart (path()), presetfilekind::fxb);
+        return n == 0 ? text : documents.bankProgramText (text, n);
     }
 
     if (filesystem::isFactoryPresetLocator (locator))

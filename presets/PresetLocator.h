@@ -2,6 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
+#include <memory>
+#include <utility>
+
 class DefaultDocument;
 
 namespace filesystem
@@ -39,12 +43,38 @@ int getLocatorNumber (const juce::String& locator);
 // it holds no "/". For a numbered user locator's path, the bank file's path.
 juce::String removeLastPart (const juce::String& text);
 
+// The files read while resolving a batch of locators: each file is read, and
+// each bank parsed, once however many of its programs the batch names. One
+// thread at a time.
+class Documents
+{
+public:
+    // The text of a user file of the given kind (presetfilekind).
+    juce::String fileText (const juce::String& path, int kind);
+    // Program n of a bank text (the host's bank, or a file's read by fileText).
+    juce::String bankProgramText (const juce::String& bankText, int n);
+    // Files read so far.
+    int getNumFilesRead() const { return filesRead; }
+
+private:
+    std::map<std::pair<juce::String, int>, juce::String> texts;
+    struct Bank
+    {
+        juce::String text;
+        std::unique_ptr<juce::XmlElement> document;
+    };
+    std::map<const char*, Bank> banks;
+    int filesRead = 0;
+};
+
 // The one-line text of the program the locator names, or the empty text: for a
 // missing or unreadable file, a number outside the bank, a bank text that is
 // not a bank, a locator that names no program, or "[BkCk]" while there is no
 // host bank. The kind of document found is not checked: a "[User]" file
 // holding a bank gives the bank's text, which the manager refuses to apply.
 juce::String resolveLocator (const juce::String& locator, const Sources& sources);
+// The same, reading files through the batch's documents.
+juce::String resolveLocator (const juce::String& locator, const Sources& sources, Documents& documents);
 
 // Factory program n (counted from 1) as one-line text; the empty text when
 // there is no factory bank, its root is neither "Bank" nor "Partsets", or n is

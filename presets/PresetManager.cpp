@@ -393,30 +393,75 @@ void PresetManager::setMidiProgramLinks (const MidiProgramLinks& newLinks)
     refreshMidiProgramCache();
 }
 
+void PresetManager::setMidiProgramCacheFiller (std::function<void()> requestFill)
+{
+    const juce::ScopedLock sl (lock);
+    requestCacheFill = std::move (requestFill);
+}
+
 void PresetManager::refreshMidiProgramCache()
 {
     const juce::ScopedLock sl (lock);
 
-    bool anyLink = false;
-    for (size_t n = 0; n < links.size(); ++n)
-    {
-        const auto& link = links[n];
-        auto& cached = cachedPrograms[n];
-        if (link.url.isEmpty())
-        {
-            cached.reset();
-            continue;
-        }
-        anyLink = true;
-        // The program's name is the only freshness test.
-        if (cached != nullptr && cached->getStringAttribute ("Name") == link.name)
-            continue;
-
-        cached = parseXmlText (resolveLocator (link.url));
-        if (cached != nullptr && ! acceptProgramXml (*cached))
-            cached.reset();
-    }
+    ++linksGeneration;
+    const bool anyLink = std::any_of (links.begin(), links.end(), [] (const auto& link) { return link.url.isNotEmpty(); });
     hasLinks.store (anyLink);
+    if (! anyLink)
+    {
+        for (auto& cached : cachedPrograms)
+            cached.reset();
+        cacheGeneration = linksGeneration;
+        return;
+    }
+    if (requestCacheFill)
+        requestCacheFill();
+    else
+        fillMidiProgramCache();
+}
+
+int PresetManager::fillMidiProgramCache (const std::function<bool()>& shouldStop)
+{
+    // The links as they are now, and which cached programs stay: the program's
+    // name is the only freshness test.
+    MidiProgramLinks wanted;
+    std::array<bool, numMidiPrograms> keep {};
+    std::uint64_t generation = 0;
+    juce::String bank;
+    {
+        const juce::ScopedLock sl (lock);
+        wanted = links;
+        generation = linksGeneration;
+        bank = hostBankText;
+        for (size_t n = 0; n < wanted.size(); ++n)
+            keep[n] = wanted[n].url.isNotEmpty() && cachedPrograms[n] != nullptr
+                      && cachedPrograms[n]->getStringAttribute ("Name") == wanted[n].name;
+    }
+
+    // Read without the lock, each file once.
+    presetlocator::Documents documents;
+    const presetlocator::Sources sources { *fileSystem, *defaultDocument, bank };
+    std::array<std::unique_ptr<juce::XmlElement>, numMidiPrograms> read;
+    for (size_t n = 0; n < wanted.size(); ++n)
+    {
+        if (wanted[n].url.isEmpty() || keep[n])
+            continue;
+        if (shouldStop && shouldStop())
+            return documents.getNumFilesRead();
+        read[n] = parseXmlText (presetlocator::resolveLocator (wanted[n].url, sources, documents));
+        if (read[n] != nullptr && ! acceptProgramXml (*read[n]))
+            read[n].reset();
+    }
+
+    // Installed unless the links changed meanwhile (their refresh asked for a fill of its own).
+    const juce::ScopedLock sl (lock);
+    if (generation == linksGeneration)
+    {
+        for (size_t n = 0; n < wanted.size(); ++n)
+            if (! keep[n])
+                cachedPrograms[n] = std::move (read[n]);
+        cacheGeneration = generation;
+    }
+    return documents.getNumFilesRead();
 }
 
 bool PresetManager::parseMidiProgramList()
@@ -426,9 +471,7 @@ bool PresetManager::parseMidiProgramList()
     if (midiListText.isEmpty())
     {
         links.fill ({});
-        for (auto& cached : cachedPrograms)
-            cached.reset();
-        hasLinks.store (false);
+        refreshMidiProgramCache();
         return false;
     }
 
@@ -456,7 +499,13 @@ bool PresetManager::selectMidiProgram (int n)
 {
     const juce::ScopedLock sl (lock);
 
-    if (n < 0 || n >= numMidiPrograms || cachedPrograms[(size_t) n] == nullptr)
+    if (n < 0 || n >= numMidiPrograms)
+        return false;
+    // Links changed since the last fill (a restore after the loader filled
+    // the cache): their programs are read now.
+    if (cacheGeneration != linksGeneration)
+        fillMidiProgramCache();
+    if (cachedPrograms[(size_t) n] == nullptr)
         return false;
 
     compareText = {};

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -133,8 +134,18 @@ public:
     // clears them all (false), an unusable one leaves them (false), and one
     // with fewer than 128 links leaves the rest as they were.
     bool parseMidiProgramList();
-    // Brings the cached programs and the links flag up to date with the links.
+    // Brings the links flag up to date with the links, and the cached
+    // programs: at once, or (once a filler is set) by asking for a fill, so
+    // that a host's state restore reads no linked file.
     void refreshMidiProgramCache();
+    // Called by each refresh that needs the cache filled; the core's loader
+    // thread then fills it before it loads the program of a change.
+    void setMidiProgramCacheFiller (std::function<void()> requestFill);
+    // Reads the programs of the links not cached yet, each file once, without
+    // holding the lock while it reads, and installs them unless the links
+    // changed meanwhile. Stops early when shouldStop answers true. Any thread
+    // but the audio thread; returns the number of files read.
+    int fillMidiProgramCache (const std::function<bool()>& shouldStop = {});
     // Applies the cached program of link n; false when there is none. The
     // links and the cache stay as they are.
     bool selectMidiProgram (int n);
@@ -173,5 +184,8 @@ private:
     MidiProgramLinks links;
     std::array<std::unique_ptr<juce::XmlElement>, numMidiPrograms> cachedPrograms;
     std::atomic<bool> hasLinks { false };
+    // Counts changes of the links, and the change the cache was last filled for.
+    std::uint64_t linksGeneration = 0, cacheGeneration = 0;
+    std::function<void()> requestCacheFill;
     PartsetDocuments partsets;
 };

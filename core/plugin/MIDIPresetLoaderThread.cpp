@@ -1,15 +1,23 @@
 #include "core/plugin/MIDIPresetLoaderThread.h"
 
+#include <cerrno>
+
 namespace
 {
 constexpr int numPrograms = 128;
 }
 
-MIDIPresetLoaderThread::MIDIPresetLoaderThread (PostLoad post) : juce::Thread ("preset_loader"), postLoad (std::move (post))
+MIDIPresetLoaderThread::MIDIPresetLoaderThread (PostLoad post, FillCache fill)
+    : juce::Thread ("preset_loader"), postLoad (std::move (post)), fillCache (std::move (fill))
 {
+    sem_init (&wakeUp, 0, 0);
 }
 
-MIDIPresetLoaderThread::~MIDIPresetLoaderThread() { stop (1000); }
+MIDIPresetLoaderThread::~MIDIPresetLoaderThread()
+{
+    stop (1000);
+    sem_destroy (&wakeUp);
+}
 
 void MIDIPresetLoaderThread::programChange (int program)
 {
@@ -17,7 +25,14 @@ void MIDIPresetLoaderThread::programChange (int program)
         return;
     busy.store (1);
     pendingProgram.store (((program % numPrograms) + numPrograms) % numPrograms);
-    notify();
+    // Not the thread's own notify(), which locks a mutex.
+    sem_post (&wakeUp);
+}
+
+void MIDIPresetLoaderThread::requestFill()
+{
+    fillPending.store (true);
+    sem_post (&wakeUp);
 }
 
 void MIDIPresetLoaderThread::start()
@@ -29,6 +44,7 @@ void MIDIPresetLoaderThread::start()
 void MIDIPresetLoaderThread::stop (int timeoutMilliseconds)
 {
     signalThreadShouldExit();
+    sem_post (&wakeUp);
     loadFinished->signal();
     stopThread (timeoutMilliseconds);
 }
@@ -37,6 +53,9 @@ void MIDIPresetLoaderThread::run()
 {
     while (! threadShouldExit())
     {
+        if (fillPending.exchange (false) && fillCache)
+            fillCache ([this] { return threadShouldExit(); });
+
         const int program = pendingProgram.exchange (-1);
         currentProgram.store (program);
 
@@ -62,6 +81,13 @@ void MIDIPresetLoaderThread::run()
             busy.store (1);
             continue;
         }
-        wait (-1);
+        waitForWakeUp();
+    }
+}
+
+void MIDIPresetLoaderThread::waitForWakeUp()
+{
+    while (sem_wait (&wakeUp) != 0 && errno == EINTR)
+    {
     }
 }

@@ -125,6 +125,22 @@ private:
     PluginCore* core;
 };
 
+class PluginCore::ProcessingHold
+{
+public:
+    explicit ProcessingHold (PluginCore& owner) : core (owner)
+    {
+        const juce::ScopedLock lock (core.getCallbackLock());
+        ++core.processingHolds;
+    }
+    ~ProcessingHold() { --core.processingHolds; }
+    ProcessingHold (const ProcessingHold&) = delete;
+    ProcessingHold& operator= (const ProcessingHold&) = delete;
+
+private:
+    PluginCore& core;
+};
+
 PluginCore::PluginCore (const ProcessFactory& makeProcess)
     // Short bus names: the VST wrapper writes a pin's short label (bus name and
     // channel) with one byte more than its 8-byte field.
@@ -141,6 +157,7 @@ PluginCore::~PluginCore()
     // without waiting for the message thread, which may be held by the caller.
     liveness->end();
     presetLoaderThread->stop (loaderStopMilliseconds);
+    presetManager->setMidiProgramCacheFiller ({});
     if (settings != nullptr)
     {
         midiModMatrix->saveTo (getExposedParameterNames (*parameterManager), settings.get());
@@ -245,7 +262,12 @@ void PluginCore::createPresetLibrary()
                 alive->run ([program] (PluginCore& core) { core.loadLinkedProgram (program); });
                 finished->signal();
             });
+        },
+        [manager = presetManager.get()] (const std::function<bool()>& shouldStop) {
+            manager->fillMidiProgramCache (shouldStop);
         });
+    // Linked programs are read on the loader thread, never inside a host's call.
+    presetManager->setMidiProgramCacheFiller ([loader = presetLoaderThread.get()] { loader->requestFill(); });
 
     presetNavigator = std::make_unique<PresetNavigator> (*fileSystem, *defaultDocument);
 }
@@ -349,10 +371,10 @@ float PluginCore::getHostParameterDefaultValue (int index) { return parameterMan
 
 const juce::String PluginCore::getProgramName (int)
 {
-    return getCurrentPresetName().substring (0, programNameLength);
+    // The host's thread: the copy published whole, never the name that the
+    // message thread replaces on every load.
+    return presetManager->getAttributes().getPublishedName().substring (0, programNameLength);
 }
-
-juce::String PluginCore::getCurrentPresetName() const { return presetManager->getAttributes().getName(); }
 
 //==============================================================================
 // ParameterChanger
@@ -488,9 +510,10 @@ bool PluginCore::handleCommand (int command, int argument)
         case EditorBase::commandCompare:
             closeEditorPopups (true);
             // Compare applies a whole program: no block in the middle of it.
-            suspendProcessing (true);
-            presetManager->toggleCompare();
-            suspendProcessing (false);
+            {
+                const ProcessingHold hold (*this);
+                presetManager->toggleCompare();
+            }
             return true;
         default:
             break;
@@ -617,24 +640,27 @@ void PluginCore::refreshAfterLoad()
 
 bool PluginCore::newPreset()
 {
-    suspendProcessing (true);
-    refreshAfterLoad();
-    resetProgramToDefaults();
-    pushEngineEvent (event::forceChainsRebuild());
-    undoHistory->clear();
-    suspendProcessing (false);
+    {
+        const ProcessingHold hold (*this);
+        refreshAfterLoad();
+        resetProgramToDefaults();
+        pushEngineEvent (event::forceChainsRebuild());
+        undoHistory->clear();
+    }
     updateHostDisplay();
     return true;
 }
 
 bool PluginCore::loadPreset (const juce::String& locator, bool applyMidiList)
 {
-    suspendProcessing (true);
-    const bool result = presetManager->loadPresetByLocator (locator, applyMidiList);
-    if (presetManager->hasMidiProgramLinks())
-        notifyPresetLoaderThread();
-    refreshAfterLoad();
-    suspendProcessing (false);
+    bool result = false;
+    {
+        const ProcessingHold hold (*this);
+        result = presetManager->loadPresetByLocator (locator, applyMidiList);
+        if (presetManager->hasMidiProgramLinks())
+            notifyPresetLoaderThread();
+        refreshAfterLoad();
+    }
     updateHostDisplay();
     return result;
 }
@@ -728,17 +754,15 @@ void PluginCore::saveHostState (juce::MemoryBlock& destination)
 
 void PluginCore::setStateInformation (const void* data, int size)
 {
-    suspendProcessing (true);
-    {
-        // The editor reads the values and the undo history that a restore
-        // replaces: the restore runs while the message thread waits (or on it).
-        std::optional<juce::MessageManagerLock> messageThreadLock;
-        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-            messageThreadLock.emplace();
-        loadHostState (data, size);
-        refreshAfterLoad();
-    }
-    suspendProcessing (false);
+    // No block renders until the program and its refresh are all in place.
+    const ProcessingHold hold (*this);
+    // The editor reads the values and the undo history that a restore
+    // replaces: the restore runs while the message thread waits (or on it).
+    std::optional<juce::MessageManagerLock> messageThreadLock;
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        messageThreadLock.emplace();
+    loadHostState (data, size);
+    refreshAfterLoad();
 }
 
 void PluginCore::loadHostState (const void* data, int size)
@@ -751,7 +775,6 @@ void PluginCore::loadHostState (const void* data, int size)
     // its program from before it opened over the restored one.
     closeEditorPopups (false);
 
-    suspendProcessing (true);
     bool loaded = false;
     if (root->getTagName().equalsIgnoreCase ("Program"))
     {
@@ -769,7 +792,6 @@ void PluginCore::loadHostState (const void* data, int size)
     if (presetManager->hasMidiProgramLinks())
         notifyPresetLoaderThread();
 
-    suspendProcessing (false);
     updateHostDisplay();
     if (! loaded)
         showAlert (restoreFailedMessage);
@@ -859,7 +881,7 @@ void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
                                  && numChannels >= juce::jmin (engineOutputCount, hostOutputCount);
     const bool scratchFits = (size_t) numSamples <= silentInput.size();
 
-    if (isSuspended() || isPresetLoaderBusy() || ! (buffersComplete || scratchFits))
+    if (isSuspended() || processingHolds.load() > 0 || isPresetLoaderBusy() || ! (buffersComplete || scratchFits))
     {
         // What does not fit in the block's reserved list waits in the queue.
         eventFifo->popAll (blockEvents, blockEvents.capacity() - blockEvents.size());

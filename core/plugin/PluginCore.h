@@ -288,6 +288,12 @@ public:
 private:
     void build (const ProcessFactory& makeProcess);
 
+    // Keeps the block callback silent from construction to destruction: a
+    // block in progress ends first, and none renders meanwhile. Holds nest,
+    // so a load inside another (a browser cancelled by a host restore) cannot
+    // end the outer one; the toolkit's suspendProcessing does not nest.
+    class ProcessingHold;
+
     // The open editor; null when none is. Message thread only.
     EditorBase* getOpenEditor();
     // Runs the action with the open editor (if any) on the message thread; a
@@ -304,7 +310,6 @@ private:
     void resetProgramToDefaults();
     void loadStartupPreset();
     bool isPresetLoaderBusy() const;
-    juce::String getCurrentPresetName() const;
 
     // Host state chunk: written from the current program, read back into it.
     void saveHostState (juce::MemoryBlock& destination);
@@ -358,6 +363,8 @@ private:
     std::unique_ptr<MidiModMatrixButler> midiLearn;
     float sampleRate = 1000.0f;
     std::atomic<int> transportResetPending { 0 };
+    // Processing holds in force (see ProcessingHold).
+    std::atomic<int> processingHolds { 0 };
     std::atomic<bool> internalTransportOn { true };
     double previousBlockLength = 0.0;
     double lastHostPpq = 0.0;

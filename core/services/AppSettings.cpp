@@ -125,7 +125,7 @@ FileState checkSettingsFile (const juce::File& file, juce::String& mendedText)
     if (! isParsableXmlText (mendedText))
         return FileState::unreadable;
     bool wellFormed = mendedText.getNumBytesAsUTF8() == length && std::memcmp (mendedText.toRawUTF8(), bytes, length) == 0;
-    if (auto root = juce::parseXML (mendedText); root != nullptr && dropValuesTheReaderCannotTake (*root))
+    if (auto root = parseXmlText (mendedText); root != nullptr && dropValuesTheReaderCannotTake (*root))
     {
         mendedText = root->toString();
         wellFormed = false;

@@ -1,6 +1,7 @@
 #include "presets/browser/PartsetBrowserComponent.h"
 
 #include "core/services/FileSystem.h"
+#include "core/services/XmlText.h"
 #include "kiv/EditorInterfaces.h"
 #include "kiv/ImageTable.h"
 #include "presets/PresetLoader.h"
@@ -251,7 +252,7 @@ std::vector<PartsetBrowserComponent::Entry> PartsetBrowserComponent::listEntries
 {
     std::vector<Entry> entries;
 
-    if (auto document = juce::parseXML (factoryText))
+    if (auto document = parseXmlText (factoryText))
     {
         // Every child element counts, so that a number stays that of the
         // document whatever is hidden before it.

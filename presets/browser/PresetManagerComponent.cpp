@@ -3,6 +3,7 @@
 #include "core/services/AppSettings.h"
 #include "core/services/FileReplacement.h"
 #include "core/services/FileSystem.h"
+#include "core/services/XmlText.h"
 #include "kiv/ImageTable.h"
 #include "kiv/KivTreeView.h"
 #include "kiv/TextEditorFactory.h"
@@ -232,7 +233,7 @@ void PresetManagerComponent::selectFolder (const juce::String& folderLocator)
 
 void PresetManagerComponent::fillFieldsFromProgram()
 {
-    const auto root = juce::parseXML (programText);
+    const auto root = parseXmlText (programText);
     if (root == nullptr)
         return;
     nameField->setText (root->getStringAttribute ("Name"), true);

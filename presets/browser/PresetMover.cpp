@@ -2,6 +2,7 @@
 
 #include "core/services/FileReplacement.h"
 #include "core/services/FileSystem.h"
+#include "core/services/XmlText.h"
 #include "presets/LibraryFile.h"
 #include "presets/PresetLoader.h"
 
@@ -86,7 +87,7 @@ juce::File PresetMover::writeTemporaryProgram (const juce::String& text)
     if (temporaryFolder == juce::File())
         return {};
 
-    const auto program = juce::parseXML (text);
+    const auto program = parseXmlText (text);
     const auto name = program != nullptr ? program->getStringAttribute ("Name") : juce::String();
     const juce::File file (temporaryFolder.getFullPathName() + "/" + safeFileNameForProgram (name));
     if (! filesystem::replaceFileText (file, text))

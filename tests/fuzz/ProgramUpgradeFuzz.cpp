@@ -2,11 +2,12 @@
 
 #include "FuzzInput.h"
 
+#include "core/services/XmlText.h"
 #include "processor/PresetUpgrade.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (auto program = juce::parseXML (fuzzinput::text (data, size)))
+    if (auto program = parseXmlText (fuzzinput::text (data, size)))
     {
         upgradePresetXml (*program);
         program->toString();

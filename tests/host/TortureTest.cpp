@@ -15,6 +15,7 @@
 #include <cmath>
 #include <random>
 #include <thread>
+#include <vector>
 
 #ifdef VELMORA_VST_PATH
 namespace
@@ -103,6 +104,47 @@ bool hasSubnormal (const juce::AudioBuffer<float>& buffer)
                 return true;
     return false;
 }
+
+// A host's audio thread: renders blocks of 256 samples of a sine through the
+// plug-in until stopped, counting the blocks, the heap allocations in them
+// and the blocks whose output is not finite.
+class RunningAudio
+{
+public:
+    explicit RunningAudio (juce::AudioPluginInstance& plugin) : thread ([this, &plugin] { run (plugin); }) {}
+    ~RunningAudio() { stopAndJoin(); }
+
+    void stopAndJoin()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> blocks { 0 }, nonFinite { 0 };
+    std::atomic<std::size_t> allocations { 0 };
+
+private:
+    void run (juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        testsupport::RealtimeScope realtime;
+        for (juce::int64 position = 0; ! stop; position += 256)
+        {
+            fill (buffer, Signal::sine, position);
+            const testsupport::AllocationScope scope;
+            plugin.processBlock (buffer, midi);
+            allocations += scope.count();
+            if (firstNonFinite (buffer) >= 0)
+                ++nonFinite;
+            ++blocks;
+        }
+    }
+
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
 
 class TortureTest : public ::testing::Test
 {
@@ -263,27 +305,8 @@ TEST_F (TortureTest, ParametersAutomatedFromOneThreadAndReadFromAnotherWhileAudi
     const auto parameters = p.getParameters();
 
     std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 }, changes { 0 }, reads { 0 };
-    std::atomic<std::size_t> audioAllocations { 0 };
-    std::atomic<int> nonFinite { 0 };
-
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        juce::int64 position = 0;
-        testsupport::RealtimeScope realtime;
-        while (! stop)
-        {
-            fill (buffer, Signal::sine, position);
-            const testsupport::AllocationScope scope;
-            p.processBlock (buffer, midi);
-            audioAllocations += scope.count();
-            if (firstNonFinite (buffer) >= 0)
-                ++nonFinite;
-            position += 256;
-            ++blocks;
-        }
-    });
+    std::atomic<int> changes { 0 }, reads { 0 };
+    RunningAudio audio (p);
     std::thread automation ([&] {
         std::mt19937 random (1234);
         std::uniform_real_distribution<float> value (0.0f, 1.0f);
@@ -307,17 +330,17 @@ TEST_F (TortureTest, ParametersAutomatedFromOneThreadAndReadFromAnotherWhileAudi
     // The test thread is the host's message thread meanwhile.
     testsupport::runMessageLoop (2000);
     stop = true;
-    audio.join();
+    audio.stopAndJoin();
     automation.join();
     texts.join();
     testsupport::runMessageLoop (50);
     p.releaseResources();
 
-    EXPECT_GT (blocks.load(), 10);
+    EXPECT_GT (audio.blocks.load(), 10);
     EXPECT_GT (changes.load(), 10);
     EXPECT_GT (reads.load(), 10);
-    EXPECT_EQ (nonFinite.load(), 0);
-    EXPECT_EQ (audioAllocations.load(), 0u);
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+    EXPECT_EQ (audio.allocations.load(), 0u);
 }
 
 TEST_F (TortureTest, RandomStateSurvivesSaveRestoreSaveByteForByte)
@@ -449,6 +472,128 @@ TEST_F (TortureTest, DamagedStateChunksLeaveAWorkingPlugin)
     juce::MemoryBlock again;
     fresh->instance->getStateInformation (again);
     EXPECT_EQ (again.getSize(), saved.getSize());
+}
+
+namespace
+{
+// The chunk's program text with a MIDI program-change list that links
+// programs 0 to 7 to factory programs 1 to 8.
+juce::MemoryBlock withLinkedPrograms (const juce::MemoryBlock& chunk)
+{
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+    juce::String text = juce::String::fromUTF8 (bytes + 8, (int) chunk.getSize() - 9);
+    juce::String list ("<MIDIProgramChangeList Application=\"Velmora\" Version=\"1\"><Links>");
+    for (int n = 0; n < 128; ++n)
+        list << "<Link Name=\"\" Url=\"" << (n < 8 ? "[Fact]/" + juce::String (n + 1) : juce::String()) << "\"/>";
+    list << "</Links></MIDIProgramChangeList>";
+    text = text.upToLastOccurrenceOf ("</Program>", false, false) + list + "</Program>";
+    juce::MemoryBlock result;
+    juce::MemoryOutputStream out (result, false);
+    out.write ("VC2!", 4);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return result;
+}
+} // namespace
+
+// Note-ons and program changes of linked programs while the audio thread
+// runs: each block takes exactly the locks of a block without MIDI (the
+// host's own and the plug-in's callback lock), and allocates nothing.
+TEST_F (TortureTest, NoteOnsAndLinkedProgramChangesTakeNoLockOnTheAudioThread)
+{
+    auto plugin = loadChecked();
+    ASSERT_NE (plugin->instance, nullptr);
+    auto& p = *plugin->instance;
+    auto linked = withLinkedPrograms (getChunk (p));
+    setChunk (p, linked);
+    p.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::vector<std::size_t> plainLocks, midiLocks;
+    std::size_t allocations = 0;
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int block = 0; ! stop || block < 40; ++block)
+        {
+            fill (buffer, Signal::sine, block * 256);
+            midi.clear();
+            const bool withMidi = block >= 20;
+            if (withMidi)
+            {
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 12, (juce::uint8) 100), block % 256);
+                if (block % 10 == 0)
+                    midi.addEvent (juce::MidiMessage::programChange (1, (block / 10) % 8), (block * 7) % 256);
+            }
+            const auto locksBefore = testsupport::realtimeMutexLockCount();
+            const auto allocationsBefore = testsupport::realtimeAllocationCount();
+            {
+                testsupport::RealtimeScope realtime;
+                p.processBlock (buffer, midi);
+            }
+            allocations += testsupport::realtimeAllocationCount() - allocationsBefore;
+            (withMidi ? midiLocks : plainLocks).push_back (testsupport::realtimeMutexLockCount() - locksBefore);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    // The test thread is the host's message thread, where the linked programs load.
+    testsupport::runMessageLoop (1500);
+    stop = true;
+    audio.join();
+    testsupport::runMessageLoop (50);
+    p.releaseResources();
+
+    ASSERT_FALSE (plainLocks.empty());
+    ASSERT_FALSE (midiLocks.empty());
+    const auto perBlock = plainLocks.front();
+    for (const auto locks : plainLocks)
+        EXPECT_EQ (locks, perBlock);
+    for (size_t b = 0; b < midiLocks.size(); ++b)
+        ASSERT_EQ (midiLocks[b], perBlock) << "block " << b + plainLocks.size();
+    EXPECT_EQ (allocations, 0u);
+}
+
+// The host restores state from a thread of its own, again and again, while
+// its audio thread renders.
+TEST_F (TortureTest, StateRestoredFromAHostThreadWhileAudioRuns)
+{
+    auto plugin = loadChecked();
+    ASSERT_NE (plugin->instance, nullptr);
+    auto& p = *plugin->instance;
+    p.setPlayHead (&playHead);
+    p.prepareToPlay (48000.0, 256);
+    const auto parameters = p.getParameters();
+    juce::MemoryBlock first, second;
+    constexpr int outputVolume = 96;
+    parameters[outputVolume]->setValue (0.2f);
+    p.getStateInformation (first);
+    parameters[outputVolume]->setValue (0.9f);
+    p.getStateInformation (second);
+
+    std::atomic<int> restores { 0 };
+    RunningAudio audio (p);
+    std::thread host ([&] {
+        for (int round = 0; round < 60; ++round)
+        {
+            const auto& state = round % 2 == 0 ? first : second;
+            p.setStateInformation (state.getData(), (int) state.getSize());
+            ++restores;
+        }
+    });
+    testsupport::runMessageLoopUntil ([&] { return restores.load() == 60; }, 60000);
+    host.join();
+    audio.stopAndJoin();
+    testsupport::runMessageLoop (50);
+    p.releaseResources();
+
+    EXPECT_EQ (restores.load(), 60);
+    EXPECT_GT (audio.blocks.load(), 10);
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+    EXPECT_EQ (audio.allocations.load(), 0u);
+    EXPECT_NEAR (parameters[outputVolume]->getValue(), 0.9f, 1e-6f);
 }
 #endif
 

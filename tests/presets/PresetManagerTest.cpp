@@ -518,3 +518,42 @@ TEST_F (PresetManagerTest, ACachedProgramStaysWhileItsLinkKeepsTheProgramsName)
     EXPECT_TRUE (manager.hasMidiProgramLinks());
     EXPECT_FALSE (manager.selectMidiProgram (5));
 }
+
+// With a filler set (the core's loader thread), a restore's refresh reads no
+// linked file: it only asks for a fill. The fill reads each distinct file
+// once, however many links name programs in it.
+TEST_F (PresetManagerTest, TheCacheFillReadsEachFileOnceAndNotInsideTheRefresh)
+{
+    write ("Bank.xml", testsupport::bankText ({ "One", "Two", "Three" }));
+    write ("Five.xml", program ("Five", "Gain=\"0.2\""));
+    int fillRequests = 0;
+    manager.setMidiProgramCacheFiller ([&] { ++fillRequests; });
+
+    auto links = manager.getMidiProgramLinks();
+    for (int n = 0; n < numMidiPrograms; ++n)
+        links[(size_t) n] = { "", "[UsBk]/Bank.xml/" + juce::String (1 + n % 3) };
+    links[5] = { "Five", "[User]/Five.xml" };
+    links[6] = { "Five", "[User]/Five.xml" };
+    manager.setMidiProgramLinks (links);
+    EXPECT_EQ (fillRequests, 1);
+    EXPECT_TRUE (manager.hasMidiProgramLinks());
+
+    EXPECT_EQ (manager.fillMidiProgramCache(), 2);
+    // Filled: the files are no longer needed.
+    ASSERT_TRUE (presets().getChildFile ("Bank.xml").deleteFile());
+    ASSERT_TRUE (presets().getChildFile ("Five.xml").deleteFile());
+    ASSERT_TRUE (manager.selectMidiProgram (5));
+    EXPECT_FLOAT_EQ (value (gainId), 0.2f);
+    ASSERT_TRUE (manager.selectMidiProgram (4));
+    EXPECT_EQ (manager.getAttributes().getName(), "Two");
+
+    // Links changed after the fill: a program change finds the cache stale
+    // and reads their programs first.
+    write ("Five.xml", program ("Five", "Gain=\"0.6\""));
+    links[7] = { "Five again", "[User]/Five.xml" };
+    manager.setMidiProgramLinks (links);
+    EXPECT_EQ (fillRequests, 2);
+    ASSERT_TRUE (manager.selectMidiProgram (7));
+    EXPECT_FLOAT_EQ (value (gainId), 0.6f);
+    manager.setMidiProgramCacheFiller ({});
+}

@@ -15,6 +15,7 @@
 #include "products/qel/voice/EngineTestModules.h"
 #include "voice/Renderer.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -73,6 +74,8 @@ struct Log
     // For each handlePresetLoaded: whether the message thread was held (it
     // runs there, or while another thread holds its lock).
     std::vector<bool> loadsWithMessageThreadHeld;
+    // Run by each handlePresetLoaded, when set.
+    std::function<void()> onPresetLoaded;
     // Files offered to beforePresetSaved.
     std::vector<juce::File> savedFiles;
 };
@@ -174,6 +177,8 @@ public:
         auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
         log->loadsWithMessageThreadHeld.push_back (messageManager != nullptr
                                                    && messageManager->currentThreadHasLockedMessageManager());
+        if (log->onPresetLoaded)
+            log->onPresetLoaded();
     }
 
     bool beforePresetSaved (const juce::File& file, juce::XmlElement*) override

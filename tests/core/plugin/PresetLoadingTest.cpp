@@ -12,10 +12,12 @@
 #include "core/services/FileSystem.h"
 #include "presets/DefaultDocument.h"
 #include "presets/PresetManager.h"
+#include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <map>
@@ -335,6 +337,55 @@ TEST_F (PresetLoadingTest, ARestoreFromAHostThreadRunsWhileTheMessageThreadWaits
     EXPECT_EQ (name(), "untitled preset");
 }
 
+// No block renders from the start of a restore until its refresh is done,
+// whatever nested loads inside it resumed.
+TEST_F (PresetLoadingTest, NoBlockRendersUntilARestoreAndItsRefreshAreDone)
+{
+    core->prepareToPlay (48000.0, 512);
+    std::vector<int> rendered;
+    log->onPresetLoaded = [&] {
+        const int before = log->blocks;
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        core->processBlock (buffer, midi);
+        rendered.push_back (log->blocks - before);
+    };
+    const auto chunk = chunkOf (program ("Restored", 0.3f));
+    core->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    log->onPresetLoaded = nullptr;
+    EXPECT_EQ (rendered, std::vector<int> { 0 });
+    EXPECT_EQ (name(), "Restored");
+    EXPECT_TRUE (rendersAgain());
+}
+
+// The host asks for the program name on its own thread while the message
+// thread loads program after program: it reads whole names only.
+TEST_F (PresetLoadingTest, TheProgramNameReadsWholeWhileProgramsLoad)
+{
+    const juce::String longA ("A program with a long name that is cut"), longB ("B");
+    write ("A.xml", program (longA, 0.1f));
+    write ("B.xml", program (longB, 0.2f));
+    const auto initial = core->getProgramName (0);
+    std::atomic<bool> stop { false };
+    std::atomic<int> reads { 0 }, torn { 0 };
+    std::thread host ([&] {
+        while (! stop)
+        {
+            const auto shown = core->getProgramName (0);
+            if (shown != longA.substring (0, 23) && shown != longB && shown != initial)
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int round = 0; round < 200; ++round)
+        ASSERT_TRUE (core->loadPreset (round % 2 == 0 ? "[User]/A.xml" : "[User]/B.xml", true));
+    stop = true;
+    host.join();
+    EXPECT_GT (reads.load(), 0);
+    EXPECT_EQ (torn.load(), 0);
+}
+
 //==============================================================================
 // Loading and commands
 
@@ -573,6 +624,31 @@ TEST_F (PresetLoadingTest, OnlyTheNewestProgramChangeLoadsAndNothingRendersMeanw
     EXPECT_TRUE (rendersAgain());
     EXPECT_EQ (name(), "Three");
     EXPECT_TRUE (manager().hasMidiProgramLinks());
+}
+
+// A program change wakes the loader without a lock on the audio thread.
+TEST_F (PresetLoadingTest, AProgramChangeTakesNoLockOnTheAudioThread)
+{
+    write ("Seven.xml", program ("Seven", 0.7f));
+    write ("Set.xml", program ("Set", 0.25f, midiList ({ { 7, "[User]/Seven.xml" } })));
+    ASSERT_TRUE (core->loadPreset ("[User]/Set.xml", true));
+    core->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.ensureSize (256);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 5);
+    midi.addEvent (juce::MidiMessage::programChange (1, 7), 10);
+    const auto locks = testsupport::realtimeMutexLockCount();
+    const auto allocations = testsupport::realtimeAllocationCount();
+    {
+        const testsupport::RealtimeScope realtime;
+        core->processBlock (buffer, midi);
+    }
+    EXPECT_EQ (testsupport::realtimeMutexLockCount() - locks, 0u);
+    EXPECT_EQ (testsupport::realtimeAllocationCount() - allocations, 0u);
+    EXPECT_TRUE (rendersAgain());
+    EXPECT_EQ (name(), "Seven");
 }
 
 TEST_F (PresetLoadingTest, TheLoaderStartsWhenLinksAppearFromARestoreOrAnEditedList)
