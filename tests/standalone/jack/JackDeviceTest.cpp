@@ -54,12 +54,14 @@ TEST_P (JackScan, ListsOtherClientsButNeverThisProcesssOwn)
     std::vector<std::unique_ptr<juce::AudioIODevice>> devices;
     for (int i = 0; i < param.devices; ++i)
         devices.emplace_back (type->createDevice ("system", "system"));
-    ASSERT_EQ (clientsWithPort (peer, "in_1"),
-               [&] {
-                   auto names = param.ours;
-                   names.insert (names.begin(), param.peerName);
-                   return names;
-               }());
+    // The server publishes new ports to other clients a little later.
+    const auto expected = [&] {
+        auto names = param.ours;
+        names.insert (names.begin(), param.peerName);
+        return names;
+    }();
+    waitFor ([&] { return clientsWithPort (peer, "in_1") == expected; });
+    ASSERT_EQ (clientsWithPort (peer, "in_1"), expected);
 
     type->scanForDevices();
     const auto inputs = type->getDeviceNames (true);
