@@ -563,11 +563,6 @@ void PluginCore::showAlert (const juce::String& message)
     juce::MessageManager::callAsync ([show = alertCallback, message] { show (message); });
 }
 
-void PluginCore::postToMessageThread (std::function<void (PluginCore&)> work)
-{
-    juce::MessageManager::callAsync ([alive = liveness, work = std::move (work)] { alive->run (work); });
-}
-
 //==============================================================================
 // ProcessCoreCallback, actions, undo, modules, editor size
 

@@ -318,8 +318,6 @@ private:
     void handleMidiProgramChanges (const juce::MidiBuffer& midi);
     // Message thread: applies the program linked to a MIDI program change.
     void loadLinkedProgram (int program);
-    // Runs the work on the message thread later, unless the core is gone by then.
-    void postToMessageThread (std::function<void (PluginCore&)> work);
     // Shows a warning on the message thread: at once there, else posted.
     void showAlert (const juce::String& message);
 
