@@ -25,16 +25,17 @@ Patterns::Versions::Versions()
     counts[0].store (published);
 }
 
-int Patterns::Versions::pin() const
+std::uint64_t Patterns::Versions::pin() const
 {
     for (;;)
     {
-        const int copy = current.load();
+        const auto state = current.load();
+        const int copy = copyOf (state);
         counts[(size_t) copy].fetch_add (1);
         // Still published after the pin: no writer can take the copy until it
         // is unpinned, and it was complete when it was published.
-        if (current.load() == copy)
-            return copy;
+        if (current.load() == state)
+            return state;
         counts[(size_t) copy].fetch_sub (1);
     }
 }
@@ -55,13 +56,15 @@ int Patterns::Versions::claim()
     }
 }
 
-bool Patterns::Versions::publish (int copy, int expected)
+bool Patterns::Versions::publish (int copy, std::optional<std::uint64_t> expected)
 {
     // Readers that pinned the copy in passing stay counted.
     counts[(size_t) copy].fetch_add (published - writing);
-    int replaced = expected;
-    const bool swapped = expected < 0 ? (replaced = current.exchange (copy), true)
-                                      : current.compare_exchange_strong (replaced, copy);
+    auto replaced = expected.value_or (current.load());
+    const auto next = [copy] (std::uint64_t state) { return ((state >> 8) + 1) << 8 | (std::uint64_t) copy; };
+    bool swapped = current.compare_exchange_strong (replaced, next (replaced));
+    while (! swapped && ! expected.has_value())
+        swapped = current.compare_exchange_weak (replaced, next (replaced));
     if (! swapped)
     {
         // Not published: a reader that pins it now sees it is not current and
@@ -69,7 +72,7 @@ bool Patterns::Versions::publish (int copy, int expected)
         counts[(size_t) copy].fetch_add (writing - published);
         return false;
     }
-    counts[(size_t) replaced].fetch_sub (published);
+    counts[(size_t) copyOf (replaced)].fetch_sub (published);
     return true;
 }
 
@@ -92,7 +95,7 @@ void Patterns::setPattern (int index, const RawPattern& source)
     auto& v = versionsOf (index);
     const int copy = v.claim();
     v.copies[(size_t) copy] = source;
-    v.publish (copy, -1);
+    v.publish (copy, std::nullopt);
 }
 
 void Patterns::setWords (int index, int firstWord, const std::int32_t* values, int count)
@@ -108,14 +111,14 @@ void Patterns::setWords (int index, int firstWord, const std::int32_t* values, i
     int copy = -1;
     for (;;)
     {
-        int base;
+        std::uint64_t base;
         {
             const Pinned pinned (v);
             if (unchanged (*pinned))
                 break;
             if (copy < 0)
                 copy = v.claim();
-            base = pinned.index();
+            base = pinned.publication();
             v.copies[(size_t) copy] = *pinned;
         }
         for (int i = 0; i < count; ++i)

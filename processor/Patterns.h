@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 class Patterns : public Section
 {
@@ -76,32 +77,39 @@ private:
 
         std::array<RawPattern, numCopies> copies;
         mutable std::array<std::atomic<int>, numCopies> counts;
-        std::atomic<int> current { 0 };
+        // The published copy in the low byte, above it a count of the
+        // publications: a writer that started from a copy publishes only if
+        // nothing was published since, even when that copy was published
+        // again in between.
+        std::atomic<std::uint64_t> current { 0 };
+        static int copyOf (std::uint64_t state) { return (int) (state & 0xff); }
 
         Versions();
-        int pin() const;
+        // The state (copy and publication count) pinned.
+        std::uint64_t pin() const;
         void unpin (int copy) const { counts[(size_t) copy].fetch_sub (1); }
         int claim();
-        // Publishes the claimed copy in place of expected (any copy when
-        // expected < 0); false, with the copy still claimed, when another
-        // copy was published first.
-        bool publish (int copy, int expected);
+        // Publishes the claimed copy in place of the expected state (in
+        // place of any when there is none); false, with the copy still
+        // claimed, when something else was published first.
+        bool publish (int copy, std::optional<std::uint64_t> expected);
     };
 
     // Pins the published copy of a pattern for as long as it lives.
     class Pinned
     {
     public:
-        explicit Pinned (const Versions& v) : versions (v), copy (v.pin()) {}
+        explicit Pinned (const Versions& v) : versions (v), state (v.pin()), copy (Versions::copyOf (state)) {}
         ~Pinned() { versions.unpin (copy); }
         Pinned (const Pinned&) = delete;
         Pinned& operator= (const Pinned&) = delete;
         const RawPattern& operator*() const { return versions.copies[(size_t) copy]; }
         const RawPattern* operator->() const { return &versions.copies[(size_t) copy]; }
-        int index() const { return copy; }
+        std::uint64_t publication() const { return state; }
 
     private:
         const Versions& versions;
+        const std::uint64_t state;
         const int copy;
     };
 

@@ -131,8 +131,8 @@ public:
 private:
     // Sequence k (or the master grid) as raw pattern words into its module
     // table, converted to engine values on the way.
-    void writeSequenceTable (int sequence, const std::int32_t* words);
-    void writeGridTable (const std::int32_t* words);
+    void writeSequenceTable (int sequence, const std::int32_t* words, std::uint64_t stamp);
+    void writeGridTable (const std::int32_t* words, std::uint64_t stamp);
     // An internal parameter change of sequence k or of the master grid: into
     // the module table and the pattern.
     void setSequenceParameter (int sequence, const InternalParameter& value);
@@ -145,9 +145,8 @@ private:
     class ThreadPatternScope;
     int threadPattern() const;
     int patternForChange() const;
-    // True while this thread delivers a pattern that is no longer current:
-    // its values then stay out of the module tables.
-    bool threadPatternIsStale() const;
+    template <typename Publish>
+    void handOverWords (int firstWord, const std::int32_t* words, int count, Publish publish);
 
     void pushToPre (int moduleId, const Event& e);
     void pushToPost (int moduleId, const Event& e);

@@ -17,6 +17,7 @@
 #include "processor/MetaModule.h"
 #include "processor/ParameterTable.h"
 #include "processor/Patterns.h"
+#include "processor/SequenceTable.h"
 
 #include <cmath>
 #include <cstring>
@@ -65,21 +66,21 @@ std::int32_t wordOfFloat (float f)
 }
 
 template <typename Table>
-void publishWords (Table* table, const std::int32_t* words)
+void publishWords (Table* table, const std::int32_t* words, std::uint64_t stamp)
 {
     if (table != nullptr)
-        table->publish (words);
+        table->publish (words, stamp);
 }
 
 template <typename Table>
-void publishConverted (Table* table, const std::int32_t* words, Conversion c)
+void publishConverted (Table* table, const std::int32_t* words, Conversion c, std::uint64_t stamp)
 {
     if (table == nullptr)
         return;
     std::array<float, numSteps> values;
     for (int s = 0; s < numSteps; ++s)
         values[(size_t) s] = convert (c, floatOfWord (words[s]));
-    table->publish (values);
+    table->publish (values, stamp);
 }
 
 template <typename Module, typename Get>
@@ -148,41 +149,41 @@ constexpr int applyOrder[RawPattern::numSequences] = { 0, 4, 2, 3, 1, 8, 9, 5, 6
                                                        11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21 };
 } // namespace
 
-void PluginProcess::writeSequenceTable (int sequence, const std::int32_t* words)
+void PluginProcess::writeSequenceTable (int sequence, const std::int32_t* words, std::uint64_t stamp)
 {
     auto* loop = looper;
     switch (sequence)
     {
-        case 0: publishWords (tableOf (loop, &CModule_Looper::triggerSequence), words); break;
-        case 1: publishWords (tableOf (loop, &CModule_Looper::repeatsSequence), words); break;
-        case 2: publishWords (tableOf (loop, &CModule_Looper::lengthSequence), words); break;
-        case 3: publishWords (tableOf (loop, &CModule_Looper::offsetSequence), words); break;
-        case 4: publishWords (tableOf (loop, &CModule_Looper::reverseSequence), words); break;
-        case 5: publishConverted (tableOf (loop, &CModule_Looper::pitchSequence), words, Conversion::pitch); break;
-        case 6: publishConverted (tableOf (loop, &CModule_Looper::pitchDecaySequence), words, Conversion::pitchDecay); break;
-        case 7: publishWords (tableOf (loop, &CModule_Looper::syncSequence), words); break;
-        case 8: publishConverted (tableOf (loop, &CModule_Looper::levelSequence), words, Conversion::level); break;
-        case 9: publishConverted (tableOf (loop, &CModule_Looper::levelDecaySequence), words, Conversion::bipolar); break;
-        case 10: publishConverted (tableOf (fltr1CutoffLookup, &CModule_ArrayLookup::sequence), words, Conversion::none); break;
-        case 11: publishConverted (tableOf (fltr1ResonanceLookup, &CModule_ArrayLookup::sequence), words, Conversion::none); break;
-        case 12: publishConverted (tableOf (fltr2CutoffLookup, &CModule_ArrayLookup::sequence), words, Conversion::none); break;
-        case 13: publishConverted (tableOf (fltr2ResonanceLookup, &CModule_ArrayLookup::sequence), words, Conversion::none); break;
-        case 14: publishConverted (tableOf (driveLookup, &CModule_ArrayLookup::sequence), words, Conversion::none); break;
-        case 15: publishWords (tableOf (gateEnvelope, &CModule_GateEnvelope::triggerSequence), words); break;
-        case 16: publishConverted (tableOf (gateEnvelope, &CModule_GateEnvelope::depthSequence), words, Conversion::none); break;
-        case 17: publishConverted (tableOf (gateEnvelope, &CModule_GateEnvelope::slewSequence), words, Conversion::none); break;
-        case 18: publishConverted (tableOf (panLookup, &CModule_ArrayLookup::sequence), words, Conversion::bipolar); break;
-        case 19: publishConverted (tableOf (delaySendLookup, &CModule_ArrayLookup::sequence), words, Conversion::none); break;
-        case 20: publishConverted (tableOf (delayTimeLookup, &CModule_LinearArrayLookup::sequence), words, Conversion::none); break;
-        case 21: publishConverted (tableOf (delayFeedbackLookup, &CModule_ArrayLookup::sequence), words, Conversion::none); break;
+        case 0: publishWords (tableOf (loop, &CModule_Looper::triggerSequence), words, stamp); break;
+        case 1: publishWords (tableOf (loop, &CModule_Looper::repeatsSequence), words, stamp); break;
+        case 2: publishWords (tableOf (loop, &CModule_Looper::lengthSequence), words, stamp); break;
+        case 3: publishWords (tableOf (loop, &CModule_Looper::offsetSequence), words, stamp); break;
+        case 4: publishWords (tableOf (loop, &CModule_Looper::reverseSequence), words, stamp); break;
+        case 5: publishConverted (tableOf (loop, &CModule_Looper::pitchSequence), words, Conversion::pitch, stamp); break;
+        case 6: publishConverted (tableOf (loop, &CModule_Looper::pitchDecaySequence), words, Conversion::pitchDecay, stamp); break;
+        case 7: publishWords (tableOf (loop, &CModule_Looper::syncSequence), words, stamp); break;
+        case 8: publishConverted (tableOf (loop, &CModule_Looper::levelSequence), words, Conversion::level, stamp); break;
+        case 9: publishConverted (tableOf (loop, &CModule_Looper::levelDecaySequence), words, Conversion::bipolar, stamp); break;
+        case 10: publishConverted (tableOf (fltr1CutoffLookup, &CModule_ArrayLookup::sequence), words, Conversion::none, stamp); break;
+        case 11: publishConverted (tableOf (fltr1ResonanceLookup, &CModule_ArrayLookup::sequence), words, Conversion::none, stamp); break;
+        case 12: publishConverted (tableOf (fltr2CutoffLookup, &CModule_ArrayLookup::sequence), words, Conversion::none, stamp); break;
+        case 13: publishConverted (tableOf (fltr2ResonanceLookup, &CModule_ArrayLookup::sequence), words, Conversion::none, stamp); break;
+        case 14: publishConverted (tableOf (driveLookup, &CModule_ArrayLookup::sequence), words, Conversion::none, stamp); break;
+        case 15: publishWords (tableOf (gateEnvelope, &CModule_GateEnvelope::triggerSequence), words, stamp); break;
+        case 16: publishConverted (tableOf (gateEnvelope, &CModule_GateEnvelope::depthSequence), words, Conversion::none, stamp); break;
+        case 17: publishConverted (tableOf (gateEnvelope, &CModule_GateEnvelope::slewSequence), words, Conversion::none, stamp); break;
+        case 18: publishConverted (tableOf (panLookup, &CModule_ArrayLookup::sequence), words, Conversion::bipolar, stamp); break;
+        case 19: publishConverted (tableOf (delaySendLookup, &CModule_ArrayLookup::sequence), words, Conversion::none, stamp); break;
+        case 20: publishConverted (tableOf (delayTimeLookup, &CModule_LinearArrayLookup::sequence), words, Conversion::none, stamp); break;
+        case 21: publishConverted (tableOf (delayFeedbackLookup, &CModule_ArrayLookup::sequence), words, Conversion::none, stamp); break;
         default: break;
     }
 }
 
-void PluginProcess::writeGridTable (const std::int32_t* words)
+void PluginProcess::writeGridTable (const std::int32_t* words, std::uint64_t stamp)
 {
     if (masterGrid != nullptr)
-        masterGrid->grid().publish (words);
+        masterGrid->grid().publish (words, stamp);
 }
 
 // Marks the pattern this thread works on for as long as it lives; a nested
@@ -250,12 +251,6 @@ int PluginProcess::patternForChange() const
     return marked >= 0 ? marked : getCurrentPatternIndex();
 }
 
-bool PluginProcess::threadPatternIsStale() const
-{
-    const int marked = threadPattern();
-    return marked >= 0 && marked != getCurrentPatternIndex();
-}
-
 void PluginProcess::setSequenceParameter (int sequence, const InternalParameter& value)
 {
     std::array<std::int32_t, numSteps> words;
@@ -274,20 +269,33 @@ void PluginProcess::setSequenceParameter (int sequence, const InternalParameter&
         words = steps;
     }
 
-    if (! threadPatternIsStale())
-        writeSequenceTable (sequence, words.data());
+    const int firstWord = RawPattern::sequenceWord (sequence, 0);
+    handOverWords (firstWord, words.data(), numSteps,
+                   [this, sequence] (const std::int32_t* w, std::uint64_t stamp) { writeSequenceTable (sequence, w, stamp); });
+}
+
+// Writes an edit into the pattern it is for and, while that pattern is the
+// current one, into the engine. The table's stamp is taken after the record
+// holds the edit: a note selecting another pattern from then on stamps that
+// pattern's tables later, so they win over this one whatever order the two
+// threads publish in.
+template <typename Publish>
+void PluginProcess::handOverWords (int firstWord, const std::int32_t* words, int count, Publish publish)
+{
+    const int target = patternForChange();
     if (patterns != nullptr)
-        patterns->setWords (patternForChange(), RawPattern::sequenceWord (sequence, 0), words.data(), numSteps);
+        patterns->setWords (target, firstWord, words, count);
+    const auto stamp = nextSequenceTableStamp();
+    if (target == getCurrentPatternIndex())
+        publish (words, stamp);
 }
 
 void PluginProcess::setGridParameter (const InternalParameter& value)
 {
     const auto& cells = static_cast<const ClosedMetaBuffer&> (value).getValues();
     static_assert (ClosedMetaBuffer::numValues == numGridCells);
-    if (! threadPatternIsStale())
-        writeGridTable (cells.data());
-    if (patterns != nullptr)
-        patterns->setWords (patternForChange(), RawPattern::firstGridWord, cells.data(), numGridCells);
+    handOverWords (RawPattern::firstGridWord, cells.data(), numGridCells,
+                   [this] (const std::int32_t* w, std::uint64_t stamp) { writeGridTable (w, stamp); });
 }
 
 void PluginProcess::applyPattern()
@@ -298,6 +306,9 @@ void PluginProcess::applyPattern()
     int index = getCurrentPatternIndex();
     for (;;)
     {
+        // Stamped before the record is read: an edit written into it after
+        // this copy stamps its own table later and wins.
+        const auto stamp = nextSequenceTableStamp();
         // A whole copy: a pattern being replaced meanwhile is read before or after, never half.
         const RawPattern pattern = patterns->getPattern (index);
         {
@@ -313,7 +324,7 @@ void PluginProcess::applyPattern()
         {
             for (int s = 0; s < numSteps; ++s)
                 words[(size_t) s] = pattern.getWord (RawPattern::sequenceWord (k, s));
-            writeSequenceTable (k, words.data());
+            writeSequenceTable (k, words.data(), stamp);
         }
 
         // Another thread selected a pattern meanwhile and may have applied it

@@ -153,6 +153,28 @@ TEST(SequenceTable, ReaderSeesNewestWholeTable)
     EXPECT_EQ(table.current()[7], 3.0f);
 }
 
+TEST(SequenceTable, ATableDecidedEarlierButPublishedLaterIsDropped)
+{
+    SequenceTable<float, 32> table(0.0f);
+    std::array<float, 32> older {}, newer {};
+    older.fill(1.0f);
+    newer.fill(2.0f);
+    const auto first = nextSequenceTableStamp();
+    const auto second = nextSequenceTableStamp();
+    table.publish(newer, second);
+    table.publish(older, first); // before the reader took the newer one
+    EXPECT_EQ(table.current()[0], 2.0f);
+    table.publish(older, first); // after it
+    EXPECT_EQ(table.current()[31], 2.0f);
+    table.publish(older); // a new stamp
+    EXPECT_EQ(table.current()[0], 1.0f);
+    // Dropped tables hand their slots back: publishing goes on.
+    for (int i = 0; i < 20; ++i)
+        table.publish(newer, first);
+    table.publish(newer);
+    EXPECT_EQ(table.current()[0], 2.0f);
+}
+
 TEST(SequenceTable, ConcurrentWritersNeverShowAHalfCopiedTable)
 {
     // Three writers publish tables whose values are all equal; the reader

@@ -530,3 +530,43 @@ TEST_F (PatternHandOver, NoteSwitchesAgainstPatternActionsTearNoTableAndNoRecord
     for (int k = 0; k < numSequences; ++k)
         EXPECT_TRUE (internalHolds (k, current)) << k;
 }
+
+TEST_F (PatternHandOver, EditsRacingNoteSwitchesLeaveTheEngineOnTheCurrentRecord)
+{
+    // Sequence 10 (unconverted) is edited on this thread while notes switch
+    // between patterns 0 and 1; whenever both threads rest, its table holds
+    // what the current pattern's record holds, before any delivery. An edit's
+    // table published after a switch's tables, or an edit written into the
+    // newly current record while its table went to the old pattern, would
+    // leave them apart (and the delivery, setting the value the parameter
+    // already has, would not mend it).
+    constexpr int k = 10;
+    constexpr int rounds = 150;
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::atomic<int> ready { 0 };
+        std::atomic<bool> stop { false };
+        std::thread audio ([&] {
+            ++ready;
+            while (ready.load() < 2) {}
+            for (int i = 0; ! stop.load(); ++i)
+            {
+                plugin.process->handleNoteOn (0, 48 + (i % 2), 100, 1);
+                (void) plugin.readTable (k);
+            }
+        });
+        ++ready;
+        while (ready.load() < 2) {}
+        for (int i = 0; i < 40; ++i)
+            plugin.core->setInternalParameterValue (parameterid::firstSequence + k,
+                                                    *uniformSequence (k, (float) (round * 40 + i + 1) / 8192.0f));
+        stop.store (true);
+        audio.join();
+
+        const auto current = plugin.patterns().getPattern (plugin.process->getCurrentPatternIndex());
+        const auto table = plugin.readTable (k);
+        for (int s = 0; s < RawPattern::numSteps; ++s)
+            ASSERT_EQ (table[(size_t) s], sequenceValue (current, k, s)) << "round " << round << " step " << s;
+        testsupport::runMessageLoop (1); // the deliveries, between rounds
+    }
+}

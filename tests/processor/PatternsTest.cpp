@@ -285,3 +285,24 @@ TEST (Patterns, RecordsAreReadWholeWhileOtherThreadsReplaceThemOrChangeWords)
     EXPECT_EQ (mixed.load(), 0);
     EXPECT_TRUE (matchesOne (patterns.getPattern (6)));
 }
+
+TEST (Patterns, WritersOfDifferentWordsNeverLoseEachOthersLastWord)
+{
+    // Three threads count in words of their own of one pattern. A writer
+    // whose starting copy was replaced and published again meanwhile must not
+    // publish its stale copy over the others' words.
+    Patterns patterns;
+    constexpr int writes = 20000;
+    const int words[] = { RawPattern::reservedWord, RawPattern::sequenceWord (3, 7), RawPattern::firstGridWord + 5 };
+    std::vector<std::thread> writers;
+    for (const int word : words)
+        writers.emplace_back ([&patterns, word] {
+            for (int i = 1; i <= writes; ++i)
+                patterns.setWord (2, word, i);
+        });
+    for (auto& w : writers)
+        w.join();
+    for (const int word : words)
+        EXPECT_EQ (patterns.getWord (2, word), writes) << "word " << word;
+}
+
