@@ -194,65 +194,23 @@ void AudioDeviceSelectorComponent::resized()
 
 AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::MidiInputSelectorComponentListBox (
     juce::AudioDeviceManager& deviceManager, const juce::String& noItems, ImageTable* imageTable)
-    : kiv::ListBox ({}, nullptr),
+    : DeviceTickList (noItems, juce::Font ("Arial", 13.0f, juce::Font::plain), imageTable),
       manager (&deviceManager),
-      noItemsMessage (noItems),
-      items (juce::MidiInput::getAvailableDevices()),
-      images (imageTable)
+      items (juce::MidiInput::getAvailableDevices())
 {
     setModel (this);
-    setOutlineThickness (1);
 }
 
-AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::~MidiInputSelectorComponentListBox()
+bool AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::isTicked (int row) const
 {
-    setModel (nullptr);
+    return manager != nullptr && manager->isMidiInputDeviceEnabled (items[row].identifier);
 }
 
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::paint (juce::Graphics& g)
+void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::toggle (int row)
 {
-    kiv::ListBox::paint (g);
-    if (items.isEmpty())
-        devicelist::paintNoItems (g, *this, noItemsMessage, juce::Font ("Arial", 13.0f, juce::Font::plain));
-}
-
-int AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::getNumRows() { return items.size(); }
-
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::paintListBoxItem (int row, juce::Graphics& g,
-                                                                                        int width, int height,
-                                                                                        bool selected)
-{
-    if (! juce::isPositiveAndBelow (row, items.size()))
-        return;
-    const auto& item = items.getReference (row);
-    const bool enabled = manager != nullptr && manager->isMidiInputDeviceEnabled (item.identifier);
-    devicelist::paintRow (g, *this, images, item.name, enabled, width, height, selected);
-}
-
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::toggleInput (int row)
-{
-    if (manager == nullptr || ! juce::isPositiveAndBelow (row, items.size()))
+    if (manager == nullptr)
         return;
     const auto& identifier = items.getReference (row).identifier;
     manager->setMidiInputDeviceEnabled (identifier, ! manager->isMidiInputDeviceEnabled (identifier));
-}
-
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::listBoxItemClicked (int row,
-                                                                                          const juce::MouseEvent& e)
-{
-    selectRow (row);
-    if (devicelist::isInTickArea (*this, e.x))
-        toggleInput (row);
-}
-
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::listBoxItemDoubleClicked (
-    int row, const juce::MouseEvent&)
-{
-    toggleInput (row);
-}
-
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::returnKeyPressed (int row)
-{
-    toggleInput (row);
 }
 } // namespace kiv

@@ -46,28 +46,24 @@ public:
     void forgetDeviceManager();
 
     // The active MIDI inputs as a list of ticks; the names are read once.
-    class MidiInputSelectorComponentListBox : public kiv::ListBox, public juce::ListBoxModel
+    class MidiInputSelectorComponentListBox : public DeviceTickList
     {
     public:
         MidiInputSelectorComponentListBox (juce::AudioDeviceManager& manager, const juce::String& noItemsMessage,
                                            ImageTable* images);
-        ~MidiInputSelectorComponentListBox() override;
 
-        void paint (juce::Graphics& g) override;
-        int getNumRows() override;
-        void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
-        void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
-        void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
-        void returnKeyPressed (int row) override;
+        int getNumRows() override { return items.size(); }
+        juce::String getItemName (int row) const override { return items[row].name; }
+        // The input is enabled in the device manager.
+        bool isTicked (int row) const override;
+        // Enables the input, or disables it.
+        void toggle (int row) override;
 
         void forgetDeviceManager() { manager = nullptr; }
-        void toggleInput (int row);
 
     private:
         juce::AudioDeviceManager* manager;
-        juce::String noItemsMessage;
         juce::Array<juce::MidiDeviceInfo> items;
-        ImageTable* images;
     };
 
     // The controls that exist now, else null.

@@ -22,31 +22,54 @@ juce::BigInteger& channelsOf (juce::AudioDeviceManager::AudioDeviceSetup& setup,
 }
 } // namespace
 
-namespace devicelist
+DeviceTickList::DeviceTickList (const juce::String& noItems, const juce::Font& font, ImageTable* imageTable)
+    : kiv::ListBox ({}, nullptr), noItemsMessage (noItems), noItemsFont (font), images (imageTable)
 {
-void paintRow (juce::Graphics& g, const juce::ListBox& list, const ImageTable* images, const juce::String& name,
-               bool ticked, int width, int height, bool selected)
+    setOutlineThickness (1);
+}
+
+DeviceTickList::~DeviceTickList() { setModel (nullptr); }
+
+void DeviceTickList::paint (juce::Graphics& g)
 {
-    const bool focused = list.hasKeyboardFocus (false);
+    kiv::ListBox::paint (g);
+    if (getNumRows() > 0)
+        return;
+    g.setColour (juce::Colour (devicelist::noItemsColour));
+    g.setFont (noItemsFont);
+    g.drawText (noItemsMessage, 0, 0, getWidth(), getHeight() / 2, juce::Justification::centred, true);
+}
+
+void DeviceTickList::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    if (! juce::isPositiveAndBelow (row, getNumRows()))
+        return;
+    const bool focused = hasKeyboardFocus (false);
     if (selected)
-        g.fillAll (juce::Colour (focused ? focusedFill : unfocusedFill));
+        g.fillAll (juce::Colour (focused ? devicelist::focusedFill : devicelist::unfocusedFill));
     if (images != nullptr)
-        g.drawImageAt (images->getImage (ticked ? tickedImage : untickedImage), height - tickLeftOfRowEnd, tickTop);
+        g.drawImageAt (images->getImage (isTicked (row) ? devicelist::tickedImage : devicelist::untickedImage),
+                       height - tickLeftOfRowEnd, tickTop);
     g.setFont (juce::Font ("Arial", 13.0f, juce::Font::plain));
-    g.setColour (juce::Colour (selected && focused ? focusedText : unfocusedText));
+    g.setColour (juce::Colour (selected && focused ? devicelist::focusedText : devicelist::unfocusedText));
     const int textX = height + textGap;
-    g.drawFittedText (name, textX, 0, width - textX - 2, height, juce::Justification::centredLeft, 1);
+    g.drawFittedText (getItemName (row), textX, 0, width - textX - 2, height, juce::Justification::centredLeft, 1);
 }
 
-void paintNoItems (juce::Graphics& g, const juce::ListBox& list, const juce::String& message, const juce::Font& font)
+void DeviceTickList::listBoxItemClicked (int row, const juce::MouseEvent& e)
 {
-    g.setColour (juce::Colour (noItemsColour));
-    g.setFont (font);
-    g.drawText (message, 0, 0, list.getWidth(), list.getHeight() / 2, juce::Justification::centred, true);
+    selectRow (row);
+    if (e.x < getRowHeight() + textGap)
+        returnKeyPressed (row);
 }
 
-bool isInTickArea (const juce::ListBox& list, int x) { return x < list.getRowHeight() + textGap; }
-} // namespace devicelist
+void DeviceTickList::listBoxItemDoubleClicked (int row, const juce::MouseEvent&) { returnKeyPressed (row); }
+
+void DeviceTickList::returnKeyPressed (int row)
+{
+    if (juce::isPositiveAndBelow (row, getNumRows()))
+        toggle (row);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -406,14 +429,11 @@ void AudioDeviceSettingsPanel::resized()
 AudioDeviceSettingsPanel::ChannelSelectorListBox::ChannelSelectorListBox (const DeviceSetupDetails& setupDetails,
                                                                           int listKind, const juce::String& noItems,
                                                                           ImageTable* imageTable)
-    : kiv::ListBox ({}, nullptr), details (setupDetails), kind (listKind), noItemsMessage (noItems), images (imageTable)
+    : DeviceTickList (noItems, juce::Font (13.0f), imageTable), details (setupDetails), kind (listKind)
 {
     refresh();
     setModel (this);
-    setOutlineThickness (1);
 }
-
-AudioDeviceSettingsPanel::ChannelSelectorListBox::~ChannelSelectorListBox() { setModel (nullptr); }
 
 void AudioDeviceSettingsPanel::ChannelSelectorListBox::refresh()
 {
@@ -502,33 +522,4 @@ void AudioDeviceSettingsPanel::ChannelSelectorListBox::toggleChannel (int row)
     details.manager->setAudioDeviceSetup (setup, true);
 }
 
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::paint (juce::Graphics& g)
-{
-    kiv::ListBox::paint (g);
-    if (items.isEmpty())
-        devicelist::paintNoItems (g, *this, noItemsMessage, juce::Font (13.0f));
-}
-
-int AudioDeviceSettingsPanel::ChannelSelectorListBox::getNumRows() { return items.size(); }
-
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::paintListBoxItem (int row, juce::Graphics& g, int width,
-                                                                         int height, bool selected)
-{
-    if (juce::isPositiveAndBelow (row, items.size()))
-        devicelist::paintRow (g, *this, images, items[row], isTicked (row), width, height, selected);
-}
-
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)
-{
-    selectRow (row);
-    if (devicelist::isInTickArea (*this, e.x))
-        toggleChannel (row);
-}
-
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
-{
-    toggleChannel (row);
-}
-
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::returnKeyPressed (int row) { toggleChannel (row); }
 } // namespace kiv

@@ -28,7 +28,7 @@ struct DeviceSetupDetails
     bool useStereoPairs = false;
 };
 
-// Row painting shared by the dialog's tick lists.
+// The looks of the dialog's tick lists.
 namespace devicelist
 {
 constexpr int tickedImage = 10025;
@@ -38,15 +38,34 @@ constexpr juce::uint32 unfocusedFill = 0xffd4d4d4;
 constexpr juce::uint32 focusedText = 0xffffffff;
 constexpr juce::uint32 unfocusedText = 0xff555555;
 constexpr juce::uint32 noItemsColour = 0xff808080;
-
-// Fill of a selected row, tick image and name.
-void paintRow (juce::Graphics& g, const juce::ListBox& list, const ImageTable* images, const juce::String& name,
-               bool ticked, int width, int height, bool selected);
-// The message of a list without rows, in the upper half of the list.
-void paintNoItems (juce::Graphics& g, const juce::ListBox& list, const juce::String& message, const juce::Font& font);
-// A click in the tick area toggles the row, a click beside it only selects it.
-bool isInTickArea (const juce::ListBox& list, int x);
 } // namespace devicelist
+
+// A list of names with a tick each, which is its own model: a click in the
+// tick area, a double click or Return on a row toggles it; a click beside the
+// tick area only selects the row. An empty list shows its message in its
+// upper half. The derived list sets itself as model once its items exist.
+class DeviceTickList : public kiv::ListBox, public juce::ListBoxModel
+{
+public:
+    DeviceTickList (const juce::String& noItemsMessage, const juce::Font& noItemsFont, ImageTable* images);
+    ~DeviceTickList() override;
+
+    void paint (juce::Graphics& g) override;
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
+    void returnKeyPressed (int row) override;
+
+    virtual juce::String getItemName (int row) const = 0;
+    virtual bool isTicked (int row) const = 0;
+    // Only for rows within the items.
+    virtual void toggle (int row) = 0;
+
+private:
+    juce::String noItemsMessage;
+    juce::Font noItemsFont;
+    ImageTable* images;
+};
 
 class AudioDeviceSettingsPanel : public juce::Component,
                                  public juce::ChangeListener,
@@ -67,7 +86,7 @@ public:
     void updateAllControls();
 
     // The active channels of one direction, as a list of ticks.
-    class ChannelSelectorListBox : public kiv::ListBox, public juce::ListBoxModel
+    class ChannelSelectorListBox : public DeviceTickList
     {
     public:
         enum Kind
@@ -78,19 +97,15 @@ public:
 
         ChannelSelectorListBox (const DeviceSetupDetails& details, int kind, const juce::String& noItemsMessage,
                                 ImageTable* images);
-        ~ChannelSelectorListBox() override;
 
-        void paint (juce::Graphics& g) override;
-        int getNumRows() override;
-        void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
-        void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
-        void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
-        void returnKeyPressed (int row) override;
+        int getNumRows() override { return items.size(); }
+        juce::String getItemName (int row) const override { return items[row]; }
+        bool isTicked (int row) const override;
+        void toggle (int row) override { toggleChannel (row); }
 
         // Reads the channel names of the current device again.
         void refresh();
         const juce::StringArray& getItems() const { return items; }
-        bool isTicked (int row) const;
         void toggleChannel (int row);
 
         // "Output 1" and "Output 2" give "Output 1 + 2"; the common part is cut at white space only.
@@ -102,9 +117,7 @@ public:
     private:
         DeviceSetupDetails details;
         int kind;
-        juce::String noItemsMessage;
         juce::StringArray items;
-        ImageTable* images;
     };
 
     // For tests and the dialog: the controls that exist now, else null.

@@ -588,7 +588,7 @@ TEST_F (AudioDeviceSelectorTest, ASelectorWhoseManagerIsGoneDoesNothing)
     d.selector->updateAllControls();
     d.selector->getDeviceTypeBox()->setSelectedId (2, juce::sendNotificationSync);
     auto& midi = *d.selector->getMidiInputList();
-    midi.toggleInput (0);
+    midi.returnKeyPressed (0);
     GuiDriver::click (midi, { 10, 10 });
     d.selector->setItemHeight (30);
     EXPECT_TRUE (d.selector->createComponentSnapshot (d.selector->getLocalBounds()).isValid());
