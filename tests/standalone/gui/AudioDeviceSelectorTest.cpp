@@ -24,12 +24,15 @@ namespace
 {
 constexpr double failingRate = 96000.0;
 const juce::Colour tickedColour (0xff20c020), untickedColour (0xffc02020);
+// Devices opened in this process so far.
+int devicesOpened = 0;
 
 struct DeviceKind
 {
     juce::String typeName = "Fake";
     bool opens = true;        // false: no device of the type ever opens
     bool reportsRate = true;  // false: the current sample rate reads 0
+    bool hasControlPanel = false;
 };
 
 class FakeDevice : public juce::AudioIODevice
@@ -63,6 +66,7 @@ public:
         sampleRate = rate;
         bufferSize = size;
         opened = true;
+        ++devicesOpened;
         return {};
     }
     void close() override
@@ -91,6 +95,7 @@ public:
     juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
+    bool hasControlPanel() const override { return kind.hasControlPanel; }
 
     const juce::String inputName;
 
@@ -337,36 +342,41 @@ TEST_F (AudioDeviceSelectorTest, FlippingAChannelKeepsWithinTheLimits)
     }
 }
 
-TEST_F (AudioDeviceSelectorTest, TogglingAnOutputRowChangesTheDevicesChannels)
+TEST_F (AudioDeviceSelectorTest, TogglingAChannelRowChangesTheDevicesChannels)
 {
     struct Case
     {
         const char* name;
-        bool stereoPairs;
+        bool stereoPairs, input;
         int row;
-        std::vector<int> outputs;
+        std::vector<int> outputs, inputs;
     };
     const Case cases[] = {
         // One pair at most: the first pair goes, the odd channel comes (its partner does not exist).
-        { "pair flip at the maximum", true, 1, { 2 } },
-        { "pair off", true, 0, {} },
-        { "single at the maximum", false, 2, { 1, 2 } },
-        { "single off", false, 1, { 0 } },
+        { "pair flip at the maximum", true, false, 1, { 2 }, { 0, 1 } },
+        { "pair off", true, false, 0, {}, { 0, 1 } },
+        { "input pair off", true, true, 0, { 0, 1 }, {} },
+        { "single at the maximum", false, false, 2, { 1, 2 }, { 0, 1 } },
+        { "single off", false, false, 1, { 0 }, { 0, 1 } },
+        { "single input off", false, true, 0, { 0, 1 }, { 1 } },
     };
     for (const auto& c : cases)
     {
         Dialog d ({ DeviceKind() }, c.stereoPairs);
         ASSERT_EQ (bitsOf (d.setup().outputChannels), (std::vector<int> { 0, 1 })) << c.name;
-        auto& list = d.outputs();
+        ASSERT_EQ (bitsOf (d.setup().inputChannels), (std::vector<int> { 0, 1 })) << c.name;
+        auto& list = c.input ? *d.panel().getInputChannelList() : d.outputs();
         GuiDriver::click (list, list.getRowPosition (c.row, true).getTopLeft().translated (10, 10));
         runFor (30);
         EXPECT_EQ (bitsOf (d.setup().outputChannels), c.outputs) << c.name;
-        EXPECT_FALSE (d.setup().useDefaultOutputChannels) << c.name;
+        EXPECT_EQ (bitsOf (d.setup().inputChannels), c.inputs) << c.name;
+        EXPECT_EQ (c.input ? d.setup().useDefaultInputChannels : d.setup().useDefaultOutputChannels, false) << c.name;
         // The ticks follow the device.
+        const auto& channels = c.input ? d.setup().inputChannels : d.setup().outputChannels;
         for (int row = 0; row < list.getNumRows(); ++row)
         {
             const int first = c.stereoPairs ? 2 * row : row;
-            const bool on = d.setup().outputChannels[first] || (c.stereoPairs && d.setup().outputChannels[first + 1]);
+            const bool on = channels[first] || (c.stereoPairs && channels[first + 1]);
             EXPECT_EQ (tickOf (list, row), on ? tickedColour : untickedColour) << c.name << " row " << row;
         }
     }
@@ -593,4 +603,39 @@ TEST_F (AudioDeviceSelectorTest, ASelectorWhoseManagerIsGoneDoesNothing)
     d.selector->setItemHeight (30);
     EXPECT_TRUE (d.selector->createComponentSnapshot (d.selector->getLocalBounds()).isValid());
     runFor (30);
+}
+
+TEST_F (AudioDeviceSelectorTest, ADeviceWithAControlPanelCanBeReset)
+{
+    for (const bool hasPanel : { false, true })
+    {
+        DeviceKind kind;
+        kind.hasControlPanel = hasPanel;
+        Dialog d ({ kind });
+        juce::TextButton* reset = nullptr;
+        juce::StringArray buttons;
+        for (auto* child : d.panel().getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                buttons.add (button->getButtonText());
+                if (button->getButtonText() == "Reset device")
+                    reset = button;
+            }
+        EXPECT_EQ (buttons, hasPanel ? juce::StringArray ("Control panel", "Reset device") : juce::StringArray())
+            << hasPanel;
+        if (reset == nullptr)
+            continue;
+        // The buttons sit below the boxes, inside the panel.
+        EXPECT_GT (reset->getY(), d.panel().getBufferSizeBox()->getBottom());
+        EXPECT_LE (reset->getBottom(), d.panel().getHeight());
+
+        const int opened = devicesOpened;
+        GuiDriver::click (*reset);
+        runFor (30);
+        auto* after = d.manager->getCurrentAudioDevice();
+        ASSERT_NE (after, nullptr);
+        EXPECT_EQ (devicesOpened, opened + 1);
+        EXPECT_TRUE (after->isOpen());
+        EXPECT_EQ (after->getName(), "Fake Out");
+    }
 }
