@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,7 +39,8 @@ struct DeviceKind
 class FakeDevice : public juce::AudioIODevice
 {
 public:
-    FakeDevice (const juce::String& outputName, const juce::String& inputNameToUse, const DeviceKind& kindToUse)
+    FakeDevice (const juce::String& outputName, const juce::String& inputNameToUse,
+                const DeviceKind& kindToUse)
         : juce::AudioIODevice (outputName.isNotEmpty() ? outputName : inputNameToUse, kindToUse.typeName),
           inputName (inputNameToUse),
           kind (kindToUse)
@@ -125,7 +127,8 @@ public:
         if (fake == nullptr || fake->getTypeName() != getTypeName())
             return -1;
         // The device's name is its output's, when it has one.
-        return asInput ? getDeviceNames (true).indexOf (fake->inputName) : getDeviceNames (false).indexOf (fake->getName());
+        return asInput ? getDeviceNames (true).indexOf (fake->inputName)
+                       : getDeviceNames (false).indexOf (fake->getName());
     }
     bool hasSeparateInputsAndOutputs() const override { return true; }
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
@@ -208,10 +211,16 @@ struct Dialog
     std::unique_ptr<kiv::AudioDeviceSelectorComponent> selector;
 };
 
-juce::Image rowImage (juce::ListBox& list, int row) { return list.createComponentSnapshot (list.getRowPosition (row, true), true, 1.0f); }
+juce::Image rowImage (juce::ListBox& list, int row)
+{
+    return list.createComponentSnapshot (list.getRowPosition (row, true), true, 1.0f);
+}
 
 // The colour inside the row's tick image.
-juce::Colour tickOf (juce::ListBox& list, int row) { return rowImage (list, row).getPixelAt (list.getRowHeight() - 15 + 6, 9); }
+juce::Colour tickOf (juce::ListBox& list, int row)
+{
+    return rowImage (list, row).getPixelAt (list.getRowHeight() - 15 + 6, 9);
+}
 
 int distance (juce::Colour a, juce::Colour b)
 {
@@ -384,29 +393,41 @@ TEST_F (AudioDeviceSelectorTest, TogglingAChannelRowChangesTheDevicesChannels)
 
 TEST_F (AudioDeviceSelectorTest, OnlyTheTickAreaTogglesOnOneClick)
 {
+    enum class Action
+    {
+        click,
+        doubleClick,
+        clickAndReturn
+    };
     struct Case
     {
         const char* name;
-        std::function<void (ChannelList&, juce::Rectangle<int>)> act;
+        Action action;
+        int x; // in the row
         bool toggles;
     };
+    // Rows are 22 high; the tick area ends 5 pixels right of that.
     const Case cases[] = {
-        { "click on the tick", [] (ChannelList& l, juce::Rectangle<int> r) { GuiDriver::click (l, r.getTopLeft().translated (10, 10)); }, true },
-        // The tick area ends 5 pixels right of the row height.
-        { "click just right of the tick area", [] (ChannelList& l, juce::Rectangle<int> r) { GuiDriver::click (l, r.getTopLeft().translated (l.getRowHeight() + 5, 10)); }, false },
-        { "click on the name", [] (ChannelList& l, juce::Rectangle<int> r) { GuiDriver::click (l, r.getCentre()); }, false },
-        { "double click on the name", [] (ChannelList& l, juce::Rectangle<int> r) { GuiDriver::doubleClick (l, r.getCentre()); }, true },
-        { "Return on the selected row", [] (ChannelList& l, juce::Rectangle<int> r) {
-              GuiDriver::click (l, r.getCentre());
-              GuiDriver::pressKey (l, juce::KeyPress (juce::KeyPress::returnKey));
-          }, true },
+        { "click on the tick", Action::click, 10, true },
+        { "click at the tick area's last pixel", Action::click, 26, true },
+        { "click just right of the tick area", Action::click, 27, false },
+        { "click on the name", Action::click, 100, false },
+        { "double click on the name", Action::doubleClick, 100, true },
+        { "Return on the selected row", Action::clickAndReturn, 100, true },
     };
     for (const auto& c : cases)
     {
         Dialog d;
         auto& list = d.outputs();
+        ASSERT_EQ (list.getRowHeight(), 22);
         const auto before = d.setup().outputChannels;
-        c.act (list, list.getRowPosition (1, true));
+        const auto point = list.getRowPosition (1, true).getTopLeft().translated (c.x, 10);
+        if (c.action == Action::doubleClick)
+            GuiDriver::doubleClick (list, point);
+        else
+            GuiDriver::click (list, point);
+        if (c.action == Action::clickAndReturn)
+            GuiDriver::pressKey (list, juce::KeyPress (juce::KeyPress::returnKey));
         runFor (30);
         EXPECT_EQ (list.getSelectedRow(), 1) << c.name;
         EXPECT_EQ (d.setup().outputChannels != before, c.toggles) << c.name;

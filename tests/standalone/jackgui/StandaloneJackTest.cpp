@@ -186,7 +186,9 @@ TEST_F (StandaloneJackTest, TheSettingsDialogSwitchesBetweenAlsaAndJack)
     }
     ASSERT_NE (devices().getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (devices().getCurrentAudioDevice()->getName(), "system");
-    EXPECT_TRUE (runUntil ([&] { return saved ("deviceType") == "JACK" && saved ("audioOutputDeviceName") == "system"; }));
+    EXPECT_TRUE (runUntil ([&] {
+        return saved ("deviceType") == "JACK" && saved ("audioOutputDeviceName") == "system";
+    }));
 
     ASSERT_NE (window->getAudioSettingsWindow(), nullptr);
     EXPECT_TRUE (testsupport::GuiDriver::saveScreenshot (
