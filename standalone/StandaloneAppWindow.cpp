@@ -2,7 +2,9 @@
 
 #include "core/plugin/PluginCore.h"
 #include "core/services/AppSettings.h"
+#include "kiv/EditorBase.h"
 #include "kiv/KivModalDialogWindow.h"
+#include "standalone/AudioDeviceSelectorComponent.h"
 
 #include <iostream>
 
@@ -78,9 +80,14 @@ void StandaloneAppWindow::build (const CoreFactory& makeCore)
 
 StandaloneAppWindow::~StandaloneAppWindow()
 {
-    // The settings dialog works on the device manager, which goes below.
+    // The settings dialog works on the device manager, which goes below: it
+    // lets go of the manager and closes first.
     if (auto* dialog = settingsWindow.getComponent())
+    {
+        if (auto* selector = getAudioSettings())
+            selector->forgetDeviceManager();
         delete dialog;
+    }
 
     if (deviceManager != nullptr)
     {
@@ -173,12 +180,20 @@ void StandaloneAppWindow::changeListenerCallback (juce::ChangeBroadcaster*)
     AppSettings::setAudioSetup (getSettings(), state.get());
 }
 
-void StandaloneAppWindow::showAudioSettings (EditorBase*)
+kiv::AudioDeviceSelectorComponent* StandaloneAppWindow::getAudioSettings() const
+{
+    auto* dialog = dynamic_cast<juce::ResizableWindow*> (settingsWindow.getComponent());
+    return dialog != nullptr ? dynamic_cast<kiv::AudioDeviceSelectorComponent*> (dialog->getContentComponent())
+                             : nullptr;
+}
+
+void StandaloneAppWindow::showAudioSettings (EditorBase* editor)
 {
     if (deviceManager == nullptr)
         return;
-    auto* selector = new juce::AudioDeviceSelectorComponent (*deviceManager, 0, numChannels, 0, numChannels, true,
-                                                             false, true, false);
+    ImageTable* images = editor != nullptr ? static_cast<IImageManagerAccessor*> (editor)->getImageTable() : nullptr;
+    auto* selector = new kiv::AudioDeviceSelectorComponent (*deviceManager, images, 0, numChannels, 0, numChannels,
+                                                            true, false, true, false);
     selector->setSize (settingsWidth, settingsHeight);
     settingsWindow = KivModalDialogWindow::launchAsync ("Audio & MIDI Configuration", selector, this, {},
                                                         juce::Colour (dialogColour), true, false, false,

@@ -18,6 +18,11 @@
 #include <functional>
 #include <memory>
 
+namespace kiv
+{
+class AudioDeviceSelectorComponent;
+}
+
 class StandaloneAppWindow : public juce::DocumentWindow, public StandaloneWindow, public juce::ChangeListener
 {
 public:
@@ -52,6 +57,8 @@ public:
     juce::AudioIODeviceCallback& getAudioCallback() { return transportCallback; }
     // The settings dialog while it is open.
     juce::Component* getAudioSettingsWindow() const { return settingsWindow.getComponent(); }
+    // The selector inside the settings dialog while it is open, else null.
+    kiv::AudioDeviceSelectorComponent* getAudioSettings() const;
 
     // Detaches the core from the player, hands its editor back and deletes it.
     void deleteFilter();

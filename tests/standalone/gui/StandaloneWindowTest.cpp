@@ -4,6 +4,7 @@
 #include "core/services/AppSettings.h"
 #include "kiv/EditorBase.h"
 #include "kiv/KivModalDialogWindow.h"
+#include "standalone/AudioDeviceSelectorComponent.h"
 #include "standalone/StandaloneAppWindow.h"
 #include "standalone/TestCore.h"
 #include "support/GuiTest.h"
@@ -162,10 +163,20 @@ TEST_F (StandaloneWindowTest, TheAudioSettingsCommandOpensOneDialogThatTheWindow
     auto* dialog = dynamic_cast<KivModalDialogWindow*> (w.getAudioSettingsWindow());
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), "Audio & MIDI Configuration");
-    EXPECT_EQ (dialog->getContentComponent()->getWidth(), StandaloneAppWindow::settingsWidth);
+    auto* selector = w.getAudioSettings();
+    ASSERT_NE (selector, nullptr);
+    EXPECT_EQ (dialog->getContentComponent(), selector);
+    EXPECT_EQ (selector->getBounds().getWidth(), StandaloneAppWindow::settingsWidth);
+    EXPECT_EQ (selector->getBounds().getHeight(), StandaloneAppWindow::settingsHeight);
+    ASSERT_NE (selector->getDeviceTypeBox(), nullptr);
+    EXPECT_EQ (selector->getDeviceTypeBox()->getNumItems(), 2);
+    EXPECT_NE (selector->getMidiInputList(), nullptr);
+    EXPECT_EQ (selector->getMidiOutputBox(), nullptr);
 
-    // The dialog works on the window's device manager: it goes first.
+    // The dialog works on the window's device manager: it goes first, also
+    // with a change notice of the manager still on its way.
     juce::Component::SafePointer<juce::Component> open (dialog);
+    w.getDeviceManager()->sendChangeMessage();
     window.reset();
     EXPECT_EQ (open.getComponent(), nullptr);
     runFor (30);

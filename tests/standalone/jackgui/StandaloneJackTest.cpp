@@ -1,11 +1,14 @@
 // The standalone window on the test's JACK server: the JACK transport's tempo
-// reaches the core, device type switches while cycles run, and what the audio
-// thread does inside the window's audio callback.
+// reaches the core, device type switches while cycles run (also from the
+// settings dialog), and what the audio thread does inside the window's audio
+// callback.
 #include "core/services/AppSettings.h"
 #include "kiv/EditorBase.h"
+#include "standalone/AudioDeviceSelectorComponent.h"
 #include "standalone/StandaloneAppWindow.h"
 #include "standalone/TestCore.h"
 #include "support/AllocationCounter.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/JackServer.h"
 #include "support/JackTestClient.h"
@@ -144,4 +147,51 @@ TEST_F (StandaloneJackTest, TheAudioThreadNeitherAllocatesNorTakesOtherLocks)
     // The JACK transport was read on the way.
     EXPECT_EQ (transport().getTempo(), 140.0f);
     devices().addAudioCallback (&window->getAudioCallback());
+}
+
+TEST_F (StandaloneJackTest, TheSettingsDialogSwitchesBetweenAlsaAndJack)
+{
+    ASSERT_NE (devices().getCurrentAudioDevice(), nullptr);
+    auto* editor = dynamic_cast<EditorBase*> (window->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (editor->handleCommand (EditorBase::commandAudioSettings, 0));
+    ASSERT_TRUE (runUntil ([&] { return window->getAudioSettings() != nullptr; }));
+    auto* selector = window->getAudioSettings();
+    auto* types = selector->getDeviceTypeBox();
+    ASSERT_NE (types, nullptr);
+    EXPECT_EQ (types->getText(), "JACK");
+
+    const auto saved = [] (const char* attribute) {
+        const auto setup = AppSettings::getAudioSetup (AppSettings::openSharedSettingsFile().get());
+        return setup != nullptr ? setup->getStringAttribute (attribute) : juce::String();
+    };
+    // To ALSA (which may open nothing on this machine) and back; the boxes
+    // show what the device manager has either way.
+    for (const juce::String name : { "ALSA", "JACK" })
+    {
+        for (int i = 0; i < types->getNumItems(); ++i)
+            if (types->getItemText (i) == name)
+                types->setSelectedId (types->getItemId (i), juce::sendNotificationSync);
+        runFor (100);
+        EXPECT_EQ (devices().getCurrentAudioDeviceType(), name);
+        EXPECT_EQ (types->getText(), name);
+        auto* panel = selector->getSettingsPanel();
+        ASSERT_NE (panel, nullptr) << name;
+        auto* output = panel->getOutputDeviceBox();
+        ASSERT_NE (output, nullptr) << name;
+        auto* device = devices().getCurrentAudioDevice();
+        EXPECT_EQ (output->getText(), device != nullptr ? devices().getAudioDeviceSetup().outputDeviceName : "None")
+            << name;
+        EXPECT_EQ (panel->getSampleRateBox() != nullptr, device != nullptr) << name;
+    }
+    ASSERT_NE (devices().getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (devices().getCurrentAudioDevice()->getName(), "system");
+    EXPECT_TRUE (runUntil ([&] {
+        return saved ("deviceType") == "JACK" && saved ("audioOutputDeviceName") == "system";
+    }));
+
+    ASSERT_NE (window->getAudioSettingsWindow(), nullptr);
+    EXPECT_TRUE (testsupport::GuiDriver::saveScreenshot (
+        *window->getAudioSettingsWindow(), testsupport::screenshotFolder().getChildFile ("audio-settings.png")));
+    // The program quits with the dialog open (the fixture deletes the window).
 }
