@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
-#include <thread>
 
 namespace
 {
@@ -224,7 +223,15 @@ void FoundPresetsList::stopSearch()
         return;
     job->list = nullptr;
     job->stopRequested = true;
-    job->runEnded.wait (stopWaitMs);
+    // A run still stuck (a read on a dead mount) is left to end on its own.
+    const bool ended = job->runEnded.wait (stopWaitMs);
+    if (searchThread.joinable())
+    {
+        if (ended)
+            searchThread.join();
+        else
+            searchThread.detach();
+    }
     job.reset();
 }
 
@@ -242,12 +249,12 @@ void FoundPresetsList::startJob (std::shared_ptr<SearchJob> newJob)
     job->posting = true;
     try
     {
-        std::thread ([runningJob = job] {
+        searchThread = std::thread ([runningJob = job] {
             juce::Thread::setCurrentThreadName ("PresetSearch");
             runningJob->run();
             runningJob->postEnd();
             runningJob->runEnded.signal();
-        }).detach();
+        });
     }
     catch (const std::system_error&)
     {

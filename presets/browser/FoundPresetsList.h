@@ -29,6 +29,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class PopupDialogController;
@@ -147,6 +148,7 @@ private:
     FileReader fileReader;
     // The run in progress, shared with its thread; null when none.
     std::shared_ptr<SearchJob> job;
+    std::thread searchThread;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (FoundPresetsList)
 };
