@@ -1,5 +1,6 @@
 #include "presets/LibraryFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,15 +24,21 @@ struct Descriptor
     const int fd;
 };
 
+// The most read at once when a stop flag is to be watched.
+constexpr size_t stoppablePiece = 64 * 1024;
+
 // Reads to the end of the file. The size from fstat is only the first guess:
 // a file that grows while it is read is followed up to maxBytes, and fails
 // beyond that.
-bool readAll (int fd, juce::MemoryBlock& content, std::int64_t expected, std::int64_t maxBytes)
+bool readAll (int fd, juce::MemoryBlock& content, std::int64_t expected, std::int64_t maxBytes,
+              const std::atomic<bool>* stop)
 {
     content.setSize ((size_t) expected, false);
     size_t total = 0;
     for (;;)
     {
+        if (stop != nullptr && stop->load())
+            return false;
         if (total == content.getSize())
         {
             if ((std::int64_t) total >= maxBytes)
@@ -45,7 +52,10 @@ bool readAll (int fd, juce::MemoryBlock& content, std::int64_t expected, std::in
             const auto grown = juce::jmax ((std::int64_t) total * 2, (std::int64_t) total + 65536);
             content.setSize ((size_t) juce::jmin (maxBytes, grown), false);
         }
-        const auto n = ::read (fd, static_cast<char*> (content.getData()) + total, content.getSize() - total);
+        auto piece = content.getSize() - total;
+        if (stop != nullptr)
+            piece = std::min (piece, stoppablePiece);
+        const auto n = ::read (fd, static_cast<char*> (content.getData()) + total, piece);
         if (n < 0)
         {
             if (errno == EINTR)
@@ -62,7 +72,8 @@ bool readAll (int fd, juce::MemoryBlock& content, std::int64_t expected, std::in
 }
 } // namespace
 
-bool readWholeFile (const juce::File& file, juce::MemoryBlock& content, std::int64_t maxBytes)
+bool readWholeFile (const juce::File& file, juce::MemoryBlock& content, std::int64_t maxBytes,
+                    const std::atomic<bool>* stop)
 {
     content.reset();
 
@@ -83,7 +94,7 @@ bool readWholeFile (const juce::File& file, juce::MemoryBlock& content, std::int
     if (descriptor.fd < 0 || ::fstat (descriptor.fd, &info) != 0 || ! isSmallRegularFile (info))
         return false;
 
-    if (! readAll (descriptor.fd, content, (std::int64_t) info.st_size, maxBytes))
+    if (! readAll (descriptor.fd, content, (std::int64_t) info.st_size, maxBytes, stop))
     {
         content.reset();
         return false;

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdint>
 
 // Reading whole files of the user library. Locators in presets, program-change
@@ -18,6 +19,9 @@ inline constexpr std::int64_t maxFileSize = std::int64_t (64) * 1024 * 1024;
 // Replaces the content by the whole file. False, with the content emptied, when
 // nothing exists at the path, when it is not a regular file (a folder, FIFO,
 // socket or device; a link counts as what it points to), when it is larger than
-// maxBytes, or when it cannot be read.
-bool readWholeFile (const juce::File& file, juce::MemoryBlock& content, std::int64_t maxBytes = maxFileSize);
+// maxBytes, or when it cannot be read. With a stop flag, the file is read in
+// pieces and the read gives up (false) once the flag is set, so that a search
+// asked to stop does not go on through a large file on a slow mount.
+bool readWholeFile (const juce::File& file, juce::MemoryBlock& content, std::int64_t maxBytes = maxFileSize,
+                    const std::atomic<bool>* stop = nullptr);
 } // namespace libraryfile

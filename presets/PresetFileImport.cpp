@@ -99,6 +99,16 @@ std::unique_ptr<juce::XmlElement> readFxbChunk (const juce::File& file)
     return readFileChunk (file, fxbSizeOffset);
 }
 
+std::unique_ptr<juce::XmlElement> decodeFxpChunk (const juce::MemoryBlock& content)
+{
+    return decodeFileChunk (content, fxpSizeOffset);
+}
+
+std::unique_ptr<juce::XmlElement> decodeFxbChunk (const juce::MemoryBlock& content)
+{
+    return decodeFileChunk (content, fxbSizeOffset);
+}
+
 juce::String presetDataToText (const juce::MemoryBlock& content, int kind)
 {
     if (content.isEmpty())

@@ -50,6 +50,9 @@ enum Kind : int
 // chunk does not decode.
 std::unique_ptr<juce::XmlElement> readFxpChunk (const juce::File& file);
 std::unique_ptr<juce::XmlElement> readFxbChunk (const juce::File& file);
+// The same for a file's content already read.
+std::unique_ptr<juce::XmlElement> decodeFxpChunk (const juce::MemoryBlock& content);
+std::unique_ptr<juce::XmlElement> decodeFxbChunk (const juce::MemoryBlock& content);
 
 // The document text of a user file's content: an XML file's bytes as UTF-8
 // text; for an FXP or FXB file the document of its chunk written on one line

@@ -1,6 +1,5 @@
 #include "presets/PresetFinder.h"
 
-#include "core/services/AppSettings.h"
 #include "core/services/FileSystem.h"
 #include "core/services/TextLists.h"
 #include "core/services/XmlText.h"
@@ -10,10 +9,68 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace
 {
 const char* const untitled = "untitled";
+
+// The descriptor of one program element, named by its "Name" attribute. A
+// program without one is called unnamedName, or is not listed (none) when
+// that is null.
+std::optional<PresetDescriptor> describeProgram (const juce::XmlElement& program, const juce::String& locator,
+                                                 const juce::String& root, int kind, bool inBank,
+                                                 const char* unnamedName)
+{
+    PresetDescriptor entry;
+    entry.name = program.getStringAttribute ("Name", unnamedName != nullptr ? unnamedName : "");
+    if (entry.name.isEmpty() && unnamedName == nullptr)
+        return std::nullopt;
+    entry.locator = locator;
+    entry.root = root;
+    entry.tags = program.getStringAttribute ("Tags");
+    entry.author = program.getStringAttribute ("Author");
+    entry.notes = program.getStringAttribute ("Notes");
+    entry.kind = kind;
+    entry.inBank = inBank;
+    return entry;
+}
+
+// Where the programs of a bank come from. A bank file of the user library
+// lists every child element and passes unnamed ones over, as the library's
+// program files do; the factory bank and the host's bank list only children
+// tagged "Program" and call an unnamed one "untitled".
+struct BankSource
+{
+    const char* tag;
+    int kind;
+    bool inBank;
+    bool libraryFile;
+};
+
+// Hands each program of a bank to add. A program's number is its 1-based
+// position among all child elements, passed-over ones included, so that the
+// locator (the bank's locator, "/" and the number, under the source's tag)
+// picks the same child again when it is loaded.
+template <typename Add>
+void listBankPrograms (const juce::XmlElement& bank, const juce::String& bankLocator, const juce::String& root,
+                       const BankSource& source, Add&& add)
+{
+    int number = 0;
+    for (const auto* child : bank.getChildIterator())
+    {
+        if (child->isTextElement())
+            continue;
+        ++number;
+        if (! source.libraryFile && ! child->hasTagName ("Program"))
+            continue;
+        const auto locator = filesystem::replacePrefix (filesystem::joinPath (bankLocator, juce::String (number)),
+                                                        source.tag);
+        if (auto entry = describeProgram (*child, locator, root, source.kind, source.inBank,
+                                          source.libraryFile ? nullptr : untitled))
+            add (std::move (*entry));
+    }
+}
 
 struct ScanState
 {
@@ -24,29 +81,10 @@ struct ScanState
     int counter = 0;
 };
 
-// Lists one program element found in a file. Unnamed programs are passed over
-// without being counted.
-void addFileEntry (ScanState& scan, const juce::XmlElement& program, const juce::String& fileName, const char* tag,
-                   int kind, bool inBank, int number)
+// Keeps a named entry found in a file when it matches the terms, and hands
+// the results on after every tenth named entry.
+void addFileEntry (ScanState& scan, PresetDescriptor&& entry)
 {
-    const auto name = program.getStringAttribute ("Name");
-    if (name.isEmpty())
-        return;
-
-    auto path = filesystem::joinPath (scan.folderLocator, fileName);
-    if (number >= 0)
-        path = filesystem::joinPath (path, juce::String (number));
-
-    PresetDescriptor entry;
-    entry.locator = filesystem::replacePrefix (path, tag);
-    entry.root = scan.folderLocator;
-    entry.name = name;
-    entry.tags = program.getStringAttribute ("Tags");
-    entry.author = program.getStringAttribute ("Author");
-    entry.notes = program.getStringAttribute ("Notes");
-    entry.kind = kind;
-    entry.inBank = inBank;
-
     if (presetfinder::matchesSearchTerms (scan.terms, entry.locator, entry.name, entry.tags, entry.author))
         scan.results.push_back (std::move (entry));
 
@@ -58,22 +96,45 @@ void addFileEntry (ScanState& scan, const juce::XmlElement& program, const juce:
     }
 }
 
-// Every child of a bank is one entry, numbered among all children.
-void addBankEntries (ScanState& scan, const juce::XmlElement& bank, const juce::String& fileName, const char* tag,
-                     int kind)
+// The user programs of one of the three file kinds.
+struct FilePass
 {
-    int number = 0;
-    for (const auto* child : bank.getChildIterator())
-        if (! child->isTextElement())
-            addFileEntry (scan, *child, fileName, tag, kind, true, ++number);
-}
+    const char* pattern;
+    int fileKind;
+    BankSource bank; // tag null: banks of this kind are not listed
+    const char* programTag;
+    int programKind;
+    int programNumber;
+};
 
-std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file)
+const FilePass filePasses[] = {
+    { "*.xml", presetfilekind::xml, { "[UsBk]", presetkind::userBankProgram, true, true }, "[User]",
+      presetkind::userProgram, -1 },
+    { "*.fxb", presetfilekind::fxb, { "[UsFb]", presetkind::userFxbProgram, true, true }, "[UsFb]",
+      presetkind::userSingleProgram, 0 },
+    { "*.fxp", presetfilekind::fxp, { nullptr, 0, false, true }, "[UsFp]", presetkind::userSingleProgram, -1 },
+};
+
+// The entries of one file's document: a bank's programs, or the program
+// itself.
+void addFileEntries (ScanState& scan, const juce::XmlElement& document, const juce::String& fileName,
+                     const FilePass& pass)
 {
-    juce::MemoryBlock content;
-    if (! libraryfile::readWholeFile (file, content) || content.isEmpty())
-        return {};
-    return parseXmlText (presetDataToText (content, presetfilekind::xml));
+    const auto fileLocator = filesystem::joinPath (scan.folderLocator, fileName);
+    const auto add = [&scan] (PresetDescriptor&& entry) { addFileEntry (scan, std::move (entry)); };
+    if (pass.bank.tag != nullptr && document.getTagName() == "Bank")
+    {
+        listBankPrograms (document, fileLocator, scan.folderLocator, pass.bank, add);
+    }
+    else if (document.getTagName() == "Program")
+    {
+        const auto path = pass.programNumber >= 0
+                              ? filesystem::joinPath (fileLocator, juce::String (pass.programNumber))
+                              : fileLocator;
+        if (auto entry = describeProgram (document, filesystem::replacePrefix (path, pass.programTag),
+                                          scan.folderLocator, pass.programKind, false, nullptr))
+            add (std::move (*entry));
+    }
 }
 
 // The folder's own files (not hidden) whose names match the pattern,
@@ -89,35 +150,30 @@ juce::Array<juce::File> findFiles (const juce::File& folder, const char* pattern
     return files;
 }
 
-// The programs of a bank element (factory or host bank): children named
-// "Program", numbered among all children.
-void listBankPrograms (const juce::StringArray& terms, const juce::XmlElement& bank, const char* tag, int kind,
-                       bool inBank, const juce::StringArray& deleted, std::vector<PresetDescriptor>& results)
+// The program or bank element of a file's content of the given kind; none
+// when it does not decode or belongs to another product.
+std::unique_ptr<juce::XmlElement> decodeDocument (const juce::MemoryBlock& content, int kind)
 {
-    int number = 0;
-    for (const auto* child : bank.getChildIterator())
-    {
-        if (child->isTextElement())
-            continue;
-        ++number;
-        if (! child->hasTagName ("Program"))
-            continue;
-        const auto locator = juce::String (tag) + "/" + juce::String (number);
-        if (containsIgnoringCase (deleted, locator))
-            continue;
+    std::unique_ptr<juce::XmlElement> document;
+    if (kind == presetfilekind::xml)
+        document = parseXmlText (presetDataToText (content, presetfilekind::xml));
+    else
+        document = kind == presetfilekind::fxb ? decodeFxbChunk (content) : decodeFxpChunk (content);
+    if (document == nullptr || ! isApplicationName (document->getStringAttribute ("Application")))
+        return {};
+    return document;
+}
 
-        PresetDescriptor entry;
-        entry.locator = locator;
-        entry.root = tag;
-        entry.name = child->getStringAttribute ("Name", untitled);
-        entry.tags = child->getStringAttribute ("Tags");
-        entry.author = child->getStringAttribute ("Author");
-        entry.notes = child->getStringAttribute ("Notes");
-        entry.kind = kind;
-        entry.inBank = inBank;
-        if (presetfinder::matchesSearchTerms (terms, entry.locator, entry.name, entry.tags, entry.author))
+// The programs of the factory bank or the host's bank that match the terms,
+// but for the deleted ones.
+void listMatchingPrograms (const juce::XmlElement& bank, const BankSource& source, const juce::StringArray& terms,
+                           const juce::StringArray& deletedLocators, std::vector<PresetDescriptor>& results)
+{
+    listBankPrograms (bank, source.tag, source.tag, source, [&] (PresetDescriptor&& entry) {
+        if (! containsIgnoringCase (deletedLocators, entry.locator)
+            && presetfinder::matchesSearchTerms (terms, entry.locator, entry.name, entry.tags, entry.author))
             results.push_back (std::move (entry));
-    }
+    });
 }
 
 bool isQuote (juce::juce_wchar c)
@@ -128,6 +184,11 @@ bool isQuote (juce::juce_wchar c)
 
 namespace presetfinder
 {
+bool Callback::readFile (const juce::File& file, juce::MemoryBlock& content)
+{
+    return libraryfile::readWholeFile (file, content);
+}
+
 void search (const filesystem::FileSystem& fileSystem, const juce::String& folderLocator,
              const juce::StringArray& terms, std::vector<PresetDescriptor>& results, Callback* callback)
 {
@@ -137,36 +198,20 @@ void search (const filesystem::FileSystem& fileSystem, const juce::String& folde
     const auto folder = filesystem::fileFromPath (path);
 
     ScanState scan { folderLocator, terms, results, callback };
-
-    for (const auto& file : findFiles (folder, "*.xml"))
+    juce::MemoryBlock content;
+    for (const auto& pass : filePasses)
     {
-        const auto document = readXmlFile (file);
-        if (document == nullptr || ! isApplicationName (document->getStringAttribute ("Application")))
-            continue;
-        if (document->getTagName() == "Bank")
-            addBankEntries (scan, *document, file.getFileName(), "[UsBk]", presetkind::userBankProgram);
-        else if (document->getTagName() == "Program")
-            addFileEntry (scan, *document, file.getFileName(), "[User]", presetkind::userProgram, false, -1);
-    }
-
-    for (const auto& file : findFiles (folder, "*.fxb"))
-    {
-        const auto document = readFxbChunk (file);
-        if (document == nullptr || ! isApplicationName (document->getStringAttribute ("Application")))
-            continue;
-        if (document->getTagName() == "Bank")
-            addBankEntries (scan, *document, file.getFileName(), "[UsFb]", presetkind::userFxbProgram);
-        else if (document->getTagName() == "Program")
-            addFileEntry (scan, *document, file.getFileName(), "[UsFb]", presetkind::userSingleProgram, false, 0);
-    }
-
-    for (const auto& file : findFiles (folder, "*.fxp"))
-    {
-        const auto document = readFxpChunk (file);
-        if (document == nullptr || ! isApplicationName (document->getStringAttribute ("Application")))
-            continue;
-        if (document->getTagName() == "Program")
-            addFileEntry (scan, *document, file.getFileName(), "[UsFp]", presetkind::userSingleProgram, false, -1);
+        for (const auto& file : findFiles (folder, pass.pattern))
+        {
+            if (callback != nullptr && callback->shouldStop())
+                return;
+            const bool read = callback != nullptr ? callback->readFile (file, content)
+                                                  : libraryfile::readWholeFile (file, content);
+            if (! read || content.isEmpty())
+                continue;
+            if (const auto document = decodeDocument (content, pass.fileKind))
+                addFileEntries (scan, *document, file.getFileName(), pass);
+        }
     }
 }
 
@@ -198,13 +243,12 @@ bool compareFileNames (const juce::File& first, const juce::File& second)
 }
 } // namespace presetfinder
 
-void listFactoryPresets (const juce::StringArray& terms, const juce::PropertySet* settings,
+void listFactoryPresets (const juce::StringArray& terms, const juce::StringArray& deletedLocators,
                          const juce::XmlElement* factoryBank, std::vector<PresetDescriptor>& results)
 {
-    if (factoryBank == nullptr)
-        return;
-    listBankPrograms (terms, *factoryBank, "[Fact]", presetkind::factoryProgram, false,
-                      AppSettings::getDeletedFactoryPresets (settings), results);
+    if (factoryBank != nullptr)
+        listMatchingPrograms (*factoryBank, { "[Fact]", presetkind::factoryProgram, false, false }, terms,
+                              deletedLocators, results);
 }
 
 void listHostBankPresets (const juce::StringArray& terms, const juce::String& hostBankText,
@@ -212,10 +256,8 @@ void listHostBankPresets (const juce::StringArray& terms, const juce::String& ho
 {
     if (hostBankText.isEmpty())
         return;
-    const auto bank = parseXmlText (hostBankText);
-    if (bank == nullptr)
-        return;
-    listBankPrograms (terms, *bank, "[BkCk]", presetkind::hostBankProgram, true, {}, results);
+    if (const auto bank = parseXmlText (hostBankText))
+        listMatchingPrograms (*bank, { "[BkCk]", presetkind::hostBankProgram, true, false }, terms, {}, results);
 }
 
 juce::StringArray splitSearchTerms (const juce::String& text)

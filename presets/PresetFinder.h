@@ -18,12 +18,17 @@ class FileSystem;
 namespace presetfinder
 {
 // Receives the entries of a folder scan in batches. The batch vector is
-// emptied after each call: copy what is to be kept.
+// emptied after each call: copy what is to be kept. A scan also asks it
+// before each file whether to go on, and reads the files through it.
 class Callback
 {
 public:
     virtual ~Callback() = default;
     virtual void presetsFound (std::vector<PresetDescriptor>& batch) = 0;
+    // True ends the scan before the next file.
+    virtual bool shouldStop() { return false; }
+    // The whole content of a file of the scan (libraryfile::readWholeFile).
+    virtual bool readFile (const juce::File& file, juce::MemoryBlock& content);
 };
 
 // Scans one folder of the user library (not its sub-folders, no hidden files):
@@ -46,10 +51,11 @@ bool compareFileNames (const juce::File& first, const juce::File& second);
 } // namespace presetfinder
 
 // Appends the factory programs (the children named "Program" of the bank
-// element, numbered among all children) that match the terms and are not in
-// the settings' "DeletedFactoryPresets"; unnamed ones as "untitled". A null
-// bank appends nothing.
-void listFactoryPresets (const juce::StringArray& terms, const juce::PropertySet* settings,
+// element, numbered among all children) that match the terms and whose
+// locators are not among the deleted ones (the settings'
+// "DeletedFactoryPresets", compared ignoring case); unnamed ones as
+// "untitled". A null bank appends nothing.
+void listFactoryPresets (const juce::StringArray& terms, const juce::StringArray& deletedLocators,
                          const juce::XmlElement* factoryBank, std::vector<PresetDescriptor>& results);
 
 // Appends the programs of the host's bank text that match the terms, numbered

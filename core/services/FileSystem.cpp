@@ -124,6 +124,29 @@ std::unique_ptr<FileSystem> createFileSystem (const juce::String& libraryRoot)
     return std::make_unique<FileSystemImpl> (libraryRoot);
 }
 
+namespace
+{
+// FileSystemImpl over a data folder found beforehand.
+class PresetLibraryCopy final : public FileSystemImpl
+{
+public:
+    explicit PresetLibraryCopy (const juce::String& folder) : FileSystemImpl ({}), presets (folder) {}
+
+    juce::String dataFolder (const juce::String& subFolder) const override
+    {
+        return subFolder == presetsFolder ? presets : juce::String();
+    }
+
+private:
+    const juce::String presets;
+};
+} // namespace
+
+std::unique_ptr<FileSystem> copyPresetLibrary (const FileSystem& source)
+{
+    return std::make_unique<PresetLibraryCopy> (source.dataFolder (presetsFolder));
+}
+
 bool isFactoryPresetLocator (const juce::String& locator) { return locator.startsWith ("[Fact]"); }
 bool isUserPresetLocator (const juce::String& locator) { return locator.startsWith ("[User]"); }
 bool isUserBankLocator (const juce::String& locator) { return locator.startsWith ("[UsBk]"); }

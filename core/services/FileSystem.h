@@ -60,6 +60,13 @@ private:
 
 std::unique_ptr<FileSystem> createFileSystem (const juce::String& libraryRoot);
 
+// The user preset library as the source finds it now (its "Presets" folder,
+// which the source may create), kept as a plain path: the copy resolves user
+// preset locators as FileSystemImpl does, creates nothing and reads no
+// settings, so that other threads may use it. Partset locators resolve to
+// nothing. Call on a thread the source allows; use the copy on any thread.
+std::unique_ptr<FileSystem> copyPresetLibrary (const FileSystem& source);
+
 // The functions below are pure and may run on any thread.
 
 inline constexpr int tagLength = 6;

@@ -6,11 +6,13 @@
 #include "kiv/AlertBoxes.h"
 #include "kiv/ImageTable.h"
 #include "presets/DefaultDocument.h"
+#include "presets/LibraryFile.h"
 #include "presets/PresetLoader.h"
 #include "presets/browser/PresetBrowserAccess.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <system_error>
 
 namespace
 {
@@ -48,8 +50,7 @@ juce::String bankSuffix (const PresetDescriptor& row)
 FoundPresetsList::FoundPresetsList (PopupDialogController* controller, PresetLoader* loader, bool isModal,
                                     const juce::String& bankText, PresetBrowserAccess* owner,
                                     juce::PropertySet* settingsToUse, juce::Component* parentForAlerts)
-    : juce::Thread ("PresetSearch"),
-      popupController (controller),
+    : popupController (controller),
       presetLoader (loader),
       modal (isModal),
       hostBankText (bankText),
@@ -79,134 +80,213 @@ void FoundPresetsList::resized()
 //==============================================================================
 // Listing
 
-void FoundPresetsList::stopSearch()
+// One folder browse or library search. Made on the message thread with plain
+// values; run on its own thread, or at once on the message thread (searchNow).
+// The list and the thread share it, so that a run that outlives the list's
+// interest in it (stopped, or the list gone) still has what it reads.
+class FoundPresetsList::SearchJob final : public presetfinder::Callback,
+                                          public std::enable_shared_from_this<SearchJob>
 {
-    stopThread (-1);
+public:
+    int searchMode = 1; // 0 search the library, 1 browse one folder
+    juce::String folderLocator;
+    juce::StringArray terms;
+    std::unique_ptr<filesystem::FileSystem> files;
+    std::unique_ptr<juce::XmlElement> factoryBank;
+    juce::StringArray deletedFactoryPresets;
+    juce::String hostBankText;
+    FileReader reader;
+    // Batches are posted to the message thread (a run on the search thread)
+    // rather than handed to the list at once.
+    bool posting = false;
+
+    std::atomic<bool> stopRequested { false };
+    // Set by the search thread when its run is over.
+    juce::WaitableEvent runEnded { true };
+
+    // Message thread only: the list while this is its run, and whether every
+    // batch has reached it.
+    FoundPresetsList* list = nullptr;
+    bool delivered = false;
+
+    void run()
+    {
+        if (searchMode == 0)
+        {
+            searchLibrary();
+            return;
+        }
+        std::vector<PresetDescriptor> found;
+        presetfinder::search (*files, folderLocator, {}, found, this);
+        deliver (found);
+    }
+
+    // presetfinder::Callback
+    void presetsFound (std::vector<PresetDescriptor>& batch) override { deliver (batch); }
+    bool shouldStop() override { return stopRequested.load(); }
+    bool readFile (const juce::File& file, juce::MemoryBlock& content) override
+    {
+        return reader != nullptr ? reader (file, content, stopRequested)
+                                 : libraryfile::readWholeFile (file, content, libraryfile::maxFileSize,
+                                                               &stopRequested);
+    }
+
+    // Posted when the run is over: every batch posted before has arrived.
+    void postEnd()
+    {
+        juce::MessageManager::callAsync ([job = shared_from_this()] { job->delivered = true; });
+    }
+
+private:
+    void deliver (std::vector<PresetDescriptor>& batch)
+    {
+        if (shouldStop() || batch.empty())
+            return;
+        if (! posting)
+        {
+            if (list != nullptr)
+                list->addFoundBatch (batch);
+            return;
+        }
+        juce::MessageManager::callAsync ([job = shared_from_this(), found = batch]() mutable {
+            if (job->list != nullptr)
+                job->list->addFoundBatch (found);
+        });
+    }
+
+    // The factory bank, the host's bank and the user library, searched.
+    void searchLibrary()
+    {
+        std::vector<PresetDescriptor> found;
+        listFactoryPresets (terms, deletedFactoryPresets, factoryBank.get(), found);
+        listHostBankPresets (terms, hostBankText, found);
+        deliver (found);
+        juce::StringArray visitedFolders;
+        searchFolder ("[User]", visitedFolders);
+    }
+
+    // One folder, then each of its sub-folders, depth first. A folder reached
+    // again through a link lists its presets but is not descended into again.
+    void searchFolder (const juce::String& locator, juce::StringArray& visitedFolders)
+    {
+        if (shouldStop())
+            return;
+        std::vector<PresetDescriptor> found;
+        presetfinder::search (*files, locator, terms, found, this);
+        deliver (found);
+
+        // A refused locator or a missing data folder resolves to no path; the
+        // walk never takes that for a folder.
+        const auto path = files->resolveLocatorPath (locator);
+        if (! files->isFolder (path))
+            return;
+        const auto folder = filesystem::fileFromPath (path);
+        const auto key = filesystem::realPathOf (folder);
+        if (visitedFolders.contains (key))
+            return;
+        visitedFolders.add (key);
+
+        for (const auto& sub : folder.findChildFiles (juce::File::findDirectories, false))
+        {
+            if (shouldStop())
+                return;
+            searchFolder (filesystem::joinPath (locator, sub.getFileName()), visitedFolders);
+        }
+    }
+};
+
+std::shared_ptr<FoundPresetsList::SearchJob> FoundPresetsList::makeJob (int searchMode,
+                                                                        const juce::StringArray& terms) const
+{
+    auto newJob = std::make_shared<SearchJob>();
+    newJob->searchMode = searchMode;
+    newJob->terms = terms;
+    newJob->reader = fileReader;
+    newJob->hostBankText = hostBankText;
+    newJob->deletedFactoryPresets = AppSettings::getDeletedFactoryPresets (settings);
+    if (browser != nullptr)
+    {
+        if (auto* files = browser->getFileSystem())
+            newJob->files = filesystem::copyPresetLibrary (*files);
+        if (auto* document = browser->getDefaultDocument(); document != nullptr && searchMode == 0)
+            if (const auto* bank = document->getXml())
+                newJob->factoryBank = std::make_unique<juce::XmlElement> (*bank);
+    }
+    if (newJob->files == nullptr)
+        newJob->files = filesystem::createFileSystem ({}); // never used: no browser, nothing listed
+    return newJob;
 }
 
-void FoundPresetsList::takeBrowserServices()
+void FoundPresetsList::stopSearch()
 {
-    if (browser == nullptr)
+    if (job == nullptr)
         return;
-    fileSystem = browser->getFileSystem();
-    defaultDocument = browser->getDefaultDocument();
+    job->list = nullptr;
+    job->stopRequested = true;
+    // A run still stuck (a read on a dead mount) is left to end on its own.
+    const bool ended = job->runEnded.wait (stopWaitMs);
+    if (searchThread.joinable())
+    {
+        if (ended)
+            searchThread.join();
+        else
+            searchThread.detach();
+    }
+    job.reset();
+}
+
+bool FoundPresetsList::isSearching() const
+{
+    return job != nullptr && ! job->delivered;
+}
+
+void FoundPresetsList::startJob (std::shared_ptr<SearchJob> newJob)
+{
+    stopSearch();
+    clearRows();
+    job = std::move (newJob);
+    job->list = this;
+    job->posting = true;
+    try
+    {
+        searchThread = std::thread ([runningJob = job] {
+            juce::Thread::setCurrentThreadName ("PresetSearch");
+            runningJob->run();
+            runningJob->postEnd();
+            runningJob->runEnded.signal();
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: nothing is listed.
+        job->runEnded.signal();
+        job->delivered = true;
+    }
 }
 
 void FoundPresetsList::browseFolder (const juce::String& folderLocator)
 {
-    stopSearch();
-    {
-        const juce::ScopedLock sl (lock);
-        searchMode = 1;
-    }
-    clearRows();
+    auto newJob = makeJob (1, {});
+    newJob->folderLocator = folderLocator;
+    startJob (std::move (newJob));
     shownText = folderLocator;
-    takeBrowserServices();
-    startThread();
 }
 
 void FoundPresetsList::startSearch (const juce::String& searchText)
 {
-    stopSearch();
-    {
-        const juce::ScopedLock sl (lock);
-        searchMode = 0;
-        terms = splitSearchTerms (searchText);
-    }
-    clearRows();
+    startJob (makeJob (0, splitSearchTerms (searchText)));
     shownText = searchText;
-    takeBrowserServices();
-    startThread();
 }
 
 void FoundPresetsList::searchNow (const juce::String& searchText)
 {
-    takeBrowserServices();
-    searchLibrary (splitSearchTerms (searchText));
-}
-
-void FoundPresetsList::run()
-{
-    if (threadShouldExit())
-        return;
-
-    juce::StringArray searchTerms;
-    int mode;
-    {
-        const juce::ScopedLock sl (lock);
-        searchTerms = terms;
-        mode = searchMode;
-    }
-
-    if (mode == 0)
-    {
-        searchLibrary (searchTerms);
-        return;
-    }
-    if (fileSystem == nullptr)
-        return;
-    std::vector<PresetDescriptor> found;
-    FoundPresetsCallback callback (*this);
-    presetfinder::search (*fileSystem, shownText, {}, found, &callback);
-    if (! threadShouldExit())
-        addFoundBatch (found);
-}
-
-void FoundPresetsList::searchLibrary (const juce::StringArray& searchTerms)
-{
-    std::vector<PresetDescriptor> found;
-    if (defaultDocument != nullptr)
-        listFactoryPresets (searchTerms, settings, defaultDocument->getXml(), found);
-    if (threadShouldExit())
-        return;
-    listHostBankPresets (searchTerms, hostBankText, found);
-    if (threadShouldExit())
-        return;
-    addFoundBatch (found);
-    visitedFolders.clear();
-    searchFolder (searchTerms, "[User]");
-}
-
-void FoundPresetsList::searchFolder (const juce::StringArray& searchTerms, const juce::String& folderLocator)
-{
-    if (threadShouldExit() || fileSystem == nullptr)
-        return;
-
-    std::vector<PresetDescriptor> found;
-    FoundPresetsCallback callback (*this);
-    presetfinder::search (*fileSystem, folderLocator, searchTerms, found, &callback);
-    if (threadShouldExit())
-        return;
-    addFoundBatch (found);
-
-    // A refused locator or a missing data folder resolves to no path; the
-    // walk never takes that for a folder.
-    const auto path = fileSystem->resolveLocatorPath (folderLocator);
-    if (! fileSystem->isFolder (path))
-        return;
-    const auto folder = filesystem::fileFromPath (path);
-    const auto key = filesystem::realPathOf (folder);
-    if (visitedFolders.contains (key))
-        return;
-    visitedFolders.add (key);
-
-    for (const auto& sub : folder.findChildFiles (juce::File::findDirectories, false))
-    {
-        if (threadShouldExit())
-            return;
-        searchFolder (searchTerms, filesystem::joinPath (folderLocator, sub.getFileName()));
-        if (threadShouldExit())
-            return;
-    }
+    const auto now = makeJob (0, splitSearchTerms (searchText));
+    now->list = this;
+    now->run();
 }
 
 void FoundPresetsList::addFoundBatch (std::vector<PresetDescriptor>& batch)
 {
-    // On the message thread the lock is granted at once; on the search thread
-    // the attempt gives up as soon as the thread is asked to stop.
-    const juce::MessageManagerLock messageLock (juce::Thread::getCurrentThread());
-    if (! messageLock.lockWasGained())
-        return;
     rows.insert (rows.end(), batch.begin(), batch.end());
     listBox->updateContent();
     listBox->repaint();
@@ -216,9 +296,6 @@ void FoundPresetsList::addFoundBatch (std::vector<PresetDescriptor>& batch)
 void FoundPresetsList::clearRows()
 {
     rows.clear();
-    const juce::MessageManagerLock messageLock (juce::Thread::getCurrentThread());
-    if (! messageLock.lockWasGained())
-        return;
     listBox->updateContent();
     listBox->repaint();
     listBox->deselectAllRows();
@@ -232,9 +309,6 @@ void FoundPresetsList::appendRows (const std::vector<PresetDescriptor>& found)
 
 void FoundPresetsList::refreshRows()
 {
-    const juce::MessageManagerLock messageLock (juce::Thread::getCurrentThread());
-    if (! messageLock.lockWasGained())
-        return;
     listBox->updateContent();
     listBox->repaint();
     preselectedRow = noPreselectedRow;

@@ -8,12 +8,16 @@
 // preset, deletes presets, and drags them onto tree folders or the MIDI
 // programs list.
 //
-// Threads: the message thread for everything, except run() and what it calls
-// on the "PresetSearch" thread. That thread touches the rows and the list box
-// only while it holds the message loop's lock, taken for this thread so that
-// the attempt gives up once the thread is asked to stop; a batch that arrives
-// then is dropped. Every operation that clears the rows stops the thread
-// first, waiting for it, and so does the destructor.
+// Threads: the message thread for everything. Each folder browse or search is
+// a job run on a thread "PresetSearch" of its own: the job holds what the run
+// needs as plain values (the library's folder, the factory bank, the deleted
+// factory presets, the host's bank) and posts its batches to the message
+// thread, where they reach the rows while the job is still the list's. Every
+// operation that clears the rows stops the job first, and so does the
+// destructor: the job notices the stop before each file and within long
+// reads, and the stop waits for it at most stopWaitMs. A run stuck longer (a
+// read on a dead mount) is left behind to end on its own; it touches nothing
+// of the list.
 
 #include "presets/PresetDescriptor.h"
 #include "presets/PresetFinder.h"
@@ -22,20 +26,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
-class DefaultDocument;
 class PopupDialogController;
 class PresetBrowserAccess;
 class PresetLoader;
 
-namespace filesystem
-{
-class FileSystem;
-}
-
-class FoundPresetsList final : public juce::Component, public juce::ListBoxModel, private juce::Thread
+class FoundPresetsList final : public juce::Component, public juce::ListBoxModel
 {
 public:
     // Row painting.
@@ -44,6 +45,12 @@ public:
     static constexpr juce::uint32 textColour = 0xff555555;
     static constexpr int rowHeight = 18;
     static constexpr int noPreselectedRow = -100;
+    // The longest a stop waits for the search thread.
+    static constexpr int stopWaitMs = 500;
+
+    // Reads a whole file for the search; gives up (false) once the flag is set
+    // if it can. The default is libraryfile::readWholeFile.
+    using FileReader = std::function<bool (const juce::File&, juce::MemoryBlock&, const std::atomic<bool>& stop)>;
 
     FoundPresetsList (PopupDialogController* popupController, PresetLoader* presetLoader, bool modal,
                       const juce::String& hostBankText, PresetBrowserAccess* browser, juce::PropertySet* settings,
@@ -53,21 +60,25 @@ public:
     // Listing. browseFolder lists one user folder (not its sub-folders);
     // startSearch lists every factory, host-bank and user preset that matches
     // the search text. Both stop a run in progress, clear the rows and start
-    // the thread.
+    // a run on the search thread.
     void browseFolder (const juce::String& folderLocator);
     void startSearch (const juce::String& searchText);
     // The search of startSearch, done at once on the calling (message) thread;
     // the caller refreshes the list afterwards.
     void searchNow (const juce::String& searchText);
-    // Asks the thread to stop and waits for it.
+    // Asks the run in progress to stop and waits for it, at most stopWaitMs;
+    // nothing of it reaches the rows afterwards.
     void stopSearch();
-    bool isSearching() const { return isThreadRunning(); }
+    // A run is in progress: not all of its rows have arrived.
+    bool isSearching() const;
+    // The search thread's reader of files (tests hand in one that blocks);
+    // taken by the next run.
+    void setFileReader (FileReader reader) { fileReader = std::move (reader); }
 
     void clearRows();
     void appendRows (const std::vector<PresetDescriptor>& found);
     void refreshRows();
-    // Appends a batch of found presets under the message loop's lock and
-    // shows it; dropped when the lock is refused (the thread is stopping).
+    // Appends a batch of found presets and shows it.
     void addFoundBatch (std::vector<PresetDescriptor>& batch);
     void removeLocator (const juce::String& locator);
     void preselectLocator (const juce::String& locator);
@@ -110,12 +121,13 @@ public:
     juce::var getDragSourceDescription (const juce::SparseSet<int>& rowsToDescribe) override;
 
 private:
-    void run() override;
-    // The factory bank, the host's bank and the user library, searched.
-    void searchLibrary (const juce::StringArray& searchTerms);
-    void searchFolder (const juce::StringArray& searchTerms, const juce::String& folderLocator);
-    // Reads what the thread needs of the browser while the thread is stopped.
-    void takeBrowserServices();
+    class SearchJob;
+
+    // A run over plain values taken now from the browser: a folder browse
+    // (searchMode 1) or a library search (0).
+    std::shared_ptr<SearchJob> makeJob (int searchMode, const juce::StringArray& terms) const;
+    // Stops the run in progress and starts the job's run on a new thread.
+    void startJob (std::shared_ptr<SearchJob> newJob);
     bool isValidRow (int row) const { return row >= 0 && row < (int) rows.size(); }
     void closeBrowser (bool apply);
 
@@ -132,15 +144,11 @@ private:
     int preselectedRow = noPreselectedRow;
     bool synchronous = true;
     juce::String shownText;
-    int searchMode = 1; // 0 search, 1 browse a folder
-    juce::StringArray terms;
-    juce::CriticalSection lock;
     juce::Component::SafePointer<juce::Component> alertParent;
-    juce::StringArray visitedFolders;
-
-    // The browser's services as the search thread uses them.
-    filesystem::FileSystem* fileSystem = nullptr;
-    DefaultDocument* defaultDocument = nullptr;
+    FileReader fileReader;
+    // The run in progress, shared with its thread; null when none.
+    std::shared_ptr<SearchJob> job;
+    std::thread searchThread;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (FoundPresetsList)
 };

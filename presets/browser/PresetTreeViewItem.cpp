@@ -221,7 +221,8 @@ void PresetTreeViewItem::itemSelectionChanged (bool isNowSelected)
             break;
         case factoryType:
             if (auto* document = owner->getDefaultDocument())
-                listFactoryPresets ({}, owner->getSettings(), document->getXml(), found);
+                listFactoryPresets ({}, AppSettings::getDeletedFactoryPresets (owner->getSettings()), document->getXml(),
+                                   found);
             break;
         case categoryType:
             if (! list->isSynchronous())

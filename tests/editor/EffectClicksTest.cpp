@@ -91,7 +91,7 @@ TEST_F (EffectClicksTest, EachPartsetOpenButtonOpensTheBrowserOfItsOwnKind)
         ASSERT_NE (browser, nullptr);
         // The descriptor, not the category: both filters share "Filter".
         EXPECT_TRUE (browser->getDescriptor() == core->getPartsetManager()->getDescriptor (p.block));
-        e.closePopup (0, false);
+        e.closePopup (EditorBase::allPopups, false);
         ASSERT_EQ (e.getPartsetBrowser(), nullptr);
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -252,6 +253,19 @@ TEST_F (PresetLibrary, OnlyRegularFilesUpToTheCapAreRead)
         EXPECT_EQ (result, c.read);
         EXPECT_EQ (content.toString(), c.read ? "0123456789" : "");
     }
+}
+
+TEST_F (PresetLibrary, AReadWatchingAStopFlagTakesTheWholeFileInPieces)
+{
+    juce::String text;
+    for (int i = 0; i < 20000; ++i)
+        text << "line " << i << "\n";
+    ASSERT_GT (text.length(), 3 * 64 * 1024);
+    const auto file = write ("large.xml", text);
+    const std::atomic<bool> stop { false };
+    juce::MemoryBlock content;
+    EXPECT_TRUE (libraryfile::readWholeFile (file, content, libraryfile::maxFileSize, &stop));
+    EXPECT_EQ (content.toString(), text);
 }
 
 TEST_F (PresetLibrary, FileAboveTheSizeCapIsNotRead)

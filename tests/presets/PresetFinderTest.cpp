@@ -1,10 +1,11 @@
-#include "core/services/AppSettings.h"
 #include "presets/LibraryFile.h"
 #include "presets/PresetFinder.h"
 
 #include "PresetLibrary.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace testsupport;
 
@@ -171,6 +172,33 @@ TEST_F (Search, BatchesOfTenNamedEntries)
     EXPECT_EQ (locatorsOf (results), juce::StringArray ({ "[User]/p22.xml", "[User]/p24.xml" }));
 }
 
+TEST_F (Search, AStopEndsTheScanWithinAReadAndBeforeTheNextFile)
+{
+    write ("a.xml", programText ("A"));
+    write ("b.xml", programText ("B"));
+    copyFixture ("single.fxp", "c.fxp");
+
+    // Asked to stop as the first file is read.
+    struct StoppingReader : BatchRecorder
+    {
+        bool shouldStop() override { return stop.load(); }
+        bool readFile (const juce::File& file, juce::MemoryBlock& content) override
+        {
+            read.add (file.getFileName());
+            stop = true;
+            return libraryfile::readWholeFile (file, content, libraryfile::maxFileSize, &stop);
+        }
+        std::atomic<bool> stop { false };
+        juce::StringArray read;
+    } reader;
+    std::vector<PresetDescriptor> results;
+    presetfinder::search (fileSystem, "[User]", {}, results, &reader);
+    EXPECT_EQ (reader.read, juce::StringArray ("a.xml"));
+    // The read gave up too: nothing was listed.
+    EXPECT_TRUE (results.empty());
+    EXPECT_TRUE (reader.batches.empty());
+}
+
 TEST_F (Search, TermsFindFolderAndFileNamesButNotNotes)
 {
     write ("Bass/Deep.xml", programText ("Sub", " Notes=\"warm\" Tags=\"dark\" Author=\"Kim\""));
@@ -234,11 +262,10 @@ TEST (FactoryAndHostBankLists, NumberedAmongAllChildren)
         "<Program Name=\"One\" Tags=\"t\" Author=\"a\" Notes=\"n\"/><Other Name=\"skip\"/><Program/>"
         "<Program Name=\"Four\"/><Program Name=\"Five\"/><Program Name=\"Six pad\"/></Bank>");
     ASSERT_NE (bank, nullptr);
-    juce::PropertySet settings;
-    AppSettings::setDeletedFactoryPresets (&settings, { "[fact]/5", "[User]/x.xml" });
+    const juce::StringArray deleted { "[fact]/5", "[User]/x.xml" };
 
     std::vector<PresetDescriptor> factory;
-    listFactoryPresets ({}, &settings, bank.get(), factory);
+    listFactoryPresets ({}, deleted, bank.get(), factory);
     EXPECT_EQ (locatorsOf (factory), juce::StringArray ({ "[Fact]/1", "[Fact]/3", "[Fact]/4", "[Fact]/6" }));
     EXPECT_EQ (namesOf (factory), juce::StringArray ({ "One", "untitled", "Four", "Six pad" }));
     EXPECT_EQ (factory[0].root, "[Fact]");
@@ -248,9 +275,9 @@ TEST (FactoryAndHostBankLists, NumberedAmongAllChildren)
                juce::StringArray ({ "t", "a", "n" }));
 
     std::vector<PresetDescriptor> filtered;
-    listFactoryPresets ({ "pad" }, nullptr, bank.get(), filtered);
+    listFactoryPresets ({ "pad" }, {}, bank.get(), filtered);
     EXPECT_EQ (locatorsOf (filtered), juce::StringArray ({ "[Fact]/6" }));
-    listFactoryPresets ({}, &settings, nullptr, filtered);
+    listFactoryPresets ({}, deleted, nullptr, filtered);
     EXPECT_EQ (filtered.size(), 1u);
 
     std::vector<PresetDescriptor> host;

@@ -144,6 +144,31 @@ TEST_F (DataFolder, ResolvesUserLocatorsInsideTheDataFolder)
         EXPECT_EQ (fs.resolveLocatorPath (c.locator), c.expected) << c.locator;
 }
 
+TEST_F (DataFolder, ThePresetLibraryCopyResolvesAsItsSourceAndCreatesNothing)
+{
+    const auto library = home().getChildFile ("lib");
+    FileSystemImpl fs (library.getFullPathName());
+    const auto copy = copyPresetLibrary (fs);
+    const auto presets = library.getChildFile ("Velmora/Presets");
+    ASSERT_TRUE (presets.isDirectory());
+    ASSERT_TRUE (presets.deleteRecursively());
+
+    const juce::StringArray locators { "[User]", "[User]/Bass/Deep.xml", "[UsBk]/Banks/Set.xml/3", "[UsFp]/a.fxp",
+                                       "[User]/../x.xml", "[Fact]/5" };
+    juce::StringArray resolved;
+    for (const auto& locator : locators)
+        resolved.add (copy->resolveLocatorPath (locator));
+    EXPECT_TRUE (copy->isFolder (library.getFullPathName()));
+    EXPECT_EQ (copy->folderOfXmlLocator ("[User]/Banks/Set.xml"), presets.getFullPathName() + "/Banks/Set");
+    // Partsets are not the library's: nothing resolves there, nothing is made.
+    EXPECT_EQ (copy->resolveLocatorPath ("[Part]/Looper/Slow.xml"), "");
+    EXPECT_FALSE (presets.exists());
+    EXPECT_FALSE (library.getChildFile ("Velmora/Partsets").exists());
+
+    for (int i = 0; i < locators.size(); ++i)
+        EXPECT_EQ (resolved[i], fs.resolveLocatorPath (locators[i])) << locators[i];
+}
+
 TEST_F (DataFolder, FolderOfXmlLocator)
 {
     const auto library = home().getChildFile ("lib").getFullPathName();

@@ -1,5 +1,9 @@
 #include "BrowserFixture.h"
 
+#include "presets/LibraryFile.h"
+
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 using namespace browsertest;
@@ -67,6 +71,81 @@ TEST_F (FoundPresetsListTest, AFolderChosenMidSearchShowsNoRowsOfTheOldSearch)
         b.item ({ "User" })->selectAlone();
         ASSERT_TRUE (waitForSearch());
     }
+}
+
+// Reads every file as the search does, but a read of "stuck.xml" blocks, as
+// one on a dead mount does, heedless of the stop, until released. A watchdog
+// releases it after a long while, so that a test whose click waits for the
+// read ends anyway, and records that it had to.
+struct StuckRead
+{
+    juce::WaitableEvent released { true };
+    std::atomic<int> stuckReads { 0 };
+    std::atomic<bool> releasedByWatchdog { false };
+    std::thread watchdog;
+
+    StuckRead()
+        : watchdog ([this] {
+              if (! released.wait (10000))
+              {
+                  releasedByWatchdog = true;
+                  released.signal();
+              }
+          })
+    {
+    }
+
+    ~StuckRead()
+    {
+        released.signal();
+        watchdog.join();
+    }
+
+    static FoundPresetsList::FileReader reader (const std::shared_ptr<StuckRead>& read)
+    {
+        return [read] (const juce::File& file, juce::MemoryBlock& content, const std::atomic<bool>& stop) {
+            if (file.getFileName() == "stuck.xml")
+            {
+                ++read->stuckReads;
+                read->released.wait();
+            }
+            return libraryfile::readWholeFile (file, content, libraryfile::maxFileSize, &stop);
+        };
+    }
+};
+
+TEST_F (FoundPresetsListTest, AFolderClickOrACloseReturnsWhileAReadIsStuck)
+{
+    write ("Slow/stuck.xml", programText ("Stuck"));
+    write ("Slow/later.xml", programText ("Later"));
+    write ("Fast/fast.xml", programText ("Fast"));
+    auto read = std::make_shared<StuckRead>();
+    const std::weak_ptr<StuckRead> readInUse (read);
+
+    auto& b = openBrowser();
+    b.list->setSynchronous (false);
+    b.list->setFileReader (StuckRead::reader (read));
+    b.item ({ "User", "Slow" })->selectAlone();
+    ASSERT_TRUE (runUntil ([&] { return read->stuckReads == 1; }));
+
+    // The click stops the stuck run without waiting for the read; the folder
+    // clicked is listed, and nothing of the run left behind arrives.
+    b.item ({ "User", "Fast" })->selectAlone();
+    EXPECT_FALSE (read->releasedByWatchdog);
+    ASSERT_TRUE (waitForSearch());
+    EXPECT_EQ (b.listedLocators(), juce::StringArray ("[User]/Fast/fast.xml"));
+
+    // So does closing the browser during a stuck run.
+    b.item ({ "User", "Slow" })->selectAlone();
+    ASSERT_TRUE (runUntil ([&] { return read->stuckReads == 2; }));
+    browser.reset();
+    EXPECT_FALSE (read->releasedByWatchdog);
+
+    // Released, the runs left behind end on their own, touching nothing of
+    // the list that is gone.
+    read->released.signal();
+    read.reset();
+    EXPECT_TRUE (runUntil ([&] { return readInUse.expired(); }, 10000));
 }
 
 TEST_F (FoundPresetsListTest, DeletingHidesFactoryRowsDeletesFilesAndPassesBankRowsOver)
