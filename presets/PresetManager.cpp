@@ -234,6 +234,7 @@ bool PresetManager::loadProgramXml (const juce::XmlElement& program, const juce:
 
     sectionRegistry->readAll (&program);
     applyParameters (*parameters);
+    sectionRegistry->finishLoadAll();
 
     const auto* list = findChild (program, midiListTag);
     midiListText = list != nullptr ? toOneLineText (*list) : juce::String();
@@ -351,6 +352,7 @@ void PresetManager::resetToDefaults()
     attributes.resetToNew (AppSettings::getAuthor (settings));
     sectionRegistry->resetAll();
     resetParameters();
+    sectionRegistry->finishLoadAll();
 
     savedText = getProgramText (false);
     compareText = {};

@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class Patterns : public Section
@@ -54,10 +55,19 @@ public:
     // Every pattern becomes the default pattern.
     void resetAll();
 
+    // Runs when a program load or reset has set the parameters that follow
+    // the section (the process puts them into the current pattern).
+    void setParametersSetHandler (std::function<void()> handler) { parametersSetHandler = std::move (handler); }
+
 protected:
     bool write (juce::XmlElement* element) override { return writeXml (*element); }
     void read (const juce::XmlElement* element) override;
     void reset() override { resetAll(); }
+    void parametersSet() override
+    {
+        if (parametersSetHandler)
+            parametersSetHandler();
+    }
 
 private:
     // The copies of one pattern. A copy's count is 0 when it is free,
@@ -117,6 +127,7 @@ private:
     const Versions& versionsOf (int index) const { return patterns[(size_t) juce::jlimit (0, numPatterns - 1, index)]; }
 
     std::array<Versions, numPatterns> patterns;
+    std::function<void()> parametersSetHandler;
 };
 
 // "MetaPatterns" followed by the index in decimal.

@@ -97,6 +97,7 @@ void PluginProcess::declareParameters (ParameterManager* manager)
     // Registered before it replaces an earlier section, so that a refused
     // registration leaves the registry and the process as they were.
     auto section = std::make_unique<Patterns>();
+    section->setParametersSetHandler ([this] { storeParametersInCurrentPattern(); });
     sectionRegistry->addSection (section.get());
     patterns = std::move (section);
 

@@ -128,6 +128,14 @@ public:
     // only.
     void patternChanged (int patternIndex) override;
 
+    // After a program load or reset: the per-pattern parameters as they now
+    // stand into the current pattern and the module tables. The load sets a
+    // parameter only when its value changes, while the pattern it stands for
+    // was replaced underneath by the patterns section; so a program whose
+    // current pattern disagrees with its parameters (a damaged one) would
+    // otherwise keep either, depending on what the instance held before.
+    void storeParametersInCurrentPattern();
+
 private:
     // Sequence k (or the master grid) as raw pattern words into its module
     // table, converted to engine values on the way.

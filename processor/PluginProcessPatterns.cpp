@@ -5,6 +5,7 @@
 #include "processor/PluginProcess.h"
 
 #include "core/model/InternalParameter.h"
+#include "core/model/ParameterManager.h"
 #include "processor/AsyncPatternChangeDispatcher.h"
 #include "processor/CModule_GateEnvelope.h"
 #include "processor/CModule_LinearArrayLookup.h"
@@ -296,6 +297,21 @@ void PluginProcess::setGridParameter (const InternalParameter& value)
     static_assert (ClosedMetaBuffer::numValues == numGridCells);
     handOverWords (RawPattern::firstGridWord, cells.data(), numGridCells,
                    [this] (const std::int32_t* w, std::uint64_t stamp) { writeGridTable (w, stamp); });
+}
+
+void PluginProcess::storeParametersInCurrentPattern()
+{
+    if (patterns == nullptr)
+        return;
+
+    const ThreadPatternScope scope (*this, getCurrentPatternIndex());
+    // Header parameters are choices: their plain value is the step, as the
+    // engine receives it.
+    for (const auto& h : headerSettings)
+        setParameter (0, h.parameter, parameterManager->getPlainValue (h.parameter));
+    for (int k = 0; k < RawPattern::numSequences; ++k)
+        setSequenceParameter (k, *parameterGetter->getSharedInternalValue (parameterid::firstSequence + k));
+    setGridParameter (*parameterGetter->getSharedInternalValue (parameterid::MasterOnSeq));
 }
 
 void PluginProcess::applyPattern()

@@ -70,6 +70,12 @@ void SectionRegistry::readAll (const juce::XmlElement* programElement)
     }
 }
 
+void SectionRegistry::finishLoadAll()
+{
+    for (auto* s : sectionList)
+        s->finishLoad();
+}
+
 void SectionRegistry::writeAll (juce::XmlElement* programElement)
 {
     for (auto* s : sectionList)

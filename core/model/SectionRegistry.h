@@ -49,6 +49,7 @@ public:
     bool writeTo (juce::XmlElement* element) { return write (element); }
     void readFrom (const juce::XmlElement* element);
     void resetToDefault();
+    void finishLoad() { parametersSet(); }
 
 protected:
     // Fills the element (tagged with the section's name); false when there is
@@ -57,6 +58,11 @@ protected:
     virtual void read (const juce::XmlElement* element) = 0;
     // The state of a new program (also used when a program lacks the element).
     virtual void reset() = 0;
+    // A program load or reset has set its parameters after the section was
+    // read or reset. A parameter is set only when its value changes, so what
+    // the section read may still disagree with a parameter the load left as
+    // it was; the section can bring itself in line here.
+    virtual void parametersSet() {}
 
 private:
     const juce::String name;
@@ -80,6 +86,9 @@ public:
     void readAll (const juce::XmlElement* programElement);
     // Appends each section's element to the program element, in order.
     void writeAll (juce::XmlElement* programElement);
+    // Tells each section that the program's parameters are set (after readAll
+    // or resetAll and the parameters that follow).
+    void finishLoadAll();
 
 private:
     std::vector<Section*> sectionList;

@@ -458,7 +458,8 @@ TEST_F (TortureTest, DamagedStateChunksLeaveAWorkingPlugin)
     }
     testsupport::runMessageLoop (10);
 
-    // Still working: processes audio, saves a chunk that restores elsewhere.
+    // Still working: processes audio, saves a chunk that restores elsewhere
+    // and saves there the same bytes.
     render (p, 4, 256, Signal::sine);
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
@@ -471,7 +472,7 @@ TEST_F (TortureTest, DamagedStateChunksLeaveAWorkingPlugin)
     fresh->instance->releaseResources();
     juce::MemoryBlock again;
     fresh->instance->getStateInformation (again);
-    EXPECT_EQ (again.getSize(), saved.getSize());
+    EXPECT_EQ (again, saved);
 }
 
 namespace

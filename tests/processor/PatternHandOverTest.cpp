@@ -4,7 +4,9 @@
 // reaches the internal parameters without ever writing into another pattern.
 
 #include "core/services/EventFifo.h"
+#include "core/services/MemoryBlockText.h"
 #include "harness/PatternPlugin.h"
+#include "presets/PresetFileImport.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -568,5 +571,106 @@ TEST_F (PatternHandOver, EditsRacingNoteSwitchesLeaveTheEngineOnTheCurrentRecord
         for (int s = 0; s < RawPattern::numSteps; ++s)
             ASSERT_EQ (table[(size_t) s], sequenceValue (current, k, s)) << "round " << round << " step " << s;
         testsupport::runMessageLoop (1); // the deliveries, between rounds
+    }
+}
+
+namespace
+{
+juce::MemoryBlock savedState (PatternPlugin& p)
+{
+    juce::MemoryBlock state;
+    p.core->getStateInformation (state);
+    return state;
+}
+
+// The state with pattern n's record edited in its "Patterns" element.
+juce::MemoryBlock withPatternText (const juce::MemoryBlock& state, int n,
+                                   const std::function<juce::String (const juce::String&)>& edit)
+{
+    auto program = statechunk::decodeChunk (state.getData(), state.getSize());
+    auto* section = program->getChildByName ("Patterns");
+    section->setAttribute (patternAttributeName (n), edit (section->getStringAttribute (patternAttributeName (n))));
+    return statechunk::makeChunk (program->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+}
+
+std::function<juce::String (const juce::String&)> editedWords (std::function<void (RawPattern&)> edit)
+{
+    return [edit] (const juce::String& text) {
+        juce::MemoryBlock block;
+        memoryBlockFromText (text, block);
+        RawPattern p;
+        p.fromBytes (block.getData(), block.getSize());
+        edit (p);
+        p.toBytes (block);
+        return memoryBlockToText (block);
+    };
+}
+} // namespace
+
+// A program whose current pattern disagrees with its per-pattern parameters,
+// as a damaged host chunk or file holds it. The load sets a parameter only
+// when its value changes; whatever the instance held before, the current
+// pattern ends holding the program's parameters, every instance saves the same
+// state, and a restore of that state saves the same bytes.
+TEST (PatternHandOverOfALoad, CurrentPatternAtOddsWithItsParametersLoadsAlikeInEveryInstance)
+{
+    constexpr int current = 4;
+    juce::MemoryBlock program;
+    {
+        PatternPlugin p;
+        p.select (current);
+        p.core->setInternalParameterValue (parameterid::PanPosSeq, *uniformSequence (18, 0.3f));
+        program = savedState (p);
+    }
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::String (const juce::String&)> edit;
+    };
+    const Case cases[] = {
+        // One 6-bit character lost: every later word is shifted, sequences
+        // 13 to 21 and the grid read as other values.
+        { "a character lost in the pattern text",
+          [] (const juce::String& text) { return text.substring (0, 2430) + text.substring (2431); } },
+        { "a step of a sequence the parameters hold at its default",
+          editedWords ([] (RawPattern& p) { p.setFloatWord (RawPattern::sequenceWord (13, 5), 0.9f); }) },
+        { "a step of a sequence the parameters hold edited",
+          editedWords ([] (RawPattern& p) { p.setFloatWord (RawPattern::sequenceWord (18, 0), 0.8f); }) },
+        { "a block switched off", editedWords ([] (RawPattern& p) { p.setWord (RawPattern::onSwitchWord, 0); }) },
+        { "a master grid cell", editedWords ([] (RawPattern& p) { p.setWord (RawPattern::gridWord (2, 3), 1); }) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto damaged = withPatternText (program, current, c.edit);
+        ASSERT_NE (damaged, program) << c.what;
+        const auto load = [&damaged] (PatternPlugin& p) {
+            p.core->setStateInformation (damaged.getData(), (int) damaged.getSize());
+        };
+
+        PatternPlugin fresh;
+        load (fresh);
+        // The same program loaded once before, its pattern delivered.
+        PatternPlugin again;
+        load (again);
+        testsupport::runMessageLoop (60);
+        load (again);
+        // Another pattern current before.
+        PatternPlugin other;
+        other.select (9);
+        load (other);
+
+        EXPECT_EQ (fresh.process->getCurrentPatternIndex(), current) << c.what;
+        const auto pattern = fresh.patterns().getPattern (current);
+        for (int k = 0; k < numSequences; ++k)
+            EXPECT_TRUE (fresh.core->getInternalValue (parameterid::firstSequence + k).equals (*makeSequenceValue (pattern, k)))
+                << c.what << ", sequence " << k;
+
+        const auto saved = savedState (fresh);
+        EXPECT_EQ (savedState (again), saved) << c.what;
+        EXPECT_EQ (savedState (other), saved) << c.what;
+        PatternPlugin restored;
+        restored.core->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (savedState (restored), saved) << c.what;
     }
 }

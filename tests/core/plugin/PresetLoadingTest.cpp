@@ -651,6 +651,34 @@ TEST_F (PresetLoadingTest, AProgramChangeTakesNoLockOnTheAudioThread)
     EXPECT_EQ (name(), "Seven");
 }
 
+// A restore reads none of its linked programs inside the host's call; the
+// loader reads them afterwards. The restore here runs while the loader waits
+// for the load of a program change to end, so a linked file rewritten before
+// the host's call returns is read as rewritten.
+TEST_F (PresetLoadingTest, ARestoreLeavesItsLinkedProgramsToTheLoader)
+{
+    write ("Seven.xml", program ("Seven", 0.7f));
+    write ("Set.xml", program ("Set", 0.25f, midiList ({ { 7, "[User]/Seven.xml" } })));
+    ASSERT_TRUE (core->loadPreset ("[User]/Set.xml", true));
+    core->prepareToPlay (48000.0, 512);
+
+    const auto restored = chunkOf (program ("Restored", 0.25f, midiList ({ { 5, "[User]/Five.xml" } })));
+    write ("Five.xml", program ("Five", 0.5f));
+    log->onPresetLoaded = [&] {
+        log->onPresetLoaded = nullptr;
+        core->setStateInformation (restored.getData(), (int) restored.getSize());
+        write ("Five.xml", program ("Five", 0.55f));
+    };
+    renderProgramChanges ({ 7 });
+    ASSERT_TRUE (rendersAgain());
+    ASSERT_EQ (name(), "Restored");
+
+    renderProgramChanges ({ 5 });
+    EXPECT_TRUE (rendersAgain());
+    EXPECT_EQ (name(), "Five");
+    EXPECT_FLOAT_EQ (gain(), 0.55f);
+}
+
 TEST_F (PresetLoadingTest, TheLoaderStartsWhenLinksAppearFromARestoreOrAnEditedList)
 {
     write ("Seven.xml", program ("Seven", 0.7f));
