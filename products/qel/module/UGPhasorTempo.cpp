@@ -47,10 +47,20 @@ bool UGPhasorTempo::notifyStartProcess()
 bool UGPhasorTempo::notifyStartBlockProcess()
 {
     const TimeInfo& time = *stream->getTimeInfo();
-    const double sampleRate = stream->getSampleRate();
-    const double periodQuarters = 4.0 * numerator / denominator;
-    const double samplesPerQuarter = sampleRate * 60.0 / time.tempo;
-    increment = smallerOf (1.0 / (periodQuarters * samplesPerQuarter), 0.5);
+    const float sampleRate = stream->getSampleRate();
+    // The period and the increment follow the settings, the rate and the
+    // tempo alone: worked out again only when one of them changed.
+    if (! (numerator == incrementNumerator && denominator == incrementDenominator && sampleRate == incrementRate
+           && time.tempo == incrementTempo))
+    {
+        incrementNumerator = numerator;
+        incrementDenominator = denominator;
+        incrementRate = sampleRate;
+        incrementTempo = time.tempo;
+        periodQuarters = 4.0 * numerator / denominator;
+        const double samplesPerQuarter = (double) sampleRate * 60.0 / time.tempo;
+        increment = smallerOf (1.0 / (periodQuarters * samplesPerQuarter), 0.5);
+    }
 
     if (resyncPending || (time.playing && ! wasPlaying))
         followSongPosition (periodQuarters);
