@@ -434,8 +434,10 @@ void Chain::noteFlagsChanged()
     planCurrent = false;
 }
 
-void Chain::stopStartsAfter (int i)
+void Chain::stopStartsAfter (int i, bool flagsChanged)
 {
+    if (flagsChanged)
+        noteFlagsChanged();
     for (++i; i < orderedCount; ++i)
     {
         auto& step = order[static_cast<std::size_t> (i)];
@@ -542,9 +544,7 @@ void Chain::startKept()
         const bool changed = outputsChanged (outs, step.outputCount) || step.active != wasActive;
         if (! *on)
         {
-            if (changed)
-                noteFlagsChanged();
-            stopStartsAfter (i);
+            stopStartsAfter (i, changed);
             return;
         }
         if (changed)
@@ -636,9 +636,7 @@ void Chain::startSteps (int first)
 
         if (! *on)
         {
-            if (changed)
-                noteFlagsChanged();
-            stopStartsAfter (i);
+            stopStartsAfter (i, changed);
             return;
         }
     }

@@ -168,8 +168,9 @@ private:
     // start; from the first whose output flags change on, startSteps.
     template <bool laterSourcesReset>
     void startKept();
-    // A start switched the chain off at position i: the modules after it are not started.
-    void stopStartsAfter (int i);
+    // A start switched the chain off at position i: the modules after it are
+    // not started (flagsChanged: some start before set new output flags).
+    void stopStartsAfter (int i, bool flagsChanged);
     // Lays out what process does at each position for the starts just made.
     void buildRunList();
     // Some output flags differ from the last sub-block's.
