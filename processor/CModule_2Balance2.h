@@ -8,7 +8,7 @@
 class CModule_2Balance2 : public OwnModule<3, 2>
 {
 public:
-    CModule_2Balance2() = default;
+    CModule_2Balance2() { keepStartWhileInputFlagsStay(); }
     static Module* create();
 
     void process(int n) override;

@@ -513,7 +513,10 @@ void CModule_Drive::process(int n)
         Float4 clipped[2 * (before + piece)];
         float gains[piece];    // twice the make-up gain
         float last[2 * piece]; // the downsampler's x3 (plus the guard), left and right
-        float makeUp = 0.0f;
+        // The make-up gain of the last drive of the sub-block before: a
+        // steady drive needs no new one.
+        float makeUp = makeUpGain;
+        lastDrive = makeUpDrive;
         // Long enough, the downsampler follows its last output alone after
         // the first samples (its y before: y[j] of the sample j + 1 before).
         const bool lastOnly = n >= 16;
@@ -590,6 +593,8 @@ void CModule_Drive::process(int n)
             outRight += count;
         }
 
+        makeUpDrive = lastDrive;
+        makeUpGain = makeUp;
         const Float4* const lastClipped = clipped + 2 * (before + (n - 1) % piece);
         if (lastOnly)
         {

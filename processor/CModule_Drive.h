@@ -3,6 +3,7 @@
 #include "processor/OwnModule.h"
 
 #include <cstdint>
+#include <limits>
 
 // The distortion: mode 0 saturates the input times the drive (input 2),
 // four times oversampled and soft-clipped by an arctangent curve, with a
@@ -35,4 +36,7 @@ private:
     Upsampler upLeft, upRight;
     Downsampler downLeft, downRight;
     int32_t mode = 0;
+    // The drive whose make-up gain was worked out last (NaN: none yet).
+    float makeUpDrive = std::numeric_limits<float>::quiet_NaN();
+    float makeUpGain = 0.0f;
 };

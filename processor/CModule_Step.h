@@ -13,7 +13,7 @@
 class CModule_Step : public OwnModule<1, 1>
 {
 public:
-    CModule_Step() = default;
+    CModule_Step() { keepStartWhileInputFlagsStay(); }
     static Module* create();
 
     void process(int n) override;

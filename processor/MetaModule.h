@@ -16,7 +16,7 @@ public:
     static constexpr int rows = 7;
     using Grid = SequenceTable<int32_t, rows * ownmodule::tableSteps>;
 
-    MetaModule() : OwnModule(true) {}
+    MetaModule() : OwnModule(true) { keepStartWhileInputFlagsStay(); }
     static Module* create();
 
     void process(int n) override;

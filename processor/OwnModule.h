@@ -38,6 +38,10 @@ protected:
         receivesSampleRate = wantsSampleRateCalls;
     }
 
+    // For a module that keeps the start above: it reads the input flags
+    // alone, so a chain may keep its result while they stay.
+    void keepStartWhileInputFlagsStay() { startCacheable = true; }
+
     void updateInputSteps()
     {
         for (int k = 0; k < NumInputs; ++k)

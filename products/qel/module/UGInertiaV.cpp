@@ -11,8 +11,10 @@ UGInertiaV::UGInertiaV()
 {
     numInputs = 0;
     numOutputs = 1;
-    // At rest the start repeats itself until an event or a reset comes.
+    // At rest the start repeats itself until an event or a reset comes, and
+    // the output holds the value at rest.
     startCacheable = true;
+    outputRepeats = true;
 }
 
 void UGInertiaV::notifyInit() { outputs.setWritePtr (0, &out); }

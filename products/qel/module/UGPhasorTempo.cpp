@@ -8,6 +8,20 @@
 #include <cstring>
 #include <limits>
 
+namespace
+{
+// std::fmin without the library call: the smaller of two numbers, the
+// other when one is NaN.
+inline double smallerOf (double a, double b)
+{
+    if (a != a)
+        return b;
+    if (b != b)
+        return a;
+    return a < b ? a : b;
+}
+} // namespace
+
 UGPhasorTempo::UGPhasorTempo()
 {
     numInputs = 0;
@@ -33,10 +47,20 @@ bool UGPhasorTempo::notifyStartProcess()
 bool UGPhasorTempo::notifyStartBlockProcess()
 {
     const TimeInfo& time = *stream->getTimeInfo();
-    const double sampleRate = stream->getSampleRate();
-    const double periodQuarters = 4.0 * numerator / denominator;
-    const double samplesPerQuarter = sampleRate * 60.0 / time.tempo;
-    increment = std::fmin (1.0 / (periodQuarters * samplesPerQuarter), 0.5);
+    const float sampleRate = stream->getSampleRate();
+    // The period and the increment follow the settings, the rate and the
+    // tempo alone: worked out again only when one of them changed.
+    if (! (numerator == incrementNumerator && denominator == incrementDenominator && sampleRate == incrementRate
+           && time.tempo == incrementTempo))
+    {
+        incrementNumerator = numerator;
+        incrementDenominator = denominator;
+        incrementRate = sampleRate;
+        incrementTempo = time.tempo;
+        periodQuarters = 4.0 * numerator / denominator;
+        const double samplesPerQuarter = (double) sampleRate * 60.0 / time.tempo;
+        increment = smallerOf (1.0 / (periodQuarters * samplesPerQuarter), 0.5);
+    }
 
     if (resyncPending || (time.playing && ! wasPlaying))
         followSongPosition (periodQuarters);
@@ -110,7 +134,7 @@ void UGPhasorTempo::advance (double& phase, double increment, float* out, int n)
             const double r = (p + increment) - p;
             if (r > 0.0 && std::fabs (increment - r) != 0.5 * u)
             {
-                int c = (int) std::fmin ((double) (n - k), std::floor ((top - p) / r));
+                int c = (int) smallerOf ((double) (n - k), std::floor ((top - p) / r));
                 while (c > 0 && ! (p + c * r < top))
                     --c;
                 for (int j = 0; j < c; ++j)

@@ -2,6 +2,8 @@
 
 #include "voice/Module.h"
 
+#include <limits>
+
 // A phase ramp locked to the host tempo: one period lasts numerator /
 // denominator whole notes. It follows the host's song position when playback
 // starts, when its settings change and, in sync mode 1, at every host block
@@ -31,6 +33,12 @@ private:
     int numerator = 1;
     int denominator = 4;
     double increment = 0.0;
+    double periodQuarters = 1.0;
+    // What periodQuarters and increment were worked out from (the rate NaN: not yet).
+    int incrementNumerator = 0;
+    int incrementDenominator = 0;
+    float incrementRate = std::numeric_limits<float>::quiet_NaN();
+    float incrementTempo = 0.0f;
     double phase = 0.0;
     float* outPhase = nullptr;
     float* outIncrement = nullptr;

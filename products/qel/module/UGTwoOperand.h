@@ -15,8 +15,10 @@ public:
     {
         numInputs = 2;
         numOutputs = 1;
-        // The start reads the operand flags, the connections and the value.
+        // The start reads the operand flags, the connections and the value;
+        // a static result is the operands' first samples and the value.
         startCacheable = true;
+        outputRepeats = true;
     }
 
     void notifyInit() override

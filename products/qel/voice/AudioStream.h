@@ -121,6 +121,11 @@ public:
     // Counts the input resolutions of every module: what is worked out from
     // the resolved inputs holds while the count stays.
     void noteInputsResolved() { ++inputResolutions; }
+    // Counts what may change a kept start's outcome (a module's event, a
+    // reconnection, new output flags of some start): a chain keeps the starts
+    // of its last sub-block only while the count stays (see Chain's plan).
+    void notePlanChange() { ++planChanges; }
+    unsigned getPlanChanges() const { return planChanges; }
     // The chains start their modules through their plans (on by default);
     // off, module by module through each module's own tables.
     void setPlanEnabled (bool on) { planEnabled = on; }
@@ -170,6 +175,7 @@ private:
     // buffers into it after it has been emptied.
     QelMemBufferPool bufferPool;
     unsigned inputResolutions = 0;
+    unsigned planChanges = 0;
     bool planEnabled = true;
     Chain preChain;
     Chain postChain;

@@ -39,6 +39,8 @@ bool Chain::addModule (Module* module, int id)
     planOutputRoom += module->getOutputManager().getCount();
     planInputs.resize (static_cast<std::size_t> (planInputRoom));
     planOutputs.resize (static_cast<std::size_t> (planOutputRoom));
+    liveSteps.resize (nodes.size());
+    runList.resize (nodes.size());
     buildPlan();
     return true;
 }
@@ -297,7 +299,10 @@ void Chain::buildPlan()
         outputsUsed += step.outputCount;
         // The key holds three flag bits per input, the saved flags a byte per output.
         step.cachesStart = m->startFollowsInputFlags() && step.inputCount <= 21 && step.outputCount <= 8;
+        step.repeatable = step.cachesStart && m->repeatsWhileStartKept();
         step.startKnown = false;
+        step.staticOnly = false;
+        step.ranKept = false;
         step.linksValid = false;
     }
     // Only a module whose ports were made after it was added can need more room.
@@ -318,8 +323,14 @@ void Chain::buildPlan()
             link.writePtr = record.writePtr != nullptr ? record.writePtr : &spareWritePtr;
             link.buffer = record.buffer;
             link.flags = &record.flags;
+            link.lastFlags = record.flags;
         }
     }
+    planInputsUsed = inputsUsed;
+    planOutputsUsed = outputsUsed;
+    liveCount = 0;
+    planCurrent = false;
+    runListValid = false;
 }
 
 void Chain::refreshLinks (ProcessingState& step, bool zMode)
@@ -353,32 +364,47 @@ void Chain::refreshLinks (ProcessingState& step, bool zMode)
         step.hasDelayedInputs = step.hasDelayedInputs || step.inputLinks[k].delayedSource != nullptr;
     step.linksValid = true;
     step.startKnown = false;
+    step.ranKept = false;
+}
+
+// No input or output flag is volatile and each is static or null: keyed
+// input flags (three bits each) or saved output flags (a byte each).
+static bool staticOrNullOnly (std::uint64_t flags, int count, int width)
+{
+    for (int k = 0; k < count; ++k, flags >>= width)
+    {
+        const unsigned f = static_cast<unsigned> (flags) & 7u;
+        if ((f & OutputChannelManager::volatileFlag) != 0 || (f & (OutputChannelManager::nullFlag | OutputChannelManager::staticFlag)) == 0)
+            return false;
+    }
+    return true;
 }
 
 // Aims every input of one module and copies its source's flags; returns the
 // flags, three bits per input, when keyed.
 template <bool withDelayed, bool keyed>
-static std::uint64_t aimInputs (const Chain::PlanInput* ins, int count, float* nullBuffer)
+static std::uint64_t aimInputs (Chain::PlanInput* ins, int count, float* nullBuffer)
 {
     std::uint64_t key = 0;
     for (int k = 0; k < count; ++k)
     {
-        const Chain::PlanInput& link = ins[k];
-        float** const readPtr = link.readPtr;
+        Chain::PlanInput& link = ins[k];
         unsigned char* const flagsOut = link.flags;
         unsigned char flags;
+        float* target;
         if (withDelayed && link.delayedSource != nullptr)
         {
             flags = OutputChannelManager::volatileFlag;
-            *readPtr = link.delayedSource->getLastWrittenBuffer (link.delayedOutput);
+            target = link.delayedSource->getLastWrittenBuffer (link.delayedOutput);
         }
         else
         {
             const auto* source = link.source;
             flags = source->flags;
-            float* const buffer = source->buffer;
-            *readPtr = (flags & OutputChannelManager::nullFlag) != 0 ? nullBuffer : buffer;
+            target = (flags & OutputChannelManager::nullFlag) != 0 ? nullBuffer : source->buffer;
         }
+        *link.readPtr = target;
+        link.target = target;
         *flagsOut = flags;
         if (keyed)
             key = (key << 3) | flags;
@@ -386,19 +412,154 @@ static std::uint64_t aimInputs (const Chain::PlanInput* ins, int count, float* n
     return key;
 }
 
+// Whether the output flags a start just set differ from those of the last
+// start; notes them.
+static bool outputsChanged (Chain::PlanOutput* outs, int count)
+{
+    bool changed = false;
+    for (int k = 0; k < count; ++k)
+    {
+        const unsigned char flags = *outs[k].flags;
+        changed = changed || flags != outs[k].lastFlags;
+        outs[k].lastFlags = flags;
+    }
+    return changed;
+}
+
+void Chain::noteFlagsChanged()
+{
+    // Readers in other chains, and (when later sources are read as they are)
+    // readers before the module, see the new flags at their next start.
+    stream->notePlanChange();
+    planCurrent = false;
+}
+
+void Chain::stopStartsAfter (int i, bool flagsChanged)
+{
+    if (flagsChanged)
+        noteFlagsChanged();
+    for (++i; i < orderedCount; ++i)
+    {
+        auto& step = order[static_cast<std::size_t> (i)];
+        step.active = true;
+        step.staticOnly = false;
+    }
+    planCurrent = false;
+    runListValid = false;
+}
+
+void Chain::buildRunList()
+{
+    ProcessingState* const steps = order.data();
+    int runs = 0;
+    int j = 0;
+    while (j < orderedCount)
+    {
+        ProcessingState& step = steps[j];
+        RunEntry& entry = runList[static_cast<std::size_t> (runs++)];
+        entry.module = step.module;
+        entry.step = &step;
+        entry.first = j;
+        if (step.zMode && step.active)
+        {
+            int end = j + 1;
+            while (end < orderedCount && steps[end].active && steps[end].zMode)
+                ++end;
+            entry.kind = RunKind::zRun;
+            entry.end = end;
+            j = end;
+            continue;
+        }
+        entry.kind = step.staticOnly ? RunKind::held : (step.active ? RunKind::process : RunKind::null);
+        entry.end = j + 1;
+        ++j;
+    }
+    runCount = runs;
+    runListValid = true;
+}
+
 // The plan's start does for each module what Module::startBlockProcess
 // (laterSourcesReset) or startBlockProcessNoZ does, in the same order, from
 // the flat tables. A module whose start follows its input flags alone is not
 // started again while its inputs show the flags of its last start and none of
 // its events came in: its output flags and result are those of that start.
+// When nothing that any start reads has changed since the last sub-block (no
+// event, no reconnection, no new output flags anywhere in the stream), those
+// modules are not even looked at: startKept.
 template <bool laterSourcesReset>
 void Chain::startThroughPlan()
 {
     // Inputs resolved outside the plan (the plain walk) leave its links behind.
     if (stream->getInputResolutions() != linkedResolutions)
+    {
         for (int i = 0; i < orderedCount; ++i)
             order[static_cast<std::size_t> (i)].linksValid = false;
+        planCurrent = false;
+    }
+    const unsigned changes = stream->getPlanChanges();
+    const bool kept = planCurrent && changes == seenPlanChanges && keptLaterSourcesReset == laterSourcesReset;
+    // A change noted from here on (by this chain's starts too) is seen at the next start.
+    seenPlanChanges = changes;
+    keptLaterSourcesReset = laterSourcesReset;
+    planCurrent = true;
+    if (kept)
+        startKept<laterSourcesReset>();
+    else
+        startSteps<laterSourcesReset>(0);
+    linkedResolutions = stream->getInputResolutions();
+}
 
+template <bool laterSourcesReset>
+void Chain::startKept()
+{
+    // Every kept start's flags are in place, every input's flags too: only
+    // the pointers that the modules moved while rendering are aimed again.
+    for (const PlanOutput *out = planOutputs.data(), *end = out + planOutputsUsed; out != end; ++out)
+        *out->writePtr = out->buffer;
+    for (const PlanInput *in = planInputs.data(), *end = in + planInputsUsed; in != end; ++in)
+        *in->readPtr = in->target;
+
+    float* const nullBuffer = silentOutput.buffer;
+    ProcessingState* const steps = order.data();
+    const int* const live = liveSteps.data();
+    const int count = liveCount;
+    const bool* const on = &enabled;
+    for (int l = 0; l < count; ++l)
+    {
+        const int i = live[l];
+        ProcessingState& step = steps[i];
+        if (! step.linksValid || step.inputs->isReconnectPending())
+        {
+            startSteps<laterSourcesReset>(i);
+            return;
+        }
+        PlanOutput* const outs = step.outputLinks;
+        for (int k = 0; k < step.outputCount; ++k)
+            *outs[k].flags = 0;
+        if (step.hasDelayedInputs)
+            aimInputs<true, false> (step.inputLinks, step.inputCount, nullBuffer);
+        const bool wasActive = step.active;
+        step.active = step.module->notifyStartBlockProcess();
+        // A module that goes quiet or comes back changes what process does.
+        const bool changed = outputsChanged (outs, step.outputCount) || step.active != wasActive;
+        if (! *on)
+        {
+            stopStartsAfter (i, changed);
+            return;
+        }
+        if (changed)
+        {
+            // The modules after it may read the new flags.
+            noteFlagsChanged();
+            startSteps<laterSourcesReset>(i + 1);
+            return;
+        }
+    }
+}
+
+template <bool laterSourcesReset>
+void Chain::startSteps (int first)
+{
     // Everything the loop needs in locals: the flag stores (bytes) may alias any of it.
     float* const nullBuffer = silentOutput.buffer;
     ProcessingState* const steps = order.data();
@@ -406,24 +567,25 @@ void Chain::startThroughPlan()
     const bool* const on = &enabled;
     // With later sources reset, every output is reset before the first
     // start, in one pass over the table; else each just before its module's start.
-    if (laterSourcesReset && count > 0)
+    if (laterSourcesReset && first < count)
     {
         const PlanOutput* const end = steps[count - 1].outputLinks + steps[count - 1].outputCount;
-        for (const PlanOutput* out = steps[0].outputLinks; out != end; ++out)
+        for (const PlanOutput* out = steps[first].outputLinks; out != end; ++out)
         {
             *out->writePtr = out->buffer;
             *out->flags = 0;
         }
     }
-    for (int i = 0; i < count; ++i)
+    bool changed = false;
+    for (int i = first; i < count; ++i)
     {
         ProcessingState& step = steps[i];
-        const PlanOutput* const outs = step.outputLinks;
+        PlanOutput* const outs = step.outputLinks;
         const int outputCount = step.outputCount;
         if (! laterSourcesReset)
             for (int k = 0; k < outputCount; ++k)
             {
-                const PlanOutput out = outs[k];
+                const PlanOutput& out = outs[k];
                 *out.writePtr = out.buffer;
                 *out.flags = 0;
             }
@@ -431,7 +593,7 @@ void Chain::startThroughPlan()
         if (! step.linksValid || step.inputs->isReconnectPending())
             refreshLinks (step, laterSourcesReset && step.zMode);
 
-        const PlanInput* const ins = step.inputLinks;
+        PlanInput* const ins = step.inputLinks;
         const int inputCount = step.inputCount;
         Module* const m = step.module;
         if (step.cachesStart && ! step.hasDelayedInputs)
@@ -442,7 +604,9 @@ void Chain::startThroughPlan()
                 std::uint64_t saved = step.savedFlags;
                 for (int k = 0; k < outputCount; ++k, saved >>= 8)
                     *outs[k].flags = static_cast<unsigned char> (saved);
+                changed = outputsChanged (outs, outputCount) || changed;
                 step.active = step.savedActive;
+                step.staticOnly = step.savedStaticOnly;
                 continue;
             }
             // Cleared first: a start may ask not to be kept (see Module::setStartStale).
@@ -455,6 +619,9 @@ void Chain::startThroughPlan()
             step.savedActive = step.active;
             step.startKey = key;
             step.startKnown = true;
+            step.savedStaticOnly = step.repeatable && staticOrNullOnly (key, inputCount, 3) && staticOrNullOnly (saved, outputCount, 8);
+            step.staticOnly = step.savedStaticOnly;
+            step.ranKept = false;
         }
         else
         {
@@ -463,17 +630,25 @@ void Chain::startThroughPlan()
             else
                 aimInputs<false, false> (ins, inputCount, nullBuffer);
             step.active = m->notifyStartBlockProcess();
+            step.staticOnly = false;
         }
+        changed = outputsChanged (outs, outputCount) || changed;
 
         if (! *on)
         {
-            // The start switched the chain off: the modules after it are not started.
-            for (++i; i < count; ++i)
-                steps[i].active = true;
-            break;
+            stopStartsAfter (i, changed);
+            return;
         }
     }
-    linkedResolutions = stream->getInputResolutions();
+    if (changed)
+        noteFlagsChanged();
+    // The modules that start at every sub-block while the others' starts are kept.
+    int live = 0;
+    for (int i = 0; i < count; ++i)
+        if (! steps[i].cachesStart || steps[i].hasDelayedInputs)
+            liveSteps[static_cast<std::size_t> (live++)] = i;
+    liveCount = live;
+    buildRunList();
 }
 
 void Chain::notifyStartBlockProcessNoZ()
@@ -483,10 +658,13 @@ void Chain::notifyStartBlockProcessNoZ()
         startThroughPlan<false>();
         return;
     }
+    planCurrent = false;
+    runListValid = false;
     for (int i = 0; i < orderedCount; ++i)
     {
         auto& entry = order[static_cast<std::size_t> (i)];
         entry.active = entry.module->startBlockProcessNoZ();
+        entry.staticOnly = false;
     }
 }
 
@@ -497,10 +675,13 @@ void Chain::notifyStartBlockProcess()
         startThroughPlan<true>();
         return;
     }
+    planCurrent = false;
+    runListValid = false;
     for (int i = 0; i < orderedCount; ++i)
     {
         auto& entry = order[static_cast<std::size_t> (i)];
         entry.active = entry.module->startBlockProcess();
+        entry.staticOnly = false;
     }
 }
 
@@ -629,8 +810,71 @@ void Chain::aimDelayedInputsAtCopies (Module* m, int first, int end, int n, int&
     }
 }
 
+static std::uint32_t bitsOf (float value)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
+}
+
+// A module whose start was kept, with static or null inputs and outputs
+// alone, that reads the values it last read and finds in its outputs what it
+// last wrote: running it would write the same again.
+static inline bool holdsLastRun (const Chain::ProcessingState& step)
+{
+    if (! step.ranKept)
+        return false;
+    for (int k = 0; k < step.inputCount; ++k)
+        if (bitsOf (**step.inputLinks[k].readPtr) != step.inputLinks[k].heldValue)
+            return false;
+    // The buffer may be shared with a module of the same id in another chain.
+    for (int k = 0; k < step.outputCount; ++k)
+        if (bitsOf (*step.outputLinks[k].buffer) != step.outputLinks[k].heldValue)
+            return false;
+    return true;
+}
+
+// Runs such a module and notes what it read and wrote.
+static void runAndHold (Chain::ProcessingState& step, int n)
+{
+    for (int k = 0; k < step.inputCount; ++k)
+        step.inputLinks[k].heldValue = bitsOf (**step.inputLinks[k].readPtr);
+    if (step.active)
+        step.module->process (n);
+    else
+        step.module->processNull (n);
+    for (int k = 0; k < step.outputCount; ++k)
+        step.outputLinks[k].heldValue = bitsOf (*step.outputLinks[k].buffer);
+    step.ranKept = true;
+}
+
 void Chain::process (int n)
 {
+    if (runListValid)
+    {
+        for (const RunEntry *entry = runList.data(), *end = entry + runCount; entry != end; ++entry)
+        {
+            switch (entry->kind)
+            {
+                case RunKind::process:
+                    entry->module->process (n);
+                    break;
+                case RunKind::null:
+                    entry->module->processNull (n);
+                    break;
+                case RunKind::held:
+                    // Not run at all when it would only write what its outputs hold.
+                    if (! holdsLastRun (*entry->step))
+                        runAndHold (*entry->step, n);
+                    break;
+                case RunKind::zRun:
+                    processZRun (entry->first, entry->end, n);
+                    break;
+            }
+        }
+        return;
+    }
+
     int j = 0;
     while (j < orderedCount)
     {

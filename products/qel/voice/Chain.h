@@ -46,6 +46,12 @@ public:
         bool cachesStart = false;  // the module's start follows its input flags alone
         bool startKnown = false;   // startKey, savedFlags and savedActive hold the last start
         bool savedActive = false;
+        bool repeatable = false;   // the module's output repeats while its start is kept (Module::repeatsWhileStartKept)
+        bool savedStaticOnly = false; // the last start saw no volatile input and set no volatile output
+        // This sub-block: the start kept (or set) static or null inputs and outputs alone.
+        bool staticOnly = false;
+        // The module ran since its start was last worked out, and heldValue holds what it read and wrote.
+        bool ranKept = false;
         std::uint64_t startKey = 0;   // the input flags of the last start, three bits each
         std::uint64_t savedFlags = 0; // the output flags the last start set, a byte each
     };
@@ -61,6 +67,8 @@ public:
         const OutputChannelManager::Output* source = nullptr;
         Module* delayedSource = nullptr; // a unit delay's source, else null
         int delayedOutput = 0;
+        float* target = nullptr; // where the read pointer was aimed at the last start
+        std::uint32_t heldValue = 0; // the first sample the module last read here (bits)
     };
 
     // How one output is reset at every sub-block start.
@@ -69,6 +77,8 @@ public:
         float** writePtr = nullptr; // the module's write pointer (a spare slot when it has none)
         float* buffer = nullptr;
         unsigned char* flags = nullptr;
+        unsigned char lastFlags = 0; // what the module's last start set
+        std::uint32_t heldValue = 0; // the first sample the module last wrote here (bits)
     };
 
     struct ChainNode
@@ -149,6 +159,22 @@ private:
     void refreshLinks (ProcessingState& step, bool zMode);
     template <bool laterSourcesReset>
     void startThroughPlan();
+    // Starts the modules from position first on, each through its links
+    // (and kept starts where their input flags stay).
+    template <bool laterSourcesReset>
+    void startSteps (int first);
+    // Nothing a start reads changed since the last sub-block: only the
+    // pointers are aimed again and the modules that start at every sub-block
+    // start; from the first whose output flags change on, startSteps.
+    template <bool laterSourcesReset>
+    void startKept();
+    // A start switched the chain off at position i: the modules after it are
+    // not started (flagsChanged: some start before set new output flags).
+    void stopStartsAfter (int i, bool flagsChanged);
+    // Lays out what process does at each position for the starts just made.
+    void buildRunList();
+    // Some output flags differ from the last sub-block's.
+    void noteFlagsChanged();
     // The other chain holds modules with the same ids in the same order.
     bool sameLayout (const Chain& other) const;
     void clearWalkMarks();
@@ -185,6 +211,37 @@ private:
     float* spareReadPtr = nullptr;
     float* spareWritePtr = nullptr;
     unsigned linkedResolutions = 0; // the stream's count of input resolutions after the last plan start
+    int planInputsUsed = 0; // inputs and outputs of the ordered modules
+    int planOutputsUsed = 0;
+    // The positions of the modules whose start is not kept (worked out at every start).
+    std::vector<int> liveSteps;
+    int liveCount = 0;
+    // The last sub-block started every module through the plan, and kept
+    // starts may stand while the stream's count of plan changes stays.
+    bool planCurrent = false;
+    bool keptLaterSourcesReset = false;
+    unsigned seenPlanChanges = 0;
+    // What process does, in order, after a start through the plan: run a
+    // module, advance its outputs, leave out a module that would write what
+    // its outputs hold, or run the Z-mode positions [step, end).
+    enum class RunKind : std::uint8_t
+    {
+        process,
+        null,
+        held,
+        zRun
+    };
+    struct RunEntry
+    {
+        Module* module = nullptr;
+        ProcessingState* step = nullptr;
+        RunKind kind = RunKind::process;
+        int first = 0;
+        int end = 0;
+    };
+    std::vector<RunEntry> runList;
+    int runCount = 0;
+    bool runListValid = false; // the list follows the last start
     // Copies of feedback sources one sample late, for runs by blocks.
     static constexpr int maxDelayedInputs = 4;
     std::vector<float> delayedCopies;

@@ -82,6 +82,13 @@ void InputChannelManager::resolveAll (bool zMode, int position, int chainId)
         stream->noteInputsResolved();
 }
 
+void InputChannelManager::reconnectBuffers()
+{
+    reconnectPending = true;
+    if (stream != nullptr)
+        stream->notePlanChange();
+}
+
 void InputChannelManager::resyncZFlowReadBuffers (int position, int chainId)
 {
     for (int i = 0; i < count; ++i)

@@ -64,7 +64,7 @@ public:
     void setReadPtr (int i, float** p);
 
     // Re-resolve every input's source at the next sub-block.
-    void reconnectBuffers() { reconnectPending = true; }
+    void reconnectBuffers();
     // Resolves the sources when a reconnect is pending (as startBlockProcess does first).
     void resolvePending (bool zMode, int position, int chainId)
     {

@@ -18,6 +18,12 @@ void* Module::getUIStateObject() { return nullptr; }
 void Module::notifyReset() {}
 void Module::notifyDisabled() {}
 
+void Module::notePlanChange()
+{
+    if (stream != nullptr)
+        stream->notePlanChange();
+}
+
 void Module::initModule (AudioStream* s, Chain* chain, int newChainId, int newModuleId)
 {
     stream = s;

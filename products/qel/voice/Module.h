@@ -145,13 +145,26 @@ public:
     // Something the start depends on changed since the last start; a start
     // that sets it asks the chain to start the module again next time.
     bool isStartStale() const { return startStale; }
-    void setStartStale (bool stale) { startStale = stale; }
+    // While its start is kept, its inputs and outputs are static or null and
+    // its inputs hold the values of its last run, the module's process would
+    // write the same values again and change nothing else: a chain may leave
+    // it out (see Chain's plan).
+    bool repeatsWhileStartKept() const { return outputRepeats; }
+    void setStartStale (bool stale)
+    {
+        startStale = stale;
+        if (stale)
+            notePlanChange();
+    }
     bool hasWalkMark() const { return walkMark; }
     void setWalkMark (bool mark) { walkMark = mark; }
     InputChannelManager& getInputManager() { return inputs; }
     const InputChannelManager& getInputManager() const { return inputs; }
     OutputChannelManager& getOutputManager() { return outputs; }
     const OutputChannelManager& getOutputManager() const { return outputs; }
+
+private:
+    void notePlanChange();
 
 protected:
     // What every sub-block start reads lies in the object's first cache line,
@@ -177,6 +190,7 @@ protected:
     bool walkMark = false;
     bool startCacheable = false; // set by derived classes whose start follows the input flags alone
     bool startStale = true;      // set by such classes when an event changes what the start reads
+    bool outputRepeats = false;  // set by derived classes whose static process is a function of the start and the input values
     Chain* ownChain = nullptr;
     Chain* postChain = nullptr;
     Chain* preChain = nullptr;

@@ -203,6 +203,36 @@ void glide (Graph& g)
     g.output (1, kScaledByGlide);
 }
 
+// Constant and operand units in both chains, two of them with the same id
+// (their output buffer is shared), a pre-chain glide and a post-chain
+// constant whose flags change: most sub-blocks keep every start, the units
+// that would write what their outputs hold are left out, and a reader in the
+// post chain sees the pre chain's new flags.
+constexpr int kRest = 70, kShared = 71, kLevel = 72, kProduct = 73, kMix = 74;
+
+void heldUnits (Graph& g)
+{
+    g.add (type::InertiaV, kRest, kPre);
+    g.send (event::setSlewUpTime (0.5f).toPre (kRest));
+    g.send (event::setSlewDownTime (0.5f).toPre (kRest));
+    g.send (event::setFloatValue (0.4f).toPre (kRest));
+    g.add (type::Multiply, kShared, kPre);
+    g.connect (kPre, kRest, 0, kShared, 0, kPre);
+    g.send (event::setFloatValue (2.0f).toPre (kShared));
+    g.addConstant (kLevel, 0.25f);
+    g.add (type::Multiply, kShared);
+    g.connect (kLevel, kShared, 0);
+    g.sendValue (kShared, 3.0f);
+    g.add (type::Multiply, kProduct);
+    g.connect (kPre, kShared, 0, kProduct, 0);
+    g.connect (kPre, kHostIn0, 0, kProduct, 1);
+    g.add (type::Add, kMix);
+    g.connect (kProduct, kMix, 0);
+    g.connect (kShared, kMix, 1);
+    g.output (0, kMix);
+    g.output (1, kShared);
+}
+
 const std::vector<PlanCase>& planCases()
 {
     static const std::vector<PlanCase> cases {
@@ -244,6 +274,22 @@ const std::vector<PlanCase>& planCases()
              } },
             { 16, [] (Graph& g) { g.renderer.reset(); } },
             { 256, nullptr } } },
+        { "units left out while they hold what they would write, in two chains",
+          heldUnits,
+          { { 32, nullptr },
+            { 32, nullptr },
+            { 64, nullptr },
+            { 32, [] (Graph& g) { g.sendValue (kLevel, 0.5f, 9); } },
+            { 32, nullptr },
+            { 32, [] (Graph& g) { g.send (event::setFloatValue (0.0f).toPre (kRest).at (4)); } },
+            { 64, nullptr },
+            { 32, [] (Graph& g) { g.sendValue (kLevel, 0.0f, 0); } },
+            { 32, [] (Graph& g) { g.send (event::setFloatValue (2.0f).toPre (kShared).at (17)); } },
+            { 32, [] (Graph& g) { g.send (event::setFloatValue (0.6f).toPre (kRest)); } },
+            { 256, nullptr },
+            { 32, [] (Graph& g) { g.sendValue (kLevel, 0.25f, 31); } },
+            { 32, [] (Graph& g) { g.renderer.reset(); } },
+            { 32, nullptr } } },
         { "a delay on a feedback cycle, run by blocks",
           delayLoop,
           { { 64, nullptr },
