@@ -257,9 +257,10 @@ TEST_F (PresetLibrary, OnlyRegularFilesUpToTheCapAreRead)
 
 TEST_F (PresetLibrary, AReadWatchingAStopFlagTakesTheWholeFileInPieces)
 {
-    juce::String text;
+    juce::MemoryOutputStream lines;
     for (int i = 0; i < 20000; ++i)
-        text << "line " << i << "\n";
+        lines << "line " << i << "\n";
+    const auto text = lines.toString();
     ASSERT_GT (text.length(), 3 * 64 * 1024);
     const auto file = write ("large.xml", text);
     const std::atomic<bool> stop { false };
