@@ -487,13 +487,18 @@ void Chain::buildRunList()
         for (int i = entry.first; i < entry.end; ++i)
         {
             const ProcessingState& step = steps[i];
-            // A port without a pointer of its module's has the spare slot: no one reads it.
+            // A port without a pointer of its module's has the spare slot: no
+            // one reads it. A module never moves the read pointer of a static
+            // input (see Module), and while starts are kept the input stays static.
             for (int k = 0; k < step.outputCount; ++k)
                 if (step.outputLinks[k].writePtr != &spareWritePtr)
                     *aim++ = { step.outputLinks[k].writePtr, step.outputLinks[k].buffer };
             for (int k = 0; k < step.inputCount; ++k)
-                if (step.inputLinks[k].readPtr != &spareReadPtr)
-                    *aim++ = { step.inputLinks[k].readPtr, step.inputLinks[k].target };
+            {
+                const PlanInput& link = step.inputLinks[k];
+                if (link.readPtr != &spareReadPtr && (*link.flags & OutputChannelManager::staticFlag) == 0)
+                    *aim++ = { link.readPtr, link.target };
+            }
         }
     }
     aimCount = static_cast<int> (aim - aims.data());
