@@ -884,23 +884,20 @@ void Chain::process (int n)
     {
         for (const RunEntry *entry = runList.data(), *end = entry + runCount; entry != end; ++entry)
         {
-            switch (entry->kind)
+            // Most entries run a module: that test first.
+            const RunKind kind = entry->kind;
+            if (kind == RunKind::process)
+                entry->module->process (n);
+            else if (kind == RunKind::held)
             {
-                case RunKind::process:
-                    entry->module->process (n);
-                    break;
-                case RunKind::null:
-                    entry->module->processNull (n);
-                    break;
-                case RunKind::held:
-                    // Not run at all when it would only write what its outputs hold.
-                    if (! holdsLastRun (*entry->step))
-                        runAndHold (*entry->step, n);
-                    break;
-                case RunKind::zRun:
-                    processZRun (entry->first, entry->end, n);
-                    break;
+                // Not run at all when it would only write what its outputs hold.
+                if (! holdsLastRun (*entry->step))
+                    runAndHold (*entry->step, n);
             }
+            else if (kind == RunKind::null)
+                entry->module->processNull (n);
+            else
+                processZRun (entry->first, entry->end, n);
         }
         return;
     }
