@@ -41,6 +41,7 @@ bool Chain::addModule (Module* module, int id)
     planOutputs.resize (static_cast<std::size_t> (planOutputRoom));
     liveSteps.resize (nodes.size());
     runList.resize (nodes.size());
+    aims.resize (static_cast<std::size_t> (planInputRoom + planOutputRoom));
     buildPlan();
     return true;
 }
@@ -310,6 +311,8 @@ void Chain::buildPlan()
         planInputs.resize (static_cast<std::size_t> (inputsUsed));
     if (outputsUsed > static_cast<int> (planOutputs.size()))
         planOutputs.resize (static_cast<std::size_t> (outputsUsed));
+    if (inputsUsed + outputsUsed > static_cast<int> (aims.size()))
+        aims.resize (static_cast<std::size_t> (inputsUsed + outputsUsed));
     for (int i = 0; i < orderedCount; ++i)
     {
         auto& step = order[static_cast<std::size_t> (i)];
@@ -326,8 +329,6 @@ void Chain::buildPlan()
             link.lastFlags = record.flags;
         }
     }
-    planInputsUsed = inputsUsed;
-    planOutputsUsed = outputsUsed;
     liveCount = 0;
     planCurrent = false;
     runListValid = false;
@@ -476,6 +477,31 @@ void Chain::buildRunList()
     }
     runCount = runs;
     runListValid = true;
+
+    Aim* aim = aims.data();
+    for (int r = 0; r < runs; ++r)
+    {
+        const RunEntry& entry = runList[static_cast<std::size_t> (r)];
+        if (entry.kind == RunKind::held)
+            continue;
+        for (int i = entry.first; i < entry.end; ++i)
+        {
+            const ProcessingState& step = steps[i];
+            // A port without a pointer of its module's has the spare slot: no
+            // one reads it. A module never moves the read pointer of a static
+            // input (see Module), and while starts are kept the input stays static.
+            for (int k = 0; k < step.outputCount; ++k)
+                if (step.outputLinks[k].writePtr != &spareWritePtr)
+                    *aim++ = { step.outputLinks[k].writePtr, step.outputLinks[k].buffer };
+            for (int k = 0; k < step.inputCount; ++k)
+            {
+                const PlanInput& link = step.inputLinks[k];
+                if (link.readPtr != &spareReadPtr && (*link.flags & OutputChannelManager::staticFlag) == 0)
+                    *aim++ = { link.readPtr, link.target };
+            }
+        }
+    }
+    aimCount = static_cast<int> (aim - aims.data());
 }
 
 // The plan's start does for each module what Module::startBlockProcess
@@ -513,11 +539,9 @@ template <bool laterSourcesReset>
 void Chain::startKept()
 {
     // Every kept start's flags are in place, every input's flags too: only
-    // the pointers that the modules moved while rendering are aimed again.
-    for (const PlanOutput *out = planOutputs.data(), *end = out + planOutputsUsed; out != end; ++out)
-        *out->writePtr = out->buffer;
-    for (const PlanInput *in = planInputs.data(), *end = in + planInputsUsed; in != end; ++in)
-        *in->readPtr = in->target;
+    // the pointers that the modules may have moved while rendering are aimed again.
+    for (const Aim *aim = aims.data(), *end = aim + aimCount; aim != end; ++aim)
+        *aim->pointer = aim->target;
 
     float* const nullBuffer = silentOutput.buffer;
     ProcessingState* const steps = order.data();
@@ -843,8 +867,14 @@ static void runAndHold (Chain::ProcessingState& step, int n)
         step.module->process (n);
     else
         step.module->processNull (n);
+    // The pointers go back to where the start aimed them, as if it had not run.
     for (int k = 0; k < step.outputCount; ++k)
+    {
         step.outputLinks[k].heldValue = bitsOf (*step.outputLinks[k].buffer);
+        *step.outputLinks[k].writePtr = step.outputLinks[k].buffer;
+    }
+    for (int k = 0; k < step.inputCount; ++k)
+        *step.inputLinks[k].readPtr = step.inputLinks[k].target;
     step.ranKept = true;
 }
 
@@ -854,23 +884,20 @@ void Chain::process (int n)
     {
         for (const RunEntry *entry = runList.data(), *end = entry + runCount; entry != end; ++entry)
         {
-            switch (entry->kind)
+            // Most entries run a module: that test first.
+            const RunKind kind = entry->kind;
+            if (kind == RunKind::process)
+                entry->module->process (n);
+            else if (kind == RunKind::held)
             {
-                case RunKind::process:
-                    entry->module->process (n);
-                    break;
-                case RunKind::null:
-                    entry->module->processNull (n);
-                    break;
-                case RunKind::held:
-                    // Not run at all when it would only write what its outputs hold.
-                    if (! holdsLastRun (*entry->step))
-                        runAndHold (*entry->step, n);
-                    break;
-                case RunKind::zRun:
-                    processZRun (entry->first, entry->end, n);
-                    break;
+                // Not run at all when it would only write what its outputs hold.
+                if (! holdsLastRun (*entry->step))
+                    runAndHold (*entry->step, n);
             }
+            else if (kind == RunKind::null)
+                entry->module->processNull (n);
+            else
+                processZRun (entry->first, entry->end, n);
         }
         return;
     }

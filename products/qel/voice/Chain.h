@@ -171,7 +171,8 @@ private:
     // A start switched the chain off at position i: the modules after it are
     // not started (flagsChanged: some start before set new output flags).
     void stopStartsAfter (int i, bool flagsChanged);
-    // Lays out what process does at each position for the starts just made.
+    // Lays out what process does at each position for the starts just made,
+    // and the pointers it may move.
     void buildRunList();
     // Some output flags differ from the last sub-block's.
     void noteFlagsChanged();
@@ -211,8 +212,6 @@ private:
     float* spareReadPtr = nullptr;
     float* spareWritePtr = nullptr;
     unsigned linkedResolutions = 0; // the stream's count of input resolutions after the last plan start
-    int planInputsUsed = 0; // inputs and outputs of the ordered modules
-    int planOutputsUsed = 0;
     // The positions of the modules whose start is not kept (worked out at every start).
     std::vector<int> liveSteps;
     int liveCount = 0;
@@ -241,6 +240,17 @@ private:
     };
     std::vector<RunEntry> runList;
     int runCount = 0;
+    // The pointers that the run list's modules may move while rendering,
+    // with where the start aims them: what startKept aims again. A module
+    // left out while it holds its last run puts its pointers back itself
+    // when it does run (runAndHold), so none of its pointers is listed.
+    struct Aim
+    {
+        float** pointer;
+        float* target;
+    };
+    std::vector<Aim> aims;
+    int aimCount = 0;
     bool runListValid = false; // the list follows the last start
     // Copies of feedback sources one sample late, for runs by blocks.
     static constexpr int maxDelayedInputs = 4;

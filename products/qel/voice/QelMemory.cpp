@@ -29,37 +29,10 @@ bool _isAligned (const void* p, std::size_t alignment)
 
 void __qel_memcpy (void* dst, const void* src, std::size_t bytes)
 {
-    auto* d = static_cast<unsigned char*> (dst);
-    auto* s = static_cast<const unsigned char*> (src);
-
-#if QEL_HAVE_SSE
-    const auto distance = d > s ? (std::size_t) (d - s) : (std::size_t) (s - d);
-    if (_isAligned (d, 16) && distance > 64)
-    {
-        for (; bytes >= 64; bytes -= 64, d += 64, s += 64)
-        {
-            const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s));
-            const __m128i b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + 16));
-            const __m128i c = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + 32));
-            const __m128i e = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + 48));
-            _mm_store_si128 (reinterpret_cast<__m128i*> (d), a);
-            _mm_store_si128 (reinterpret_cast<__m128i*> (d + 16), b);
-            _mm_store_si128 (reinterpret_cast<__m128i*> (d + 32), c);
-            _mm_store_si128 (reinterpret_cast<__m128i*> (d + 48), e);
-        }
-        for (; bytes >= 16; bytes -= 16, d += 16, s += 16)
-            _mm_store_si128 (reinterpret_cast<__m128i*> (d), _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s)));
-    }
-#endif
-
-    for (; bytes >= 64; bytes -= 64, d += 64, s += 64)
-        std::memcpy (d, s, 64);
-    for (; bytes >= 16; bytes -= 16, d += 16, s += 16)
-        std::memcpy (d, s, 16);
-    for (; bytes >= 4; bytes -= 4, d += 4, s += 4)
-        std::memcpy (d, s, 4);
-    for (; bytes > 0; --bytes)
-        *d++ = *s++;
+    // The C library's copy picks the widest moves the processor has and
+    // needs few instructions for the short copies of small sub-blocks; as a
+    // move it stays safe should the ranges overlap after all.
+    std::memmove (dst, src, bytes);
 }
 
 void __qel_memfillfloat (float* dst, float value, int count)
