@@ -27,7 +27,7 @@ velmora_configure_test() {
   local cache="$VELMORA_ROOT/build/test/CMakeCache.txt"
   # A build folder left by another compiler cannot be switched over: start it afresh.
   if [ -f "$cache" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$cache"; then
-    echo "build/test was configured with another compiler: configuring it afresh"
+    echo "build/test was configured with another compiler: configuring it afresh" >&2
     rm -rf "$VELMORA_ROOT/build/test"
   fi
   CC=clang CXX=clang++ cmake -S "$VELMORA_ROOT" -B "$VELMORA_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug \
