@@ -32,3 +32,26 @@ function(velmora_glob_library name)
   # instructions in the audio loops. Nothing of ours reads errno after them.
   target_compile_options(${name} PRIVATE -fno-math-errno)
 endfunction()
+
+# The JUCE libraries hand their module headers to every target that links them
+# as precompiled headers (cmake/juce). A precompiled header costs about as much
+# as one compile, so targets of fewer than three sources go without.
+function(velmora_limit_precompiled_headers dir)
+  get_directory_property(targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(srcs ${t} SOURCES)
+    list(FILTER srcs INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    list(LENGTH srcs n)
+    if(n LESS 3)
+      set_target_properties(${t} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+  get_directory_property(subdirs DIRECTORY ${dir} SUBDIRECTORIES)
+  foreach(d ${subdirs})
+    velmora_limit_precompiled_headers(${d})
+  endforeach()
+endfunction()

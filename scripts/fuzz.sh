@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz harnesses (clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) in build/fuzz and runs each one from its seed
-# corpus in tests/fuzz/corpus/<harness>, as many at a time as there are build
-# jobs, with a time limit per input. Inputs found are kept in
-# build/fuzz/found/<harness>; a crash, hang, leak or undefined behaviour fails
-# the script with the harness's report and the input in build/fuzz/artifacts.
+# UndefinedBehaviorSanitizer) in the sanitizer build folder of the tests,
+# build/test, and runs each one from its seed corpus in
+# tests/fuzz/corpus/<harness>, as many at a time as there are build jobs, with a
+# time limit per input. Inputs found are kept in build/test/fuzz/found/<harness>;
+# a crash, hang, leak or undefined behaviour fails the script with the
+# harness's report and the input in build/test/fuzz/artifacts.
 #   scripts/fuzz.sh [executions] [harness...]
 # Executions per harness default to 20000; the harnesses that drive the whole
 # plug-in core or write the settings file run a quarter of that.
@@ -14,16 +15,15 @@ bash "$VELMORA_ROOT/scripts/install-deps.sh"
 
 RUNS="${1:-20000}"
 shift || true
-BUILD="$VELMORA_ROOT/build/fuzz"
+BIN="$VELMORA_ROOT/build/test"
+BUILD="$BIN/fuzz"
 CORPUS="$VELMORA_ROOT/tests/fuzz/corpus"
 SLOW="host_state program_text partset_text settings_file"
 
 # The build programs run under the sanitizers too; what they leak at exit is no finding.
 export ASAN_OPTIONS="detect_leaks=0"
-CC=clang CXX=clang++ cmake -S "$VELMORA_ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_FUZZ=ON \
-      -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF \
-      -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" > /dev/null
-cmake --build "$BUILD" -j "$JOBS" --target velmora_fuzzers
+velmora_configure_test > /dev/null
+cmake --build "$BIN" -j "$JOBS" --target velmora_fuzzers
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -40,7 +40,7 @@ run_one() {
   # A private home: the harnesses that make the plug-in core write settings there.
   home="$(mktemp -d)"
   start=$(date +%s)
-  if ! HOME="$home" XDG_CONFIG_HOME="$home/.config" "$BUILD/tests/fuzz/fuzz_$h" -runs="$runs" -timeout=10 \
+  if ! HOME="$home" XDG_CONFIG_HOME="$home/.config" "$BIN/tests/fuzz/fuzz_$h" -runs="$runs" -timeout=10 \
        -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$h-" \
        "$found" "$CORPUS/$h" > "$BUILD/$h.log" 2>&1; then
     rm -rf "$home"
@@ -52,6 +52,6 @@ run_one() {
   echo "fuzz_$h: $(grep -a -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$BUILD/$h.log" | grep -o '[0-9]*$') executions, $(( $(date +%s) - start )) s"
 }
 export -f run_one
-export RUNS BUILD CORPUS SLOW
+export RUNS BIN BUILD CORPUS SLOW
 
 printf '%s\n' "${harnesses[@]}" | xargs -P "$JOBS" -I{} bash -c 'run_one "$@"' _ {}

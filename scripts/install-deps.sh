@@ -6,8 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain and test frameworks
   cmake g++ make pkg-config ccache googletest libgtest-dev libbenchmark-dev
-  # the fuzz harnesses: clang with libFuzzer and its sanitizers
-  clang libclang-rt-14-dev
+  # the test build: clang with its sanitizers and libFuzzer, and lld to link
+  clang libclang-rt-14-dev lld
   # JUCE and the libraries its modules build against
   juce-modules-source fst-dev
   libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev

@@ -22,7 +22,7 @@ void listClients (jack_client_t* client, unsigned long flags, juce::StringArray&
     const char** ports = jacklib::jack_get_ports (client, nullptr, nullptr, flags);
     for (int i = 0; ports != nullptr && ports[i] != nullptr; ++i)
     {
-        const juce::String port (juce::CharPointer_UTF8 (ports[i]));
+        const juce::String port { juce::CharPointer_UTF8 (ports[i]) };
         const auto clientName = port.upToFirstOccurrenceOf (":", false, false);
         if (! JackAudioIODevice::isOwnClientName (clientName) && ! names.contains (clientName))
         {

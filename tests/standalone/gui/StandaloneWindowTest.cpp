@@ -13,6 +13,13 @@
 
 #include <memory>
 
+// The device manager loads libjack to look for a server; libjack's Berkeley DB
+// keeps what it allocated for the process's life. That is the library's, not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdb-5.3.so\n";
+}
+
 using testsupport::runFor;
 using testsupport::runUntil;
 using namespace standalonetest;
