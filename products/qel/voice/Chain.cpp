@@ -539,8 +539,27 @@ template <bool laterSourcesReset>
 void Chain::startKept()
 {
     // Every kept start's flags are in place, every input's flags too: only
-    // the pointers that the modules may have moved while rendering are aimed again.
-    for (const Aim *aim = aims.data(), *end = aim + aimCount; aim != end; ++aim)
+    // the pointers that the modules may have moved while rendering are aimed
+    // again, four at a time, each four loaded before any is stored (a store
+    // could alias the table).
+    const Aim* aim = aims.data();
+    const Aim* const aimsEnd = aim + aimCount;
+    for (; aimsEnd - aim >= 4; aim += 4)
+    {
+        float** const p0 = aim[0].pointer;
+        float** const p1 = aim[1].pointer;
+        float** const p2 = aim[2].pointer;
+        float** const p3 = aim[3].pointer;
+        float* const t0 = aim[0].target;
+        float* const t1 = aim[1].target;
+        float* const t2 = aim[2].target;
+        float* const t3 = aim[3].target;
+        *p0 = t0;
+        *p1 = t1;
+        *p2 = t2;
+        *p3 = t3;
+    }
+    for (; aim != aimsEnd; ++aim)
         *aim->pointer = aim->target;
 
     float* const nullBuffer = silentOutput.buffer;
@@ -558,14 +577,22 @@ void Chain::startKept()
             return;
         }
         PlanOutput* const outs = step.outputLinks;
-        for (int k = 0; k < step.outputCount; ++k)
-            *outs[k].flags = 0;
+        PlanOutput* const outsEnd = outs + step.outputCount;
+        for (PlanOutput* out = outs; out != outsEnd; ++out)
+            *out->flags = 0;
         if (step.hasDelayedInputs)
             aimInputs<true, false> (step.inputLinks, step.inputCount, nullBuffer);
         const bool wasActive = step.active;
-        step.active = step.module->notifyStartBlockProcess();
+        const bool active = step.module->notifyStartBlockProcess();
+        step.active = active;
         // A module that goes quiet or comes back changes what process does.
-        const bool changed = outputsChanged (outs, step.outputCount) || step.active != wasActive;
+        bool changed = active != wasActive;
+        for (PlanOutput* out = outs; out != outsEnd; ++out)
+        {
+            const unsigned char flags = *out->flags;
+            changed |= flags != out->lastFlags;
+            out->lastFlags = flags;
+        }
         if (! *on)
         {
             stopStartsAfter (i, changed);
@@ -740,27 +767,46 @@ void Chain::processZRun (int first, int end, int n)
 // sample of the previous sub-block followed by its samples of this one.
 bool Chain::processZRunByBlocks (int first, int end, int n)
 {
-    const auto& breakers = breakersOf (first, end);
+    RunPlan& plan = runPlanOf (first, end);
+    ProcessingState* const steps = order.data();
     for (int b = first; b < end; ++b)
     {
-        Module* breaker = order[static_cast<std::size_t> (b)].module;
-        if (! breakers[static_cast<std::size_t> (b)] || ! breaker->beginZBlock (n))
+        Module* breaker = steps[b].module;
+        if (! plan.breakers[static_cast<std::size_t> (b)] || ! breaker->beginZBlock (n))
             continue;
-        int copiesUsed = 0;
-        for (int r = 1; r < end - first; ++r)
+        if (plan.scheduledBreaker != b)
+            scheduleDelayedInputs (plan, b);
+        const DelayedInput* delayed = plan.delayed.data();
+        const DelayedInput* const delayedEnd = delayed + plan.delayedCount;
+        float* copy = delayedCopies.data();
+        // Aims the inputs of the module at position p that read one sample late at their copies.
+        const auto aimCopies = [&] (int p) {
+            for (; delayed != delayedEnd && delayed->position == p; ++delayed, copy += kQelBufferSize)
+            {
+                copy[0] = delayed->source->getOutputManager().getLastValue (delayed->output);
+                if (n > 1)
+                    std::memcpy (copy + 1, delayed->source->getBuffer (delayed->output), sizeof (float) * (std::size_t) (n - 1));
+                *delayed->readPtr = copy;
+            }
+        };
+        for (int p = b + 1; p < end; ++p)
         {
-            Module* m = order[static_cast<std::size_t> (first + (b - first + r) % (end - first))].module;
-            aimDelayedInputsAtCopies (m, first, end, n, copiesUsed);
-            m->processZBlock (n);
+            aimCopies (p);
+            steps[p].module->processZBlock (n);
         }
-        aimDelayedInputsAtCopies (breaker, first, end, n, copiesUsed);
+        for (int p = first; p < b; ++p)
+        {
+            aimCopies (p);
+            steps[p].module->processZBlock (n);
+        }
+        aimCopies (b);
         breaker->finishZBlock (n);
         return true;
     }
     return false;
 }
 
-const std::bitset<Chain::maxModules>& Chain::breakersOf (int first, int end)
+Chain::RunPlan& Chain::runPlanOf (int first, int end)
 {
     if (stream->getInputResolutions() != planInputResolutions)
     {
@@ -769,9 +815,9 @@ const std::bitset<Chain::maxModules>& Chain::breakersOf (int first, int end)
     }
     for (int i = 0; i < runPlanCount; ++i)
     {
-        const auto& plan = runPlans[static_cast<std::size_t> (i)];
+        auto& plan = runPlans[static_cast<std::size_t> (i)];
         if (plan.first == first && plan.end == end)
-            return plan.breakers;
+            return plan;
     }
     // A new plan in a free slot, else in place of the oldest.
     const int slot = runPlanCount < maxRunPlans ? runPlanCount++ : nextRunPlan;
@@ -780,9 +826,10 @@ const std::bitset<Chain::maxModules>& Chain::breakersOf (int first, int end)
     plan.first = first;
     plan.end = end;
     plan.breakers.reset();
+    plan.scheduledBreaker = -1;
     for (int b = first; b < end; ++b)
         plan.breakers[static_cast<std::size_t> (b)] = canRunByBlocks (first, end, b);
-    return plan.breakers;
+    return plan;
 }
 
 bool Chain::canRunByBlocks (int first, int end, int breaker) const
@@ -814,24 +861,31 @@ bool Chain::canRunByBlocks (int first, int end, int breaker) const
     return delayedInputs <= maxDelayedInputs;
 }
 
-void Chain::aimDelayedInputsAtCopies (Module* m, int first, int end, int n, int& copiesUsed)
+void Chain::scheduleDelayedInputs (RunPlan& plan, int breaker)
 {
-    const auto& inputs = m->getInputManager();
-    for (int i = 0; i < inputs.getCount(); ++i)
+    const int first = plan.first, end = plan.end, size = end - first;
+    int count = 0;
+    for (int r = 1; r <= size; ++r)
     {
-        const auto& entry = inputs.getEntry (i);
-        const Module* source = entry.resolvedModule;
-        if (source == nullptr || source->getChainId() != chainId || entry.readPtr == nullptr)
-            continue;
-        const int position = source->getOrderPosition();
-        if (position < first || position >= end || position < m->getOrderPosition())
-            continue;
-        float* copy = delayedCopies.data() + (std::size_t) (copiesUsed++ * kQelBufferSize);
-        copy[0] = source->getOutputManager().getLastValue (entry.sourceOutput);
-        if (n > 1)
-            std::memcpy (copy + 1, source->getBuffer (entry.sourceOutput), sizeof (float) * (std::size_t) (n - 1));
-        *entry.readPtr = copy;
+        // The breaker (r = size) comes last.
+        const int p = first + (breaker - first + r) % size;
+        const Module* m = order[static_cast<std::size_t> (p)].module;
+        const auto& inputs = m->getInputManager();
+        for (int i = 0; i < inputs.getCount(); ++i)
+        {
+            const auto& entry = inputs.getEntry (i);
+            const Module* source = entry.resolvedModule;
+            if (source == nullptr || source->getChainId() != chainId || entry.readPtr == nullptr)
+                continue;
+            const int position = source->getOrderPosition();
+            if (position < first || position >= end || position < p)
+                continue;
+            // canRunByBlocks admits the breaker only with at most maxDelayedInputs of them.
+            plan.delayed[static_cast<std::size_t> (count++)] = { p, entry.readPtr, source, entry.sourceOutput };
+        }
     }
+    plan.delayedCount = count;
+    plan.scheduledBreaker = breaker;
 }
 
 static std::uint32_t bitsOf (float value)

@@ -152,6 +152,7 @@ public:
     void handleEvent (const Event& event);
 
 private:
+    struct RunPlan;
     // Lays out the plan's tables for the current order (no allocation: the
     // tables hold room for every module added).
     void buildPlan();
@@ -183,10 +184,12 @@ private:
     void processZRun (int first, int end, int n);
     bool processZRunByBlocks (int first, int end, int n);
     bool canRunByBlocks (int first, int end, int breaker) const;
-    // The positions of the run [first, end) that canRunByBlocks accepts as
-    // breakers, worked out once per order and input resolution.
-    const std::bitset<maxModules>& breakersOf (int first, int end);
-    void aimDelayedInputsAtCopies (Module* m, int first, int end, int n, int& copiesUsed);
+    // The run [first, end)'s plan: the positions that canRunByBlocks accepts
+    // as breakers, worked out once per order and input resolution.
+    RunPlan& runPlanOf (int first, int end);
+    // Lists the inputs of the run [first, end) that read a source at or
+    // after them, in the order a run by blocks from the breaker meets them.
+    void scheduleDelayedInputs (RunPlan& plan, int breaker);
 
     int chainId;
     AudioStream* stream;
@@ -258,11 +261,23 @@ private:
     // What canRunByBlocks answers depends only on the order and the resolved
     // inputs: kept for the last few runs, forgotten when either changes (a
     // new order, or any input resolution in the stream).
+    // With the inputs that read a source one sample late, in the order the
+    // run by blocks meets them, for the breaker last used.
+    struct DelayedInput
+    {
+        int position;       // of the reading module
+        float** readPtr;
+        const Module* source;
+        int output;
+    };
     struct RunPlan
     {
         int first = -1;
         int end = -1;
         std::bitset<maxModules> breakers;
+        int scheduledBreaker = -1;
+        int delayedCount = 0;
+        std::array<DelayedInput, maxDelayedInputs> delayed {};
     };
     static constexpr int maxRunPlans = 8;
     std::array<RunPlan, maxRunPlans> runPlans;
