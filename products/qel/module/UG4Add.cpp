@@ -49,6 +49,7 @@ bool UG4Add::notifyStartBlockProcess()
 {
     bool allNull = true, allStatic = true, anyVolatile = false;
     bool isStatic[4];
+    int nulls = 0, varying = -1;
     for (int i = 0; i < 4; ++i)
     {
         isStatic[i] = inputs.isStaticBuffer (i);
@@ -56,7 +57,13 @@ bool UG4Add::notifyStartBlockProcess()
         allNull = allNull && inputs.isNullBuffer (i);
         allStatic = allStatic && isStatic[i];
         anyVolatile = anyVolatile || inputs.isVolatileBuffer (i);
+        nulls += inputs.isNullBuffer (i) ? 1 : 0;
+        if (! isStatic[i])
+            varying = i;
     }
+    // One varying input and three silent ones: the sum is that input (a
+    // zero of either sign adds up to +0, the only difference).
+    passInput = nulls == 3 && varying >= 0 ? varying : -1;
 
     if (allNull)
     {

@@ -41,6 +41,7 @@ bool Chain::addModule (Module* module, int id)
     planOutputs.resize (static_cast<std::size_t> (planOutputRoom));
     liveSteps.resize (nodes.size());
     runList.resize (nodes.size());
+    runModules.resize (nodes.size());
     aims.resize (static_cast<std::size_t> (planInputRoom + planOutputRoom));
     buildPlan();
     return true;
@@ -304,6 +305,7 @@ void Chain::buildPlan()
         step.startKnown = false;
         step.staticOnly = false;
         step.ranKept = false;
+        step.passThrough = false;
         step.linksValid = false;
     }
     // Only a module whose ports were made after it was added can need more room.
@@ -325,6 +327,7 @@ void Chain::buildPlan()
             auto& link = planOutputs[static_cast<std::size_t> (step.firstOutput + k)];
             link.writePtr = record.writePtr != nullptr ? record.writePtr : &spareWritePtr;
             link.buffer = record.buffer;
+            link.record = &record;
             link.flags = &record.flags;
             link.lastFlags = record.flags;
         }
@@ -332,6 +335,13 @@ void Chain::buildPlan()
     liveCount = 0;
     planCurrent = false;
     runListValid = false;
+}
+
+// The mark stays: an output once read early is never left to its source.
+static void markReadEarly (const OutputChannelManager::Output* output)
+{
+    if (output != nullptr)
+        const_cast<OutputChannelManager::Output*> (output)->readEarly = true;
 }
 
 void Chain::refreshLinks (ProcessingState& step, bool zMode)
@@ -351,12 +361,19 @@ void Chain::refreshLinks (ProcessingState& step, bool zMode)
                 link.source = &silentOutput;
                 break;
             case InputChannelManager::Kind::module:
+                link.source = entry.resolvedOutput;
+                // A chain processed later has not written its outputs yet.
+                if (AudioStream::getChainRank (entry.resolvedModule->getChainId()) > AudioStream::getChainRank (chainId))
+                    markReadEarly (entry.resolvedOutput);
+                break;
             case InputChannelManager::Kind::laterModule: // reset already when later sources count as reset
                 link.source = entry.resolvedOutput;
+                markReadEarly (entry.resolvedOutput);
                 break;
             case InputChannelManager::Kind::unitDelay:
                 link.source = nullptr;
                 link.delayedSource = entry.resolvedModule;
+                markReadEarly (entry.resolvedOutput);
                 break;
         }
     }
@@ -402,7 +419,7 @@ static std::uint64_t aimInputs (Chain::PlanInput* ins, int count, float* nullBuf
         {
             const auto* source = link.source;
             flags = source->flags;
-            target = (flags & OutputChannelManager::nullFlag) != 0 ? nullBuffer : source->buffer;
+            target = (flags & OutputChannelManager::nullFlag) != 0 ? nullBuffer : source->readBuffer;
         }
         *link.readPtr = target;
         link.target = target;
@@ -435,6 +452,42 @@ void Chain::noteFlagsChanged()
     planCurrent = false;
 }
 
+bool Chain::leavesToSource (const ProcessingState& step, int position, int input) const
+{
+    if (input < 0 || input >= step.inputCount || step.outputCount != 1 || ! step.active || step.zMode)
+        return false;
+    const PlanInput& link = step.inputLinks[input];
+    const OutputChannelManager::Output* const source = link.source;
+    const OutputChannelManager::Output& output = *step.outputLinks[0].record;
+    if (source == nullptr || source == &silentOutput || link.delayedSource != nullptr || output.readEarly)
+        return false;
+    // Readers take the output's flags: they must be the source's, and say what the buffer holds.
+    if (*link.flags != output.flags || (output.flags & OutputChannelManager::nullFlag) != 0)
+        return false;
+    const auto shared = [] (const OutputChannelManager::Output& o) { return o.pooled != nullptr && o.pooled->refCount > 1; };
+    // A source left to its own source was checked when it was.
+    if (shared (output) || (source->readBuffer == source->buffer && shared (*source)))
+        return false;
+    const Module* const sourceModule = step.inputs->getEntry (input).resolvedModule;
+    if (sourceModule == nullptr)
+        return false;
+    if (sourceModule->getChainId() == chainId)
+        return sourceModule->getOrderPosition() < position;
+    return AudioStream::getChainRank (sourceModule->getChainId()) < AudioStream::getChainRank (chainId);
+}
+
+bool Chain::decidePassThrough (ProcessingState& step, int position, int input)
+{
+    const bool pass = leavesToSource (step, position, input);
+    for (int k = 0; k < step.outputCount; ++k)
+        step.outputLinks[k].record->readBuffer = step.outputLinks[k].buffer;
+    if (pass)
+        step.outputLinks[0].record->readBuffer = step.inputLinks[input].source->readBuffer;
+    const bool changed = pass != step.passThrough;
+    step.passThrough = pass;
+    return changed;
+}
+
 void Chain::stopStartsAfter (int i, bool flagsChanged)
 {
     if (flagsChanged)
@@ -457,6 +510,11 @@ void Chain::buildRunList()
     while (j < orderedCount)
     {
         ProcessingState& step = steps[j];
+        if (step.passThrough)
+        {
+            ++j;
+            continue;
+        }
         RunEntry& entry = runList[static_cast<std::size_t> (runs++)];
         entry.module = step.module;
         entry.step = &step;
@@ -472,8 +530,15 @@ void Chain::buildRunList()
             continue;
         }
         entry.kind = step.staticOnly ? RunKind::held : (step.active ? RunKind::process : RunKind::null);
-        entry.end = j + 1;
-        ++j;
+        int end = j + 1;
+        // Modules that run one after the other make one entry.
+        if (entry.kind == RunKind::process)
+            while (end < orderedCount && steps[end].active && ! steps[end].zMode && ! steps[end].staticOnly && ! steps[end].passThrough)
+                ++end;
+        for (int i = j; i < end; ++i)
+            runModules[static_cast<std::size_t> (i)] = steps[i].module;
+        entry.end = end;
+        j = end;
     }
     runCount = runs;
     runListValid = true;
@@ -658,6 +723,7 @@ void Chain::startSteps (int first)
                 changed = outputsChanged (outs, outputCount) || changed;
                 step.active = step.savedActive;
                 step.staticOnly = step.savedStaticOnly;
+                changed = decidePassThrough (step, i, step.savedPassInput) || changed;
                 continue;
             }
             // Cleared first: a start may ask not to be kept (see Module::setStartStale).
@@ -673,6 +739,8 @@ void Chain::startSteps (int first)
             step.savedStaticOnly = step.repeatable && staticOrNullOnly (key, inputCount, 3) && staticOrNullOnly (saved, outputCount, 8);
             step.staticOnly = step.savedStaticOnly;
             step.ranKept = false;
+            step.savedPassInput = m->getPassThroughInput();
+            changed = decidePassThrough (step, i, step.savedPassInput) || changed;
         }
         else
         {
@@ -682,6 +750,7 @@ void Chain::startSteps (int first)
                 aimInputs<false, false> (ins, inputCount, nullBuffer);
             step.active = m->notifyStartBlockProcess();
             step.staticOnly = false;
+            changed = decidePassThrough (step, i, -1) || changed;
         }
         changed = outputsChanged (outs, outputCount) || changed;
 
@@ -941,7 +1010,11 @@ void Chain::process (int n)
             // Most entries run a module: that test first.
             const RunKind kind = entry->kind;
             if (kind == RunKind::process)
-                entry->module->process (n);
+            {
+                Module* const* const modules = runModules.data();
+                for (Module* const *m = modules + entry->first, *const *last = modules + entry->end; m != last; ++m)
+                    (*m)->process (n);
+            }
             else if (kind == RunKind::held)
             {
                 // Not run at all when it would only write what its outputs hold.

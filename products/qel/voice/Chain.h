@@ -52,6 +52,10 @@ public:
         bool staticOnly = false;
         // The module ran since its start was last worked out, and heldValue holds what it read and wrote.
         bool ranKept = false;
+        // This sub-block the module only passes an input on and is left out:
+        // its readers read what that input reads (see leavesToSource).
+        bool passThrough = false;
+        int savedPassInput = -1; // the module's pass-through input at the last start
         std::uint64_t startKey = 0;   // the input flags of the last start, three bits each
         std::uint64_t savedFlags = 0; // the output flags the last start set, a byte each
     };
@@ -76,6 +80,7 @@ public:
     {
         float** writePtr = nullptr; // the module's write pointer (a spare slot when it has none)
         float* buffer = nullptr;
+        OutputChannelManager::Output* record = nullptr;
         unsigned char* flags = nullptr;
         unsigned char lastFlags = 0; // what the module's last start set
         std::uint32_t heldValue = 0; // the first sample the module last wrote here (bits)
@@ -177,6 +182,14 @@ private:
     void buildRunList();
     // Some output flags differ from the last sub-block's.
     void noteFlagsChanged();
+    // The module at the position, just started, passes its input on and may
+    // be left out: its one output is read by nothing that runs before the
+    // module would, the input reads a source that has run by then, and no
+    // module of the same id in another chain writes either buffer.
+    bool leavesToSource (const ProcessingState& step, int position, int input) const;
+    // Leaves the module out or not, and aims its output's readers
+    // accordingly; true when that changed.
+    bool decidePassThrough (ProcessingState& step, int position, int input);
     // The other chain holds modules with the same ids in the same order.
     bool sameLayout (const Chain& other) const;
     void clearWalkMarks();
@@ -223,9 +236,10 @@ private:
     bool planCurrent = false;
     bool keptLaterSourcesReset = false;
     unsigned seenPlanChanges = 0;
-    // What process does, in order, after a start through the plan: run a
-    // module, advance its outputs, leave out a module that would write what
-    // its outputs hold, or run the Z-mode positions [step, end).
+    // What process does, in order, after a start through the plan: run the
+    // modules at positions [first, end), advance a module's outputs, leave
+    // out a module that would write what its outputs hold, or run the Z-mode
+    // positions [first, end).
     enum class RunKind : std::uint8_t
     {
         process,
@@ -243,6 +257,8 @@ private:
     };
     std::vector<RunEntry> runList;
     int runCount = 0;
+    // The modules by position, for the entries that run [first, end).
+    std::vector<Module*> runModules;
     // The pointers that the run list's modules may move while rendering,
     // with where the start aims them: what startKept aims again. A module
     // left out while it holds its last run puts its pointers back itself

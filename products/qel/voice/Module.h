@@ -150,6 +150,10 @@ public:
     // write the same values again and change nothing else: a chain may leave
     // it out (see Chain's plan).
     bool repeatsWhileStartKept() const { return outputRepeats; }
+    // The input whose samples the routine its last start picked copies to
+    // the module's one output, sample for sample, or -1: a chain may leave
+    // the module out and aim its readers at that input's source (see Chain's plan).
+    int getPassThroughInput() const { return passInput; }
     void setStartStale (bool stale)
     {
         startStale = stale;
@@ -191,6 +195,7 @@ protected:
     bool startCacheable = false; // set by derived classes whose start follows the input flags alone
     bool startStale = true;      // set by such classes when an event changes what the start reads
     bool outputRepeats = false;  // set by derived classes whose static process is a function of the start and the input values
+    int passInput = -1;          // set by the start of derived classes that can pass an input on
     Chain* ownChain = nullptr;
     Chain* postChain = nullptr;
     Chain* preChain = nullptr;

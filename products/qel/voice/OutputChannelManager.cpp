@@ -2,6 +2,7 @@
 
 #include "voice/AudioStream.h"
 #include "voice/FiniteState.h"
+#include "voice/QelMemBufferPool.h"
 #include "voice/QelMemory.h"
 
 OutputChannelManager::~OutputChannelManager()
@@ -31,7 +32,9 @@ bool OutputChannelManager::init (int newModuleId, int newCount, AudioStream* new
     for (int i = 0; i < count; ++i)
     {
         auto& out = outputs[(std::size_t) i];
-        out.buffer = stream->getRefCountedBuffer (moduleId, i);
+        out.pooled = stream->getRefCountedRecord (moduleId, i);
+        out.buffer = out.pooled != nullptr ? out.pooled->buffer : nullptr;
+        out.readBuffer = out.buffer;
         ok = ok && out.buffer != nullptr;
         out.flags = nullFlag | staticFlag;
     }

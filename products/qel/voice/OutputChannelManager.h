@@ -3,6 +3,7 @@
 #include <memory>
 
 class AudioStream;
+struct QelMemBuffer;
 
 // A module's output table: per output the pooled buffer, the address of the
 // module's write-pointer variable, and the flags that tell readers what the
@@ -29,6 +30,15 @@ public:
         float* buffer = nullptr;
         unsigned char flags = 0;
         float lastValue = 0.0f; // last sample written in the previous sub-block (Z mode)
+        // What readers aim at: the buffer, or while a chain leaves the module
+        // out because it passes an input on (Module::getPassThroughInput),
+        // what that input reads.
+        float* readBuffer = nullptr;
+        const QelMemBuffer* pooled = nullptr; // the pool's record of the buffer
+        // Some reader reads the output before the module runs in a sub-block
+        // (a later source in the reader's own chain, or a reader in a chain
+        // processed earlier): the output is never left to its source.
+        bool readEarly = false;
     };
 
     OutputChannelManager() = default;
@@ -56,6 +66,7 @@ public:
             if (out.writePtr != nullptr)
                 *out.writePtr = out.buffer;
             out.flags = 0;
+            out.readBuffer = out.buffer;
         }
     }
     void startBlockProcessNoZ() { startBlockProcess(); }
@@ -89,6 +100,8 @@ public:
     float* getLastWrittenBuffer (int i);
 
     float* getBuffer (int i) const { return outputs[(std::size_t) i].buffer; }
+    // What a reader of output i reads this sub-block (see Output::readBuffer).
+    const float* getReadBuffer (int i) const { return outputs[(std::size_t) i].readBuffer; }
     bool isNullBuffer (int i) const { return (outputs[(std::size_t) i].flags & nullFlag) != 0; }
     bool isStaticBuffer (int i) const { return (outputs[(std::size_t) i].flags & staticFlag) != 0; }
     bool isVolatileBuffer (int i) const { return (outputs[(std::size_t) i].flags & volatileFlag) != 0; }
