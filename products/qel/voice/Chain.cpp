@@ -576,7 +576,9 @@ void Chain::buildRunList()
 // its events came in: its output flags and result are those of that start.
 // When nothing that any start reads has changed since the last sub-block (no
 // event, no reconnection, no new output flags anywhere in the stream), those
-// modules are not even looked at: startKept.
+// modules are not even looked at: startKept. A module whose start picked a
+// routine that only copies an input is left out of the run while that is
+// safe (leavesToSource): its readers, aimed after it, read the input's source.
 template <bool laterSourcesReset>
 void Chain::startThroughPlan()
 {
