@@ -8,7 +8,7 @@ void UG2Multiply::_ProcessDynamicBuffer (int n)
     else if constexpr (SB)
         scaleBy (inB[0], inA, n);
     else
-        combine<false, false> (n, [] (float a, float b) { return a * b; });
+        combine<false, false> (n, [] (auto a, auto b) { return a * b; });
 }
 
 bool UG2Multiply::notifyStartBlockProcess()
@@ -44,9 +44,8 @@ void UG2Multiply::scaleBy (float g, float*& in, int n)
         copyFrom (in, 1, n);
         return;
     }
-    variant::map1<false> (out, in, n, [g] (float x) { return x * g; });
-    out += n;
-    in += n;
+    float* const dst = variant::take<false> (out, n);
+    variant::map1<false> (dst, variant::take<false> (in, n), n, [g] (auto x) { return x * g; });
 }
 
 void UG2Multiply::_ProcessDynamicValue (int n) { scaleBy (value, inA, n); }
@@ -54,23 +53,23 @@ void UG2Multiply::_ProcessDynamicValue (int n) { scaleBy (value, inA, n); }
 void UG2Multiply::_ProcessValueZ()
 {
     const float v = value;
-    combineZ ([v] (float a, float) { return a * v; });
+    combineZ ([v] (auto a, auto) { return a * v; });
 }
 
 void UG2Multiply::_ProcessBufferZ()
 {
-    combineZ ([] (float a, float b) { return a * b; });
+    combineZ ([] (auto a, auto b) { return a * b; });
 }
 
 void UG2Multiply::_ProcessValueZBlock (int n)
 {
     const float v = value;
-    combineZBlock (n, [v] (float a, float) { return a * v; });
+    combineZBlock (n, [v] (auto a, auto) { return a * v; });
 }
 
 void UG2Multiply::_ProcessBufferZBlock (int n)
 {
-    combineZBlock (n, [] (float a, float b) { return a * b; });
+    combineZBlock (n, [] (auto a, auto b) { return a * b; });
 }
 
 Module* CreateModule2Multiply() { return new UG2Multiply(); }

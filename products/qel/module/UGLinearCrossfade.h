@@ -17,9 +17,6 @@ public:
 private:
     using BlockOp = void (UGLinearCrossfade::*) (int);
 
-    // 0 for values not above 0 (NaN included), 1 for 1 or more.
-    static float clampPosition (float p) { return p > 0.0f ? (p < 1.0f ? p : 1.0f) : 0.0f; }
-
     void _ProcessNull (int n);
     // Position varying: p per sample.
     template <bool SA, bool SB>

@@ -113,10 +113,10 @@ protected:
     template <bool SA, bool SB, typename Op>
     void combine (int n, Op op)
     {
-        variant::map2<SA, SB> (out, inA, inB, n, op);
-        out += n;
-        variant::advance<SA> (inA, n);
-        variant::advance<SB> (inB, n);
+        float* const dst = variant::take<false> (out, n);
+        const float* a = variant::take<SA> (inA, n);
+        const float* b = variant::take<SB> (inB, n);
+        variant::map2<SA, SB> (dst, a, b, n, op);
     }
 
     // Copies one operand unchanged (a static operand repeats its first sample).
@@ -134,15 +134,29 @@ protected:
         inB += strideB;
     }
 
-    // n samples of combineZ.
+    // n samples of combineZ, with a loop per pair of strides.
     template <typename Op>
     void combineZBlock (int n, Op op)
     {
-        for (int k = 0; k < n; ++k)
-            out[k] = op (inA[k * strideA], inB[k * strideB]) + variant::kDenormalGuard;
-        out += n;
+        const auto guarded = [op] (auto a, auto b) -> decltype (op (a, b) + variant::kDenormalGuard) {
+            return op (a, b) + variant::kDenormalGuard;
+        };
+        float* const dst = variant::take<false> (out, n);
+        const float* a = inA;
+        const float* b = inB;
         inA += strideA * n;
         inB += strideB * n;
+        if (strideA != 0)
+        {
+            if (strideB != 0)
+                variant::map2<false, false> (dst, a, b, n, guarded);
+            else
+                variant::map2<false, true> (dst, a, b, n, guarded);
+        }
+        else if (strideB != 0)
+            variant::map2<true, false> (dst, a, b, n, guarded);
+        else
+            variant::map2<true, true> (dst, a, b, n, guarded);
     }
 
     BlockOp blockOp = nullptr;
