@@ -178,6 +178,11 @@ inline void forByFour (int n, Step4 step4, Step step)
     forLastFew (k, n, step);
 }
 
+// p clamped to 0..1: 0 for values not above 0 (NaN and -0 included), 1 for
+// 1 or more; for one float or four.
+inline float clampUnit (float p) { return minOf (maxOf (p, 0.0f), 1.0f); }
+inline Float4 clampUnit (Float4 p) { return minOf (maxOf (p, Float4 {}), Float4 { 1.0f, 1.0f, 1.0f, 1.0f }); }
+
 // Element-wise loops over inputs read with compile-time strides. An op that
 // takes Float4 as well as float (a generic lambda of plain arithmetic) does
 // four samples per step, each lane as the float op would; it reads four

@@ -2,17 +2,6 @@
 
 #include "module/ProcessVariant.h"
 
-namespace
-{
-// 0 for positions not above 0 (NaN included), 1 for 1 or more; for one
-// position or four.
-float clampPosition (float p) { return variant::minOf (variant::maxOf (p, 0.0f), 1.0f); }
-variant::Float4 clampPosition (variant::Float4 p)
-{
-    return variant::minOf (variant::maxOf (p, variant::Float4 {}), variant::Float4 { 1.0f, 1.0f, 1.0f, 1.0f });
-}
-} // namespace
-
 UGLinearCrossfade::UGLinearCrossfade()
 {
     numInputs = 3;
@@ -37,14 +26,14 @@ void UGLinearCrossfade::_ProcessBlend (int n)
     const float* b = variant::take<SB> (in[1], n);
     const float* position = variant::take<false> (in[2], n);
     variant::map3<SA, SB, false> (dst, a, b, position, n, [o] (auto x, auto y, auto p) {
-        return x + clampPosition (p + o) * (y - x);
+        return x + variant::clampUnit (p + o) * (y - x);
     });
 }
 
 template <bool SA, bool SB>
 void UGLinearCrossfade::_ProcessStaticPosition (int n)
 {
-    const float p = clampPosition (in[2][0] + offset);
+    const float p = variant::clampUnit (in[2][0] + offset);
     if (variant::isZero (p))
         copyInput (0, n);
     else if (variant::isOne (p))
@@ -61,7 +50,7 @@ void UGLinearCrossfade::_ProcessStaticPosition (int n)
 template <bool SA, bool SB>
 void UGLinearCrossfade::_ProcessStaticPositionANull (int n)
 {
-    const float p = clampPosition (in[2][0] + offset);
+    const float p = variant::clampUnit (in[2][0] + offset);
     float* const dst = variant::take<false> (out, n);
     variant::map1<SB> (dst, variant::take<SB> (in[1], n), n, [p] (auto b) { return p * b; });
     variant::advance<SA> (in[0], n);
@@ -70,7 +59,7 @@ void UGLinearCrossfade::_ProcessStaticPositionANull (int n)
 template <bool SA, bool SB>
 void UGLinearCrossfade::_ProcessStaticPositionBNull (int n)
 {
-    const float q = 1.0f - clampPosition (in[2][0] + offset);
+    const float q = 1.0f - variant::clampUnit (in[2][0] + offset);
     float* const dst = variant::take<false> (out, n);
     variant::map1<SA> (dst, variant::take<SA> (in[0], n), n, [q] (auto a) { return q * a; });
     variant::advance<SB> (in[1], n);

@@ -3,7 +3,7 @@
 #include "voice/Module.h"
 
 // Blends A and B: A + p x (B - A), with p = clamp (position input + offset)
-// to 0..1; the offset is set by event type 12 (initially 0.5).
+// to 0..1 (NaN to 0); the offset is set by event type 12 (initially 0.5).
 class UGLinearCrossfade : public Module
 {
 public:
