@@ -1,5 +1,17 @@
 #include "module/UG2Multiply.h"
 
+// Inline: the block routines are this and little else.
+inline void UG2Multiply::scaleBy (float g, float*& in, int n)
+{
+    if (variant::isOne (g))
+    {
+        copyFrom (in, 1, n);
+        return;
+    }
+    float* const dst = variant::take<false> (out, n);
+    variant::map1<false> (dst, variant::take<false> (in, n), n, [g] (auto x) { return x * g; });
+}
+
 template <bool SA, bool SB>
 void UG2Multiply::_ProcessDynamicBuffer (int n)
 {
@@ -36,17 +48,6 @@ bool UG2Multiply::notifyStartBlockProcess()
 
 void UG2Multiply::_ProcessStaticValue (int) { writeStatic (inA[0] * value); }
 void UG2Multiply::_ProcessStaticBuffer (int) { writeStatic (inA[0] * inB[0]); }
-
-void UG2Multiply::scaleBy (float g, float*& in, int n)
-{
-    if (variant::isOne (g))
-    {
-        copyFrom (in, 1, n);
-        return;
-    }
-    float* const dst = variant::take<false> (out, n);
-    variant::map1<false> (dst, variant::take<false> (in, n), n, [g] (auto x) { return x * g; });
-}
 
 void UG2Multiply::_ProcessDynamicValue (int n) { scaleBy (value, inA, n); }
 

@@ -58,22 +58,20 @@ bool UGDelay::delaysWithin (const float* time, int n, float shortest, float long
 {
     using Float4 = Interpolator4::Float4;
     using Int4 = Interpolator4::Int4;
-    int k = 0;
+    const float offset = delayOffset, perMs = samplesPerMs;
     Int4 inside = { -1, -1, -1, -1 };
-    for (; k + 4 <= n; k += 4)
-    {
-        Float4 ms;
-        std::memcpy (&ms, time + k, sizeof ms);
-        const Float4 d = (delayOffset + ms) * samplesPerMs;
-        inside &= (d >= shortest) & (d <= longest);
-    }
-    bool all = inside[0] & inside[1] & inside[2] & inside[3];
-    for (; k < n; ++k)
-    {
-        const float d = delaySamples (time[k]);
-        all &= d >= shortest && d <= longest;
-    }
-    return all;
+    bool all = true;
+    variant::forByFour (
+        n,
+        [&] (int k) {
+            const Float4 d = (offset + variant::load4<false> (time, k)) * perMs;
+            inside &= (d >= shortest) & (d <= longest);
+        },
+        [&] (int k) {
+            const float d = (offset + time[k]) * perMs;
+            all &= d >= shortest && d <= longest;
+        });
+    return all && (inside[0] & inside[1] & inside[2] & inside[3]) != 0;
 }
 
 // On a feedback run by blocks: when every read of the sub-block lies outside
