@@ -11,7 +11,7 @@ bool UG2Add::notifyStartBlockProcess()
     const auto o = readOperands();
     if (! inputs.isInputConnected (1))
     {
-        pickRoutines (o.nullA && variant::isZero (value), o.staticA, o.volatileA,
+        pickRoutines (o.nullA() && variant::isZero (value), o.staticA(), o.volatileA(),
                       &UG2Add::_ProcessStaticValue, &UG2Add::_ProcessDynamicValue, &UG2Add::_ProcessValueZ,
                       &UG2Add::_ProcessValueZBlock);
         return true;
@@ -19,12 +19,12 @@ bool UG2Add::notifyStartBlockProcess()
 
     BlockOp dynamicOp = variant::pick ([] (auto sa, auto sb) -> BlockOp {
         return &UG2Add::_ProcessDynamicBuffer<decltype (sa)::value, decltype (sb)::value>;
-    }, o.staticA, o.staticB);
-    if (o.nullA)
+    }, o.staticA(), o.staticB());
+    if (o.nullA())
         dynamicOp = &UG2Add::_ProcessCopyB;
-    else if (o.nullB)
+    else if (o.nullB())
         dynamicOp = &UG2Add::_ProcessCopyA;
-    pickRoutines (o.nullA && o.nullB, o.staticA && o.staticB, o.volatileA || o.volatileB,
+    pickRoutines (o.nullA() && o.nullB(), o.staticA() && o.staticB(), o.volatileA() || o.volatileB(),
                   &UG2Add::_ProcessStaticBuffer, dynamicOp, &UG2Add::_ProcessBufferZ, &UG2Add::_ProcessBufferZBlock);
     return true;
 }

@@ -29,19 +29,19 @@ bool UG2Multiply::notifyStartBlockProcess()
     if (! inputs.isInputConnected (1))
     {
         const bool valueIsZero = variant::isZero (value);
-        pickRoutines (o.nullA || valueIsZero, o.staticA, o.volatileA && ! valueIsZero,
+        pickRoutines (o.nullA() || valueIsZero, o.staticA(), o.volatileA() && ! valueIsZero,
                       &UG2Multiply::_ProcessStaticValue, &UG2Multiply::_ProcessDynamicValue, &UG2Multiply::_ProcessValueZ,
                       &UG2Multiply::_ProcessValueZBlock);
         return true;
     }
 
-    const bool isNull = o.nullA || o.nullB;
-    const bool isStatic = o.staticA && o.staticB;
-    pickRoutines (isNull, isStatic, ! isNull && ! isStatic && (o.volatileA || o.volatileB),
+    const bool isNull = o.nullA() || o.nullB();
+    const bool isStatic = o.staticA() && o.staticB();
+    pickRoutines (isNull, isStatic, ! isNull && ! isStatic && (o.volatileA() || o.volatileB()),
                   &UG2Multiply::_ProcessStaticBuffer,
                   variant::pick ([] (auto sa, auto sb) -> BlockOp {
                       return &UG2Multiply::_ProcessDynamicBuffer<decltype (sa)::value, decltype (sb)::value>;
-                  }, o.staticA, o.staticB),
+                  }, o.staticA(), o.staticB()),
                   &UG2Multiply::_ProcessBufferZ, &UG2Multiply::_ProcessBufferZBlock);
     return true;
 }

@@ -12,19 +12,19 @@ bool UG2Subtract::notifyStartBlockProcess()
     switch (operandMode())
     {
         case Mode::VB:
-            pickRoutines (o.nullB && variant::isZero (value), o.staticB, o.volatileB,
+            pickRoutines (o.nullB() && variant::isZero (value), o.staticB(), o.volatileB(),
                           &UG2Subtract::_ProcessStaticVB, &UG2Subtract::_ProcessDynamicVB, &UG2Subtract::_ProcessVBZ);
             break;
         case Mode::BV:
-            pickRoutines (o.nullA && variant::isZero (value), o.staticA, o.volatileA,
+            pickRoutines (o.nullA() && variant::isZero (value), o.staticA(), o.volatileA(),
                           &UG2Subtract::_ProcessStaticBV, &UG2Subtract::_ProcessDynamicBV, &UG2Subtract::_ProcessBVZ);
             break;
         case Mode::BB:
-            pickRoutines (o.nullA && o.nullB, o.staticA && o.staticB, o.volatileA || o.volatileB,
+            pickRoutines (o.nullA() && o.nullB(), o.staticA() && o.staticB(), o.volatileA() || o.volatileB(),
                           &UG2Subtract::_ProcessStaticBB,
                           variant::pick ([] (auto sa, auto sb) -> BlockOp {
                               return &UG2Subtract::_ProcessDynamicBB<decltype (sa)::value, decltype (sb)::value>;
-                          }, o.staticA, o.staticB),
+                          }, o.staticA(), o.staticB()),
                           &UG2Subtract::_ProcessBBZ);
             break;
     }

@@ -67,17 +67,24 @@ protected:
             outputs.setVolatileBuffer (0);
     }
 
-    // The operand flags of this sub-block; also sets the strides.
+    // The operand flags of this sub-block, as the two inputs' flag bytes
+    // (a byte each keeps them in registers, where six bools went to memory).
     struct Operands
     {
-        bool nullA, nullB, staticA, staticB, volatileA, volatileB;
+        unsigned char a, b;
+        bool nullA() const { return (a & OutputChannelManager::nullFlag) != 0; }
+        bool nullB() const { return (b & OutputChannelManager::nullFlag) != 0; }
+        bool staticA() const { return (a & OutputChannelManager::staticFlag) != 0; }
+        bool staticB() const { return (b & OutputChannelManager::staticFlag) != 0; }
+        bool volatileA() const { return (a & OutputChannelManager::volatileFlag) != 0; }
+        bool volatileB() const { return (b & OutputChannelManager::volatileFlag) != 0; }
     };
+    // Also sets the strides.
     Operands readOperands()
     {
-        const Operands o { inputs.isNullBuffer (0), inputs.isNullBuffer (1), inputs.isStaticBuffer (0),
-                           inputs.isStaticBuffer (1), inputs.isVolatileBuffer (0), inputs.isVolatileBuffer (1) };
-        strideA = variant::strideOf (o.staticA);
-        strideB = variant::strideOf (o.staticB);
+        const Operands o { inputs.getEntry (0).flags, inputs.getEntry (1).flags };
+        strideA = variant::strideOf (o.staticA());
+        strideB = variant::strideOf (o.staticB());
         return o;
     }
 
