@@ -186,8 +186,10 @@ inline Float4 clampUnit (Float4 p) { return minOf (maxOf (p, Float4 {}), Float4 
 // Element-wise loops over inputs read with compile-time strides. An op that
 // takes Float4 as well as float (a generic lambda of plain arithmetic) does
 // four samples per step, each lane as the float op would; it reads four
-// samples before it writes four, so out may be an input itself but must not
-// start one to three samples past one (no module's output buffer does).
+// samples before it writes four, so out may be a varying input itself but
+// must not start one to three samples past one, nor hold a static input's
+// sample (no module's output buffer does: a feedback input reads its own
+// buffer one sample at a time, or a copy).
 template <bool S0, typename Op>
 inline void map1 (float* out, const float* in0, int n, Op op)
 {
