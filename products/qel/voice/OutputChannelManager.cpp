@@ -61,19 +61,6 @@ void OutputChannelManager::clearOutputBuffers()
     }
 }
 
-void OutputChannelManager::storeLastValues()
-{
-    for (int i = 0; i < count; ++i)
-    {
-        auto& out = outputs[i];
-        if (out.writePtr != nullptr && *out.writePtr > out.buffer)
-            out.lastValue = (*out.writePtr)[-1];
-        // The value a feedback path carries into the next sub-block is state
-        // too: a NaN kept here would enter the cycle again after it recovered.
-        finitestate::clearIfNotFinite (out.lastValue);
-    }
-}
-
 float* OutputChannelManager::getLastWrittenBuffer (int i)
 {
     auto& out = outputs[(std::size_t) i];

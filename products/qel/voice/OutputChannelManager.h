@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice/FiniteState.h"
+
 #include <memory>
 
 class AudioStream;
@@ -92,8 +94,27 @@ public:
 
     // After a Z-mode run: each output whose write pointer has moved keeps the
     // sample just before it as its last value; a value that is not finite is
-    // kept as 0.
-    void storeLastValues();
+    // kept as 0. The value a feedback path carries into the next sub-block is
+    // state too: a NaN kept here would enter the cycle again after it
+    // recovered. A last value is only ever 0 or a value checked here, so an
+    // output that did not move keeps it unchecked.
+    void storeLastValues()
+    {
+        Output* const table = outputs.get();
+        const int n = count;
+        for (int i = 0; i < n; ++i)
+        {
+            auto& out = table[i];
+            if (out.writePtr == nullptr)
+                continue;
+            const float* const written = *out.writePtr;
+            if (written > out.buffer)
+            {
+                const float v = written[-1];
+                out.lastValue = finitestate::allFinite (v) ? v : 0.0f;
+            }
+        }
+    }
 
     // Stores output i's last value in element 255 of its buffer and returns
     // that element's address (what a unit-delay input reads at sample 0).
