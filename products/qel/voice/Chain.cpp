@@ -907,7 +907,7 @@ bool Chain::canRunByBlocks (int first, int end, int breaker) const
 {
     const int size = end - first;
     // Place in the block order: the breaker 0, then on around the run.
-    const auto rank = [first, size, breaker] (int position) { return (position - breaker + size) % size; };
+    const auto rank = [size, breaker] (int position) { return (position - breaker + size) % size; };
     int delayedInputs = 0;
     for (int k = first; k < end; ++k)
     {
