@@ -4,7 +4,6 @@
 #include "voice/AudioStream.h"
 #include "voice/FiniteState.h"
 
-#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -139,7 +138,7 @@ void CModule_LinearArrayLookup::process(int n)
     if (i < n)
     {
         current = target;
-        std::fill(output + i, output + n, current);
+        fill(output + i, n - i, current);
     }
 
     currentTime = current;

@@ -1,7 +1,5 @@
 #include "processor/MetaModule.h"
 
-#include <algorithm>
-
 Module* MetaModule::create()
 {
     return new MetaModule();
@@ -61,7 +59,7 @@ void MetaModule::process(int n)
             move();
             output[i] = level;
         }
-        std::fill(output + i, output + n, level);
+        fill(output + i, n - i, level);
         rowState[k].level = level;
         rowState[k].ramp = ramp;
         out[k] += n;

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Shape shared by the effect's own engine modules: one read pointer and one
 // input step per input, one write pointer per output. The engine re-aims the
 // pointers at every sub-block; a module reads input k and advances its
@@ -93,19 +97,72 @@ protected:
 
     // The last sample of a sub-block of n that starts a step, -1 for none. A
     // static trigger input (stride 0) holds its value for the whole sub-block.
-    // Steps are rare: whole groups of samples from the end are passed over
-    // at once, and only the group holding the last step is searched.
+    // Steps are rare: one pass over the whole sub-block tells whether there
+    // is any, and only then are whole groups of samples from the end passed
+    // over at once, and the group holding the last step searched.
     static int lastStartedStep(const float* triggers, int stride, int n)
     {
         if (stride == 0)
             return n > 0 && startsStep(triggers[0]) ? n - 1 : -1;
         int i = n;
+#if defined(__SSE2__)
+        const int grouped = n & ~3;
+        if (! anyStartsStepIn(triggers, grouped))
+        {
+            while (--i >= grouped)
+                if (startsStep(triggers[i]))
+                    return i;
+            return -1;
+        }
+#endif
         while (i >= scanWidth && ! anyStartsStep(triggers + i - scanWidth))
             i -= scanWidth;
         while (--i >= 0)
             if (startsStep(triggers[i]))
                 return i;
         return -1;
+    }
+
+#if defined(__SSE2__)
+    // Whether one of the values t[0 .. n), n a multiple of 4, starts a step.
+    // As integers, the bits of the floats in [1, 33) are those from bits(1)
+    // up to bits(33) and of no other float (negative or NaN included): the
+    // range test is one unsigned comparison of bits - bits(1), here a signed
+    // one with the top bit flipped.
+    static bool anyStartsStepIn(const float* t, int n)
+    {
+        const __m128i shift = _mm_set1_epi32((int32_t) (0x80000000u - 0x3f800000u));
+        const __m128i limit = _mm_set1_epi32((int32_t) (0x80000000u + (0x42040000u - 0x3f800000u)));
+        __m128i any = _mm_setzero_si128();
+        for (int j = 0; j < n; j += 4)
+        {
+            const __m128i bits = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j)), shift);
+            any = _mm_or_si128(any, _mm_cmpgt_epi32(limit, bits));
+        }
+        return _mm_movemask_epi8(any) != 0;
+    }
+#endif
+
+    // Writes v to out[0 .. n).
+    static void fill(float* out, int n, float v)
+    {
+#if defined(__SSE2__)
+        if (n >= 8)
+        {
+            // Groups of eight, the last one overlapping the one before.
+            const __m128 x = _mm_set1_ps(v);
+            for (int j = 0; j < n - 8; j += 8)
+            {
+                _mm_storeu_ps(out + j, x);
+                _mm_storeu_ps(out + j + 4, x);
+            }
+            _mm_storeu_ps(out + n - 8, x);
+            _mm_storeu_ps(out + n - 4, x);
+            return;
+        }
+#endif
+        for (int j = 0; j < n; ++j)
+            out[j] = v;
     }
 
     float* in[NumInputs] {};

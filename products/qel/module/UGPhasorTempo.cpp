@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // std::fmin without the library call: the smaller of two numbers, the
@@ -109,6 +113,28 @@ void UGPhasorTempo::process (int n)
     outPhase += n;
 }
 
+// Every p + j r below top is a multiple of u, so adding 4 r to the one four
+// places earlier gives it exactly: two pairs of doubles step along at once.
+void UGPhasorTempo::writeSteps (double p, double r, float* out, int c)
+{
+    int j = 0;
+#if defined(__SSE2__)
+    if (c >= 4)
+    {
+        __m128d low = _mm_set_pd (p + r, p), high = _mm_set_pd (p + 3.0 * r, p + 2.0 * r);
+        const __m128d step = _mm_set1_pd (4.0 * r);
+        for (; j + 4 <= c; j += 4)
+        {
+            _mm_storeu_ps (out + j, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
+            low = _mm_add_pd (low, step);
+            high = _mm_add_pd (high, step);
+        }
+    }
+#endif
+    for (; j < c; ++j)
+        out[j] = (float) (p + j * r);
+}
+
 void UGPhasorTempo::advance (double& phase, double increment, float* out, int n)
 {
     double p = phase;
@@ -134,11 +160,16 @@ void UGPhasorTempo::advance (double& phase, double increment, float* out, int n)
             const double r = (p + increment) - p;
             if (r > 0.0 && std::fabs (increment - r) != 0.5 * u)
             {
-                int c = (int) smallerOf ((double) (n - k), std::floor ((top - p) / r));
-                while (c > 0 && ! (p + c * r < top))
-                    --c;
-                for (int j = 0; j < c; ++j)
-                    out[k + j] = (float) (p + j * r);
+                // Mostly the whole rest stays in the binade; else as many
+                // steps as do.
+                int c = n - k;
+                if (! (p + c * r < top))
+                {
+                    c = (int) smallerOf ((double) c, std::floor ((top - p) / r));
+                    while (c > 0 && ! (p + c * r < top))
+                        --c;
+                }
+                writeSteps (p, r, out + k, c);
                 p += c * r;
                 k += c;
                 if (k == n)
