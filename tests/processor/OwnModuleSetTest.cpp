@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -58,6 +59,58 @@ TEST(OwnModuleSet, TypesPortsAndSampleRateCalls)
         EXPECT_FALSE(m->isStartProcessReceiver()) << c.type;
         EXPECT_FALSE(m->isAlwaysEnabled()) << c.type;
         EXPECT_EQ(m->getUIStateObject() != nullptr, c.type == 53456) << c.type;
+    }
+}
+
+namespace
+{
+// The trigger helpers every sequenced module shares.
+struct TriggerHelpers : OwnModule<1, 1>
+{
+    using OwnModule::fill;
+    using OwnModule::lastStartedStep;
+};
+} // namespace
+
+// The trigger scan tests groups of samples at once (on the floats' bits): it
+// must find the same last step as testing sample by sample, for values of
+// every kind (edges of 1 and 33, signed zeros and infinities, NaNs of both
+// signs, subnormals) anywhere in a sub-block of any length, alone or after an
+// earlier step, with a static trigger too. fill writes exactly its n samples.
+TEST(OwnModule, TriggerScanAndFillMatchPlainLoops)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = { 0.0f, -0.0f, 0.99999994f, 1.0f, 1.5f, 32.0f, 32.999998f, 33.0f, 40.0f, -1.0f, -17.0f,
+                             inf, -inf, nan, -nan, 1e-40f, -1e-40f, std::numeric_limits<float>::max() };
+    const auto starts = [](float t) { return t >= 1.0f && t < 33.0f; };
+    const float none[1] = { 5.0f };
+    EXPECT_EQ(TriggerHelpers::lastStartedStep(none, 1, 0), -1);
+    EXPECT_EQ(TriggerHelpers::lastStartedStep(none, 0, 0), -1);
+    for (int n = 0; n <= 40; ++n)
+    {
+        for (const float v : values)
+            for (const int at : { 0, n / 2, n - 1 })
+                for (const bool earlierStep : { false, true })
+                {
+                    if (at < 0 || at >= n)
+                        continue;
+                    std::vector<float> t((std::size_t) n, 0.0f);
+                    if (earlierStep)
+                        t[0] = 3.0f;
+                    t[(std::size_t) at] = v;
+                    int expected = -1;
+                    for (int i = 0; i < n; ++i)
+                        if (starts(t[(std::size_t) i]))
+                            expected = i;
+                    EXPECT_EQ(TriggerHelpers::lastStartedStep(t.data(), 1, n), expected) << "n " << n << ", " << v << " at " << at;
+                    EXPECT_EQ(TriggerHelpers::lastStartedStep(t.data(), 0, n), n > 0 && starts(t[0]) ? n - 1 : -1)
+                        << "static, n " << n << ", " << v << " at " << at;
+                }
+
+        std::vector<float> out((std::size_t) n + 2, -1.0f);
+        TriggerHelpers::fill(out.data() + 1, n, 0.25f);
+        for (int i = 0; i < n + 2; ++i)
+            ASSERT_EQ(out[(std::size_t) i], i == 0 || i == n + 1 ? -1.0f : 0.25f) << "fill of " << n << " at " << i;
     }
 }
 
