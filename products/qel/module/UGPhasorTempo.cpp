@@ -24,6 +24,33 @@ inline double smallerOf (double a, double b)
         return a;
     return a < b ? a : b;
 }
+
+// Writes p + j r for j = 0 .. c - 1, all multiples of one unit u below the
+// top of p's binade (see advance). Adding 8 r to the one eight places earlier
+// gives each exactly: four pairs of doubles step along at once.
+void writeSteps (double p, double r, float* out, int c)
+{
+    int j = 0;
+#if defined(__SSE2__)
+    if (c >= 8)
+    {
+        __m128d a = _mm_set_pd (p + r, p), b = _mm_set_pd (p + 3.0 * r, p + 2.0 * r);
+        __m128d d = _mm_set_pd (p + 5.0 * r, p + 4.0 * r), e = _mm_set_pd (p + 7.0 * r, p + 6.0 * r);
+        const __m128d step = _mm_set1_pd (8.0 * r);
+        for (; j + 8 <= c; j += 8)
+        {
+            _mm_storeu_ps (out + j, _mm_movelh_ps (_mm_cvtpd_ps (a), _mm_cvtpd_ps (b)));
+            _mm_storeu_ps (out + j + 4, _mm_movelh_ps (_mm_cvtpd_ps (d), _mm_cvtpd_ps (e)));
+            a = _mm_add_pd (a, step);
+            b = _mm_add_pd (b, step);
+            d = _mm_add_pd (d, step);
+            e = _mm_add_pd (e, step);
+        }
+    }
+#endif
+    for (; j < c; ++j)
+        out[j] = (float) (p + j * r);
+}
 } // namespace
 
 UGPhasorTempo::UGPhasorTempo()
@@ -111,28 +138,6 @@ void UGPhasorTempo::process (int n)
     outputs.processStaticBuffer (1, (float) increment);
     advance (phase, increment, outPhase, n);
     outPhase += n;
-}
-
-// Every p + j r below top is a multiple of u, so adding 4 r to the one four
-// places earlier gives it exactly: two pairs of doubles step along at once.
-void UGPhasorTempo::writeSteps (double p, double r, float* out, int c)
-{
-    int j = 0;
-#if defined(__SSE2__)
-    if (c >= 4)
-    {
-        __m128d low = _mm_set_pd (p + r, p), high = _mm_set_pd (p + 3.0 * r, p + 2.0 * r);
-        const __m128d step = _mm_set1_pd (4.0 * r);
-        for (; j + 4 <= c; j += 4)
-        {
-            _mm_storeu_ps (out + j, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
-            low = _mm_add_pd (low, step);
-            high = _mm_add_pd (high, step);
-        }
-    }
-#endif
-    for (; j < c; ++j)
-        out[j] = (float) (p + j * r);
 }
 
 void UGPhasorTempo::advance (double& phase, double increment, float* out, int n)

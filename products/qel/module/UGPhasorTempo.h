@@ -27,10 +27,6 @@ public:
     static void advance (double& phase, double increment, float* out, int n);
 
 private:
-    // Writes p + j r for j = 0 .. c - 1, all multiples of one unit below the
-    // top of p's binade.
-    static void writeSteps (double p, double r, float* out, int c);
-
     // Takes the phase from the song position at this sub-block when it has drifted.
     void followSongPosition (double periodQuarters);
 
