@@ -116,12 +116,26 @@ void CModule_LinearArrayLookup::process(int n)
         }
         output[i] = current;
     }
-    // After the last step: the glide alone, then the target.
+    // After the last step: the glide alone, then the target. Four samples at
+    // a time while none of them lands, then one by one.
     const auto glide = [&](auto rising) {
+        const auto next = [&](float c) { return rising ? c + step : c - step; };
+        const auto lands = [&](float c) { return rising ? c >= target : c <= target; };
+        for (; i + 4 <= n; i += 4)
+        {
+            const float c0 = next(current), c1 = next(c0), c2 = next(c1), c3 = next(c2);
+            if (lands(c0) | lands(c1) | lands(c2) | lands(c3))
+                break;
+            output[i] = c0;
+            output[i + 1] = c1;
+            output[i + 2] = c2;
+            output[i + 3] = c3;
+            current = c3;
+        }
         for (; i < n; ++i)
         {
-            current = rising ? current + step : current - step;
-            if (rising ? current >= target : current <= target)
+            current = next(current);
+            if (lands(current))
             {
                 current = target;
                 state = 0;
