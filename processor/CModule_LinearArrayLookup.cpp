@@ -120,7 +120,7 @@ void CModule_LinearArrayLookup::process(int n)
     // a time while none of them lands, then one by one.
     const auto glide = [&](auto rising) {
         const auto next = [&](float c) { return rising ? c + step : c - step; };
-        const auto lands = [&](float c) { return rising ? c >= target : c <= target; };
+        const auto lands = [&](float c) { return (int) (rising ? c >= target : c <= target); };
         for (; i + 4 <= n; i += 4)
         {
             const float c0 = next(current), c1 = next(c0), c2 = next(c1), c3 = next(c2);

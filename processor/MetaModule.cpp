@@ -59,7 +59,7 @@ void MetaModule::process(int n)
         // none of them ends it), then the level it reached.
         const auto rampOn = [&](auto rising) {
             const auto next = [&](float v) { return rising ? v + stepSize : v - stepSize; };
-            const auto ends = [&](float v) { return rising ? v >= 1.0f : v <= 0.0f; };
+            const auto ends = [&](float v) { return (int) (rising ? v >= 1.0f : v <= 0.0f); };
             for (; i + 4 <= n; i += 4)
             {
                 const float v0 = next(level), v1 = next(v0), v2 = next(v1), v3 = next(v2);
