@@ -127,19 +127,30 @@ protected:
     // Whether one of the values t[0 .. n), n a multiple of 4, starts a step.
     // As integers, the bits of the floats in [1, 33) are those from bits(1)
     // up to bits(33) and of no other float (negative or NaN included): the
-    // range test is one unsigned comparison of bits - bits(1), here a signed
-    // one with the top bit flipped.
+    // range test is one unsigned comparison of bits - bits(1) with
+    // bits(33) - bits(1) = 0x02840000, here a signed one with the top bit
+    // flipped. The limit's low 16 bits are 0, so the top 16 bits alone
+    // decide: shifted down (with sign) they give 16-bit lanes of the values
+    // (the others 0 or -1, above the limit), and the smallest lane of all
+    // tells whether any is below the limit.
     static bool anyStartsStepIn(const float* t, int n)
     {
         const __m128i shift = _mm_set1_epi32((int32_t) (0x80000000u - 0x3f800000u));
-        const __m128i limit = _mm_set1_epi32((int32_t) (0x80000000u + (0x42040000u - 0x3f800000u)));
-        __m128i any = _mm_setzero_si128();
-        for (int j = 0; j < n; j += 4)
-        {
+        const auto tops = [&](int j) {
             const __m128i bits = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j)), shift);
-            any = _mm_or_si128(any, _mm_cmpgt_epi32(limit, bits));
+            return _mm_srai_epi32(bits, 16);
+        };
+        __m128i smallest = _mm_set1_epi16(0x7fff), smallestMore = smallest;
+        int j = 0;
+        for (; j + 8 <= n; j += 8)
+        {
+            smallest = _mm_min_epi16(smallest, tops(j));
+            smallestMore = _mm_min_epi16(smallestMore, tops(j + 4));
         }
-        return _mm_movemask_epi8(any) != 0;
+        if (j < n)
+            smallest = _mm_min_epi16(smallest, tops(j));
+        const __m128i limit = _mm_set1_epi16((int16_t) ((0x80000000u + 0x02840000u) >> 16));
+        return _mm_movemask_epi8(_mm_cmpgt_epi16(limit, _mm_min_epi16(smallest, smallestMore))) != 0;
     }
 #endif
 
