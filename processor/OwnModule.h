@@ -107,7 +107,7 @@ protected:
         int i = n;
 #if defined(__SSE2__)
         const int grouped = n & ~3;
-        if (! anyStartsStepIn(triggers, grouped))
+        if (allZero(triggers, grouped) || ! anyStartsStepIn(triggers, grouped))
         {
             while (--i >= grouped)
                 if (startsStep(triggers[i]))
@@ -124,6 +124,22 @@ protected:
     }
 
 #if defined(__SSE2__)
+    // Whether the values t[0 .. n), n a multiple of 4, are all +0, as
+    // triggers are between steps: a cheaper test than the range test below.
+    static bool allZero(const float* t, int n)
+    {
+        __m128i bits = _mm_setzero_si128(), more = _mm_setzero_si128();
+        int j = 0;
+        for (; j + 8 <= n; j += 8)
+        {
+            bits = _mm_or_si128(bits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j)));
+            more = _mm_or_si128(more, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j + 4)));
+        }
+        if (j < n)
+            bits = _mm_or_si128(bits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(bits, more), _mm_setzero_si128())) == 0xFFFF;
+    }
+
     // Whether one of the values t[0 .. n), n a multiple of 4, starts a step.
     // As integers, the bits of the floats in [1, 33) are those from bits(1)
     // up to bits(33) and of no other float (negative or NaN included): the
