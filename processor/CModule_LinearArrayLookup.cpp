@@ -121,17 +121,7 @@ void CModule_LinearArrayLookup::process(int n)
     const auto glide = [&](auto rising) {
         const auto next = [&](float c) { return rising ? c + step : c - step; };
         const auto lands = [&](float c) { return (int) (rising ? c >= target : c <= target); };
-        for (; i + 4 <= n; i += 4)
-        {
-            const float c0 = next(current), c1 = next(c0), c2 = next(c1), c3 = next(c2);
-            if (lands(c0) | lands(c1) | lands(c2) | lands(c3))
-                break;
-            output[i] = c0;
-            output[i + 1] = c1;
-            output[i + 2] = c2;
-            output[i + 3] = c3;
-            current = c3;
-        }
+        stepInGroupsWhileNoneLands(output, i, n, current, next, lands);
         for (; i < n; ++i)
         {
             current = next(current);

@@ -60,17 +60,7 @@ void MetaModule::process(int n)
         const auto rampOn = [&](auto rising) {
             const auto next = [&](float v) { return rising ? v + stepSize : v - stepSize; };
             const auto ends = [&](float v) { return (int) (rising ? v >= 1.0f : v <= 0.0f); };
-            for (; i + 4 <= n; i += 4)
-            {
-                const float v0 = next(level), v1 = next(v0), v2 = next(v1), v3 = next(v2);
-                if (ends(v0) | ends(v1) | ends(v2) | ends(v3))
-                    break;
-                output[i] = v0;
-                output[i + 1] = v1;
-                output[i + 2] = v2;
-                output[i + 3] = v3;
-                level = v3;
-            }
+            stepInGroupsWhileNoneLands(output, i, n, level, next, ends);
         };
         if (ramp == 1)
             rampOn(std::true_type {});

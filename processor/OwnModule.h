@@ -170,6 +170,26 @@ protected:
     }
 #endif
 
+    // Steps value = next(value) and writes it to out[i], out[i + 1], ... four
+    // samples at a time while none of the four lands (lands gives 0 or 1):
+    // the caller goes on one by one from the group that would have landed,
+    // and gets the same values as stepping one by one from the start.
+    template <typename Next, typename Lands>
+    static void stepInGroupsWhileNoneLands(float* out, int& i, int n, float& value, Next next, Lands lands)
+    {
+        for (; i + 4 <= n; i += 4)
+        {
+            const float v0 = next(value), v1 = next(v0), v2 = next(v1), v3 = next(v2);
+            if (lands(v0) | lands(v1) | lands(v2) | lands(v3))
+                return;
+            out[i] = v0;
+            out[i + 1] = v1;
+            out[i + 2] = v2;
+            out[i + 3] = v3;
+            value = v3;
+        }
+    }
+
     // Writes v to out[0 .. n).
     static void fill(float* out, int n, float v)
     {

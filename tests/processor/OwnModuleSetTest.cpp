@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -69,6 +70,7 @@ struct TriggerHelpers : OwnModule<1, 1>
 {
     using OwnModule::fill;
     using OwnModule::lastStartedStep;
+    using OwnModule::stepInGroupsWhileNoneLands;
 };
 } // namespace
 
@@ -112,6 +114,46 @@ TEST(OwnModule, TriggerScanAndFillMatchPlainLoops)
         for (int i = 0; i < n + 2; ++i)
             ASSERT_EQ(out[(std::size_t) i], i == 0 || i == n + 1 ? -1.0f : 0.25f) << "fill of " << n << " at " << i;
     }
+}
+
+// Ramps step by groups of four while none of them lands: followed by steps
+// one by one up to the landing, they must write what stepping one by one all
+// the way does, wherever in a group (or the tail) the ramp lands, for a
+// ramp that never lands and a NaN step.
+TEST(OwnModule, RampsInGroupsMatchStepsOneByOne)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float start, step;
+    } ramps[] = { { 0.0f, 0.1f }, { 0.05f, 0.0371f }, { 0.5f, 0.0625f }, { 0.0f, 1e-3f }, { 0.999f, 0.01f }, { 0.2f, nan } };
+    for (const auto& r : ramps)
+        for (int n = 0; n <= 37; ++n)
+        {
+            const auto next = [&](float v) { return v + r.step; };
+            const auto lands = [](float v) { return (int) (v >= 1.0f); };
+            // One by one from sample i on, up to the landing (held at 1).
+            const auto oneByOne = [&](std::vector<float>& to, int i, float value) {
+                for (; i < n; ++i)
+                {
+                    value = next(value);
+                    if (lands(value))
+                        value = 1.0f;
+                    to[(std::size_t) i] = value;
+                    if (lands(value))
+                        break;
+                }
+            };
+            std::vector<float> expected((std::size_t) n, -1.0f), out((std::size_t) n, -1.0f);
+            oneByOne(expected, 0, r.start);
+            float value = r.start;
+            int i = 0;
+            TriggerHelpers::stepInGroupsWhileNoneLands(out.data(), i, n, value, next, lands);
+            oneByOne(out, i, value);
+            for (int k = 0; k < n; ++k)
+                ASSERT_EQ(std::memcmp(&out[(std::size_t) k], &expected[(std::size_t) k], sizeof(float)), 0)
+                    << "start " << r.start << ", step " << r.step << ", n " << n << ", sample " << k;
+        }
 }
 
 TEST(RandomDraws, DrawsFollowTheirDefinitions)
