@@ -26,9 +26,9 @@ inline double smallerOf (double a, double b)
 }
 
 // Writes p + j r for j = 0 .. c - 1, all multiples of one unit u below the
-// top of p's binade (see advance). Adding 8 r to the one eight places earlier
+// top of p's binade (see advancePhase). Adding 8 r to the one eight places earlier
 // gives each exactly: four pairs of doubles step along at once.
-void writeSteps (double p, double r, float* out, int c)
+inline void writeSteps (double p, double r, float* out, int c)
 {
     int j = 0;
 #if defined(__SSE2__)
@@ -50,6 +50,56 @@ void writeSteps (double p, double r, float* out, int c)
 #endif
     for (; j < c; ++j)
         out[j] = (float) (p + j * r);
+}
+
+// The phase ramp itself, inlined where the module runs it.
+inline void advancePhase (double& phase, double increment, float* out, int n)
+{
+    double p = phase;
+    int k = 0;
+    while (k < n)
+    {
+        // Inside p's binade [top / 2, top), top <= 1, sums are rounded to
+        // multiples of its unit u: p + increment rounds to p + r, r the
+        // increment rounded to a multiple of u, unless the increment lies
+        // halfway between two (then the rounding depends on p). So while
+        // p + c r stays below top, the c steps give p + j r exactly, and
+        // need not wait for one another.
+        if (p > 0x1p-900 && p < 1.0 && increment > 0.0)
+        {
+            // top and u straight from p's exponent bits (both normal here).
+            std::uint64_t bits;
+            std::memcpy (&bits, &p, sizeof bits);
+            const std::uint64_t biased = (bits >> 52) + 1; // the exponent of top, biased
+            const std::uint64_t topBits = biased << 52, unitBits = (biased - 53) << 52;
+            double top, u;
+            std::memcpy (&top, &topBits, sizeof top);
+            std::memcpy (&u, &unitBits, sizeof u);
+            const double r = (p + increment) - p;
+            if (r > 0.0 && std::fabs (increment - r) != 0.5 * u)
+            {
+                // Mostly the whole rest stays in the binade; else as many
+                // steps as do.
+                int c = n - k;
+                if (! (p + c * r < top))
+                {
+                    c = (int) smallerOf ((double) c, std::floor ((top - p) / r));
+                    while (c > 0 && ! (p + c * r < top))
+                        --c;
+                }
+                writeSteps (p, r, out + k, c);
+                p += c * r;
+                k += c;
+                if (k == n)
+                    break;
+            }
+        }
+        out[k++] = (float) p;
+        p += increment;
+        if (p >= 1.0)
+            p -= 1.0;
+    }
+    phase = p;
 }
 } // namespace
 
@@ -103,7 +153,7 @@ bool UGPhasorTempo::notifyStartBlockProcess()
     return true;
 }
 
-void UGPhasorTempo::followSongPosition (double periodQuarters)
+inline void UGPhasorTempo::followSongPosition (double periodQuarters)
 {
     const TimeInfo& time = *stream->getTimeInfo();
     const double sampleRate = stream->getSampleRate();
@@ -136,57 +186,13 @@ void UGPhasorTempo::followSongPosition (double periodQuarters)
 void UGPhasorTempo::process (int n)
 {
     outputs.processStaticBuffer (1, (float) increment);
-    advance (phase, increment, outPhase, n);
+    advancePhase (phase, increment, outPhase, n);
     outPhase += n;
 }
 
 void UGPhasorTempo::advance (double& phase, double increment, float* out, int n)
 {
-    double p = phase;
-    int k = 0;
-    while (k < n)
-    {
-        // Inside p's binade [top / 2, top), top <= 1, sums are rounded to
-        // multiples of its unit u: p + increment rounds to p + r, r the
-        // increment rounded to a multiple of u, unless the increment lies
-        // halfway between two (then the rounding depends on p). So while
-        // p + c r stays below top, the c steps give p + j r exactly, and
-        // need not wait for one another.
-        if (p > 0x1p-900 && p < 1.0 && increment > 0.0)
-        {
-            // top and u straight from p's exponent bits (both normal here).
-            std::uint64_t bits;
-            std::memcpy (&bits, &p, sizeof bits);
-            const std::uint64_t biased = (bits >> 52) + 1; // the exponent of top, biased
-            const std::uint64_t topBits = biased << 52, unitBits = (biased - 53) << 52;
-            double top, u;
-            std::memcpy (&top, &topBits, sizeof top);
-            std::memcpy (&u, &unitBits, sizeof u);
-            const double r = (p + increment) - p;
-            if (r > 0.0 && std::fabs (increment - r) != 0.5 * u)
-            {
-                // Mostly the whole rest stays in the binade; else as many
-                // steps as do.
-                int c = n - k;
-                if (! (p + c * r < top))
-                {
-                    c = (int) smallerOf ((double) c, std::floor ((top - p) / r));
-                    while (c > 0 && ! (p + c * r < top))
-                        --c;
-                }
-                writeSteps (p, r, out + k, c);
-                p += c * r;
-                k += c;
-                if (k == n)
-                    break;
-            }
-        }
-        out[k++] = (float) p;
-        p += increment;
-        if (p >= 1.0)
-            p -= 1.0;
-    }
-    phase = p;
+    advancePhase (phase, increment, out, n);
 }
 
 void UGPhasorTempo::handleEvent (const Event& e)
