@@ -4,8 +4,6 @@
 #include "voice/AudioStream.h"
 #include "voice/FiniteState.h"
 
-#include <algorithm>
-
 Module* CModule_GateEnvelope::create()
 {
     return new CModule_GateEnvelope();
@@ -101,7 +99,7 @@ void CModule_GateEnvelope::process(int n)
         }
         if ((st == 0 || st == 2) && i >= lastStep)
         {
-            std::fill(output + i + 1, output + n, lvl);
+            fill(output + i + 1, n - i - 1, lvl);
             break;
         }
     }

@@ -4,7 +4,6 @@
 #include "voice/AudioStream.h"
 #include "voice/FiniteState.h"
 
-#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -117,12 +116,16 @@ void CModule_LinearArrayLookup::process(int n)
         }
         output[i] = current;
     }
-    // After the last step: the glide alone, then the target.
+    // After the last step: the glide alone, then the target. Four samples at
+    // a time while none of them lands, then one by one.
     const auto glide = [&](auto rising) {
+        const auto next = [&](float c) { return rising ? c + step : c - step; };
+        const auto lands = [&](float c) { return (int) (rising ? c >= target : c <= target); };
+        stepInGroupsWhileNoneLands(output, i, n, current, next, lands);
         for (; i < n; ++i)
         {
-            current = rising ? current + step : current - step;
-            if (rising ? current >= target : current <= target)
+            current = next(current);
+            if (lands(current))
             {
                 current = target;
                 state = 0;
@@ -139,7 +142,7 @@ void CModule_LinearArrayLookup::process(int n)
     if (i < n)
     {
         current = target;
-        std::fill(output + i, output + n, current);
+        fill(output + i, n - i, current);
     }
 
     currentTime = current;
