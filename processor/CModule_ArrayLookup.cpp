@@ -14,9 +14,15 @@ Module* CModule_ArrayLookup::create()
 bool CModule_ArrayLookup::notifyStartBlockProcess()
 {
     updateInputSteps();
+    if (mendsInStart())
+        mendState();
+    return true;
+}
+
+void CModule_ArrayLookup::mendState()
+{
     if (finitestate::clearIfNotFinite(smoothedValue))
         jump = true;
-    return true;
 }
 
 // The smoothing runs on locals (the output pointer could alias members,
@@ -27,6 +33,8 @@ bool CModule_ArrayLookup::notifyStartBlockProcess()
 // the smoothed value unchanged every further sample is that value.
 void CModule_ArrayLookup::process(int n)
 {
+    if (! mendsInStart())
+        mendState();
     const float* triggers = in[0];
     const float* modulation = in[1];
     const int triggerStride = inStep[0], modulationStride = inStep[1];

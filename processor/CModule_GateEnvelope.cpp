@@ -12,12 +12,18 @@ Module* CModule_GateEnvelope::create()
 bool CModule_GateEnvelope::notifyStartBlockProcess()
 {
     updateInputSteps();
+    if (mendsInStart())
+        mendState();
+    return true;
+}
+
+void CModule_GateEnvelope::mendState()
+{
     if (finitestate::clearIfNotFinite(level, target, rate))
     {
         state = 0;
         level = target = 1.0f;
     }
-    return true;
 }
 
 void CModule_GateEnvelope::startStep(int i, float sr)
@@ -57,6 +63,8 @@ void CModule_GateEnvelope::startStep(int i, float sr)
 // level stays until the next step and is filled at once.
 void CModule_GateEnvelope::process(int n)
 {
+    if (! mendsInStart())
+        mendState();
     const float sr = stream->getSampleRate();
     const float* triggers = in[0];
     const int stride = inStep[0];

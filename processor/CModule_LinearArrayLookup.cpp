@@ -46,9 +46,15 @@ float CModule_LinearArrayLookup::targetFor(float f, float sixteenth, float d)
 bool CModule_LinearArrayLookup::notifyStartBlockProcess()
 {
     updateInputSteps();
+    if (mendsInStart())
+        mendState();
+    return true;
+}
+
+void CModule_LinearArrayLookup::mendState()
+{
     if (finitestate::clearIfNotFinite(currentTime, glideStep))
         jump = true;
-    return true;
 }
 
 // The glide runs on locals (the output pointer could alias members). After
@@ -56,6 +62,8 @@ bool CModule_LinearArrayLookup::notifyStartBlockProcess()
 // and once it has landed the rest is the target time.
 void CModule_LinearArrayLookup::process(int n)
 {
+    if (! mendsInStart())
+        mendState();
     if (jump)
     {
         glideState = 0;

@@ -141,7 +141,7 @@ public:
     // The start depends only on the inputs' flags and connections and on
     // what the module's events set: a chain may keep the last start's result
     // while these stay as they were (see Chain's plan).
-    bool startFollowsInputFlags() const { return startCacheable; }
+    bool startFollowsInputFlags() const { return startCacheable && ! (zMode && startWorksInZMode); }
     // Something the start depends on changed since the last start; a start
     // that sets it asks the chain to start the module again next time.
     bool isStartStale() const { return startStale; }
@@ -194,6 +194,9 @@ protected:
     bool walkMark = false;
     bool startCacheable = false; // set by derived classes whose start follows the input flags alone
     bool startStale = true;      // set by such classes when an event changes what the start reads
+    // Set by such classes whose start, in Z mode only, also does the work of
+    // a sub-block start that their process does otherwise.
+    bool startWorksInZMode = false;
     bool outputRepeats = false;  // set by derived classes whose static process is a function of the start and the input values
     int passInput = -1;          // set by the start of derived classes that can pass an input on
     Chain* ownChain = nullptr;
