@@ -3,8 +3,8 @@
 #include "processor/StepValue.h"
 #include "voice/FiniteState.h"
 
-#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 Module* CModule_ArrayLookup::create()
 {
@@ -14,9 +14,15 @@ Module* CModule_ArrayLookup::create()
 bool CModule_ArrayLookup::notifyStartBlockProcess()
 {
     updateInputSteps();
+    if (mendsInStart())
+        mendState();
+    return true;
+}
+
+void CModule_ArrayLookup::mendState()
+{
     if (finitestate::clearIfNotFinite(smoothedValue))
         jump = true;
-    return true;
 }
 
 // The smoothing runs on locals (the output pointer could alias members,
@@ -27,6 +33,8 @@ bool CModule_ArrayLookup::notifyStartBlockProcess()
 // the smoothed value unchanged every further sample is that value.
 void CModule_ArrayLookup::process(int n)
 {
+    if (! mendsInStart())
+        mendState();
     const float* triggers = in[0];
     const float* modulation = in[1];
     const int triggerStride = inStep[0], modulationStride = inStep[1];
@@ -70,19 +78,39 @@ void CModule_ArrayLookup::process(int n)
         // From 1e-15 on the floats next to the target are more than the snap
         // distance away from it: the snap could only land where the value is.
         const bool snapMatters = ! (std::fabs(target) >= 1e-15f);
-        for (; i < n; ++i)
-        {
-            const float before = smoothed;
-            smoothed = smoothed + (target - smoothed) * coefficient;
-            if (snapMatters && std::fabs(target - smoothed) < snapDistance)
-                smoothed = target;
-            output[i] = smoothed;
-            if (smoothed == before)
+        // Once a sample leaves the value where it is, so does every further
+        // one: only every fourth sample is tested, and the rest filled.
+        const auto settle = [&](auto snap) {
+            const auto next = [&](float s) {
+                s = s + (target - s) * coefficient;
+                if (snap && std::fabs(target - s) < snapDistance)
+                    s = target;
+                return s;
+            };
+            for (; i + 4 <= n; i += 4)
             {
-                std::fill(output + i + 1, output + n, smoothed);
-                break;
+                const float s0 = next(smoothed), s1 = next(s0), s2 = next(s1);
+                smoothed = next(s2);
+                output[i] = s0;
+                output[i + 1] = s1;
+                output[i + 2] = s2;
+                output[i + 3] = smoothed;
+                if (smoothed == s2)
+                {
+                    fill(output + i + 4, n - i - 4, smoothed);
+                    return;
+                }
             }
-        }
+            for (; i < n; ++i)
+            {
+                smoothed = next(smoothed);
+                output[i] = smoothed;
+            }
+        };
+        if (snapMatters)
+            settle(std::true_type {});
+        else
+            settle(std::false_type {});
     }
 
     smoothedValue = smoothed;

@@ -20,7 +20,7 @@ public:
     // Far below anything audible, far above the smallest normal float.
     static constexpr float snapDistance = 1e-24f;
 
-    CModule_ArrayLookup() = default;
+    CModule_ArrayLookup() { mendStateInProcess(); }
     static Module* create();
 
     bool notifyStartBlockProcess() override;
@@ -32,6 +32,8 @@ public:
     void setRandomSource(RandomSource* s) { random.setSource(s); }
 
 private:
+    // Once per sub-block: a state that is not finite starts afresh.
+    void mendState();
     Table steps { 0.0f };
     float offset = 0.0f;
     float scale = 1.0f;

@@ -60,12 +60,18 @@ Module* CModule_Drive::create()
 bool CModule_Drive::notifyStartBlockProcess()
 {
     updateInputSteps();
+    if (mendsInStart())
+        mendState();
+    return true;
+}
+
+void CModule_Drive::mendState()
+{
     const auto recover = [](Upsampler& u, Downsampler& d) {
         finitestate::clearIfNotFinite(u.P, u.s1, u.s2, u.s3, u.s4, d.Q0, d.Q1, d.Q2, d.Q3, d.t1, d.t2, d.t3, d.t4);
     };
     recover(upLeft, downLeft);
     recover(upRight, downRight);
-    return true;
 }
 
 namespace
@@ -462,6 +468,8 @@ float CModule_Drive::crush(float v, float d)
 // rarely does within a block, the step size likewise.
 void CModule_Drive::process(int n)
 {
+    if (! mendsInStart())
+        mendState();
     float *inLeft = in[0], *inRight = in[1], *drives = in[2];
     const int stepLeft = inStep[0], stepRight = inStep[1], stepDrive = inStep[2];
     float *outLeft = out[0], *outRight = out[1];

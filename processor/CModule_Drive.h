@@ -13,7 +13,7 @@
 class CModule_Drive : public OwnModule<3, 2>
 {
 public:
-    CModule_Drive() = default;
+    CModule_Drive() { mendStateInProcess(); }
     static Module* create();
 
     bool notifyStartBlockProcess() override;
@@ -24,6 +24,8 @@ public:
     static float crush(float v, float d);
 
 private:
+    // Once per sub-block: a state that is not finite starts afresh.
+    void mendState();
     struct Upsampler
     {
         float P = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;

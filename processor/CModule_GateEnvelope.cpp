@@ -4,8 +4,6 @@
 #include "voice/AudioStream.h"
 #include "voice/FiniteState.h"
 
-#include <algorithm>
-
 Module* CModule_GateEnvelope::create()
 {
     return new CModule_GateEnvelope();
@@ -14,12 +12,18 @@ Module* CModule_GateEnvelope::create()
 bool CModule_GateEnvelope::notifyStartBlockProcess()
 {
     updateInputSteps();
+    if (mendsInStart())
+        mendState();
+    return true;
+}
+
+void CModule_GateEnvelope::mendState()
+{
     if (finitestate::clearIfNotFinite(level, target, rate))
     {
         state = 0;
         level = target = 1.0f;
     }
-    return true;
 }
 
 void CModule_GateEnvelope::startStep(int i, float sr)
@@ -59,6 +63,8 @@ void CModule_GateEnvelope::startStep(int i, float sr)
 // level stays until the next step and is filled at once.
 void CModule_GateEnvelope::process(int n)
 {
+    if (! mendsInStart())
+        mendState();
     const float sr = stream->getSampleRate();
     const float* triggers = in[0];
     const int stride = inStep[0];
@@ -101,7 +107,7 @@ void CModule_GateEnvelope::process(int n)
         }
         if ((st == 0 || st == 2) && i >= lastStep)
         {
-            std::fill(output + i + 1, output + n, lvl);
+            fill(output + i + 1, n - i - 1, lvl);
             break;
         }
     }

@@ -18,7 +18,7 @@ public:
     using TriggerTable = SequenceTable<int32_t, ownmodule::tableSteps>;
     using ValueTable = SequenceTable<float, ownmodule::tableSteps>;
 
-    CModule_GateEnvelope() = default;
+    CModule_GateEnvelope() { mendStateInProcess(); }
     static Module* create();
 
     bool notifyStartBlockProcess() override;
@@ -31,6 +31,8 @@ public:
     void setRandomSource(RandomSource* s) { random.setSource(s); }
 
 private:
+    // Once per sub-block: a state that is not finite starts afresh.
+    void mendState();
     void startStep(int i, float sampleRate);
 
     TriggerTable triggers { 0 };

@@ -4,7 +4,6 @@
 #include "voice/AudioStream.h"
 #include "voice/FiniteState.h"
 
-#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -47,9 +46,15 @@ float CModule_LinearArrayLookup::targetFor(float f, float sixteenth, float d)
 bool CModule_LinearArrayLookup::notifyStartBlockProcess()
 {
     updateInputSteps();
+    if (mendsInStart())
+        mendState();
+    return true;
+}
+
+void CModule_LinearArrayLookup::mendState()
+{
     if (finitestate::clearIfNotFinite(currentTime, glideStep))
         jump = true;
-    return true;
 }
 
 // The glide runs on locals (the output pointer could alias members). After
@@ -57,6 +62,8 @@ bool CModule_LinearArrayLookup::notifyStartBlockProcess()
 // and once it has landed the rest is the target time.
 void CModule_LinearArrayLookup::process(int n)
 {
+    if (! mendsInStart())
+        mendState();
     if (jump)
     {
         glideState = 0;
@@ -117,12 +124,16 @@ void CModule_LinearArrayLookup::process(int n)
         }
         output[i] = current;
     }
-    // After the last step: the glide alone, then the target.
+    // After the last step: the glide alone, then the target. Four samples at
+    // a time while none of them lands, then one by one.
     const auto glide = [&](auto rising) {
+        const auto next = [&](float c) { return rising ? c + step : c - step; };
+        const auto lands = [&](float c) { return (int) (rising ? c >= target : c <= target); };
+        stepInGroupsWhileNoneLands(output, i, n, current, next, lands);
         for (; i < n; ++i)
         {
-            current = rising ? current + step : current - step;
-            if (rising ? current >= target : current <= target)
+            current = next(current);
+            if (lands(current))
             {
                 current = target;
                 state = 0;
@@ -139,7 +150,7 @@ void CModule_LinearArrayLookup::process(int n)
     if (i < n)
     {
         current = target;
-        std::fill(output + i, output + n, current);
+        fill(output + i, n - i, current);
     }
 
     currentTime = current;

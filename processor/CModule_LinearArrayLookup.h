@@ -29,7 +29,7 @@ public:
     // Longest time the delay lines hold.
     static constexpr float maximumTimeMs = 4000.0f;
 
-    CModule_LinearArrayLookup() = default;
+    CModule_LinearArrayLookup() { mendStateInProcess(); }
     static Module* create();
 
     bool notifyStartBlockProcess() override;
@@ -41,6 +41,8 @@ public:
     void setRandomSource(RandomSource* s) { random.setSource(s); }
 
 private:
+    // Once per sub-block: a state that is not finite starts afresh.
+    void mendState();
     float targetFor(float f, float sixteenth, float d);
 
     bool sync = false;

@@ -19,10 +19,16 @@ Module* CModule_StereoSatFilter::create()
 bool CModule_StereoSatFilter::notifyStartBlockProcess()
 {
     updateInputSteps();
+    if (mendsInStart())
+        mendState();
+    return true;
+}
+
+void CModule_StereoSatFilter::mendState()
+{
     for (Channel* c : { &left, &right })
         finitestate::clearIfNotFinite(c->highpass, c->lowpass, c->bandpass, c->s1, c->s2, c->F, c->H);
     left.tuner = right.tuner = stream->getTuner();
-    return true;
 }
 
 void CModule_StereoSatFilter::Channel::clearFilter()
@@ -208,6 +214,8 @@ struct MorphState
 // then ready long before the chain from one sample to the next needs them.
 void CModule_StereoSatFilter::process(int n)
 {
+    if (! mendsInStart())
+        mendState();
     const auto pair = [](float leftValue, float rightValue) { return Float4 { leftValue, rightValue, 0.0f, 0.0f }; };
     const auto loadMorph = [](const Channel& c) {
         const int selected = c.selectedOutput == &c.bandpass ? 1 : (c.selectedOutput == &c.highpass ? 2 : 0);

@@ -14,7 +14,7 @@ class Tuner;
 class CModule_StereoSatFilter : public OwnModule<4, 2>
 {
 public:
-    CModule_StereoSatFilter() : OwnModule(true) {}
+    CModule_StereoSatFilter() : OwnModule(true) { mendStateInProcess(); }
     static Module* create();
 
     bool notifyStartBlockProcess() override;
@@ -24,6 +24,8 @@ public:
     void notifyReset() override;
 
 private:
+    // Once per sub-block: a state that is not finite starts afresh.
+    void mendState();
     struct Channel
     {
         float highpass = 0.0f;

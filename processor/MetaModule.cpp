@@ -1,6 +1,6 @@
 #include "processor/MetaModule.h"
 
-#include <algorithm>
+#include <type_traits>
 
 Module* MetaModule::create()
 {
@@ -55,13 +55,23 @@ void MetaModule::process(int n)
             move();
             output[i] = level;
         }
-        // After the last step: the ramp alone, then the level it reached.
+        // After the last step: the ramp alone (four samples at a time while
+        // none of them ends it), then the level it reached.
+        const auto rampOn = [&](auto rising) {
+            const auto next = [&](float v) { return rising ? v + stepSize : v - stepSize; };
+            const auto ends = [&](float v) { return (int) (rising ? v >= 1.0f : v <= 0.0f); };
+            stepInGroupsWhileNoneLands(output, i, n, level, next, ends);
+        };
+        if (ramp == 1)
+            rampOn(std::true_type {});
+        else if (ramp == 2)
+            rampOn(std::false_type {});
         for (; i < n && ramp != 0; ++i)
         {
             move();
             output[i] = level;
         }
-        std::fill(output + i, output + n, level);
+        fill(output + i, n - i, level);
         rowState[k].level = level;
         rowState[k].ramp = ramp;
         out[k] += n;

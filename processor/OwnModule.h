@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Shape shared by the effect's own engine modules: one read pointer and one
 // input step per input, one write pointer per output. The engine re-aims the
 // pointers at every sub-block; a module reads input k and advances its
@@ -41,6 +45,19 @@ protected:
     // For a module that keeps the start above: it reads the input flags
     // alone, so a chain may keep its result while they stay.
     void keepStartWhileInputFlagsStay() { startCacheable = true; }
+
+    // For a module that mends a state that is not finite once per sub-block
+    // (mendStateOncePerSubBlock, called from its start and at the top of its
+    // process): outside Z mode the mending is done by process, still before
+    // the sub-block's first sample, and the start reads the input flags
+    // alone; in Z mode, where process runs one sample at a time, the start
+    // does it and runs at every sub-block.
+    void mendStateInProcess()
+    {
+        startCacheable = true;
+        startWorksInZMode = true;
+    }
+    bool mendsInStart() const { return isZMode(); }
 
     void updateInputSteps()
     {
@@ -93,19 +110,119 @@ protected:
 
     // The last sample of a sub-block of n that starts a step, -1 for none. A
     // static trigger input (stride 0) holds its value for the whole sub-block.
-    // Steps are rare: whole groups of samples from the end are passed over
-    // at once, and only the group holding the last step is searched.
+    // Steps are rare: one pass over the whole sub-block tells whether there
+    // is any, and only then are whole groups of samples from the end passed
+    // over at once, and the group holding the last step searched.
     static int lastStartedStep(const float* triggers, int stride, int n)
     {
         if (stride == 0)
             return n > 0 && startsStep(triggers[0]) ? n - 1 : -1;
         int i = n;
+#if defined(__SSE2__)
+        const int grouped = n & ~3;
+        if (allZero(triggers, grouped) || ! anyStartsStepIn(triggers, grouped))
+        {
+            while (--i >= grouped)
+                if (startsStep(triggers[i]))
+                    return i;
+            return -1;
+        }
+#endif
         while (i >= scanWidth && ! anyStartsStep(triggers + i - scanWidth))
             i -= scanWidth;
         while (--i >= 0)
             if (startsStep(triggers[i]))
                 return i;
         return -1;
+    }
+
+#if defined(__SSE2__)
+    // Whether the values t[0 .. n), n a multiple of 4, are all +0, as
+    // triggers are between steps: a cheaper test than the range test below.
+    static bool allZero(const float* t, int n)
+    {
+        __m128i bits = _mm_setzero_si128(), more = _mm_setzero_si128();
+        int j = 0;
+        for (; j + 8 <= n; j += 8)
+        {
+            bits = _mm_or_si128(bits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j)));
+            more = _mm_or_si128(more, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j + 4)));
+        }
+        if (j < n)
+            bits = _mm_or_si128(bits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(bits, more), _mm_setzero_si128())) == 0xFFFF;
+    }
+
+    // Whether one of the values t[0 .. n), n a multiple of 4, starts a step.
+    // As integers, the bits of the floats in [1, 33) are those from bits(1)
+    // up to bits(33) and of no other float (negative or NaN included): the
+    // range test is one unsigned comparison of bits - bits(1) with
+    // bits(33) - bits(1) = 0x02840000, here a signed one with the top bit
+    // flipped. The limit's low 16 bits are 0, so the top 16 bits alone
+    // decide: shifted down (with sign) they give 16-bit lanes of the values
+    // (the others 0 or -1, above the limit), and the smallest lane of all
+    // tells whether any is below the limit.
+    static bool anyStartsStepIn(const float* t, int n)
+    {
+        const __m128i shift = _mm_set1_epi32((int32_t) (0x80000000u - 0x3f800000u));
+        const auto tops = [&](int j) {
+            const __m128i bits = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j)), shift);
+            return _mm_srai_epi32(bits, 16);
+        };
+        __m128i smallest = _mm_set1_epi16(0x7fff), smallestMore = smallest;
+        int j = 0;
+        for (; j + 8 <= n; j += 8)
+        {
+            smallest = _mm_min_epi16(smallest, tops(j));
+            smallestMore = _mm_min_epi16(smallestMore, tops(j + 4));
+        }
+        if (j < n)
+            smallest = _mm_min_epi16(smallest, tops(j));
+        const __m128i limit = _mm_set1_epi16((int16_t) ((0x80000000u + 0x02840000u) >> 16));
+        return _mm_movemask_epi8(_mm_cmpgt_epi16(limit, _mm_min_epi16(smallest, smallestMore))) != 0;
+    }
+#endif
+
+    // Steps value = next(value) and writes it to out[i], out[i + 1], ... four
+    // samples at a time while none of the four lands (lands gives 0 or 1):
+    // the caller goes on one by one from the group that would have landed,
+    // and gets the same values as stepping one by one from the start.
+    template <typename Next, typename Lands>
+    static void stepInGroupsWhileNoneLands(float* out, int& i, int n, float& value, Next next, Lands lands)
+    {
+        for (; i + 4 <= n; i += 4)
+        {
+            const float v0 = next(value), v1 = next(v0), v2 = next(v1), v3 = next(v2);
+            if (lands(v0) | lands(v1) | lands(v2) | lands(v3))
+                return;
+            out[i] = v0;
+            out[i + 1] = v1;
+            out[i + 2] = v2;
+            out[i + 3] = v3;
+            value = v3;
+        }
+    }
+
+    // Writes v to out[0 .. n).
+    static void fill(float* out, int n, float v)
+    {
+#if defined(__SSE2__)
+        if (n >= 8)
+        {
+            // Groups of eight, the last one overlapping the one before.
+            const __m128 x = _mm_set1_ps(v);
+            for (int j = 0; j < n - 8; j += 8)
+            {
+                _mm_storeu_ps(out + j, x);
+                _mm_storeu_ps(out + j + 4, x);
+            }
+            _mm_storeu_ps(out + n - 8, x);
+            _mm_storeu_ps(out + n - 4, x);
+            return;
+        }
+#endif
+        for (int j = 0; j < n; ++j)
+            out[j] = v;
     }
 
     float* in[NumInputs] {};

@@ -65,30 +65,30 @@ M& moduleOf(OneModuleHarness& h)
 }
 
 // One own module run on inputs whose input `badInput` carries the bad value
-// at sample 10 of the first block.
+// at sample 10 of the first block, alone or on a feedback cycle.
 struct ModuleCase
 {
     const char* name;
-    std::function<std::vector<Signal>(std::vector<Signal> inputs)> render;
+    std::function<std::vector<Signal>(std::vector<Signal> inputs, bool onCycle)> render;
     std::vector<Signal> inputs;
     int badInput;
 };
 
-std::vector<Signal> renderSatFilter(std::vector<Signal> in)
+std::vector<Signal> renderSatFilter(std::vector<Signal> in, bool onCycle)
 {
-    OneModuleHarness h(stereoSatFilterType, &CModule_StereoSatFilter::create, 4, 2);
+    OneModuleHarness h(stereoSatFilterType, &CModule_StereoSatFilter::create, 4, 2, 44100.0f, 120.0f, onCycle);
     return h.run(in, kBlock);
 }
 
-std::vector<Signal> renderDrive(std::vector<Signal> in)
+std::vector<Signal> renderDrive(std::vector<Signal> in, bool onCycle)
 {
-    OneModuleHarness h(driveType, &CModule_Drive::create, 3, 2);
+    OneModuleHarness h(driveType, &CModule_Drive::create, 3, 2, 44100.0f, 120.0f, onCycle);
     return h.run(in, kBlock);
 }
 
-std::vector<Signal> renderLookup(std::vector<Signal> in)
+std::vector<Signal> renderLookup(std::vector<Signal> in, bool onCycle)
 {
-    OneModuleHarness h(arrayLookupType, &CModule_ArrayLookup::create, 2, 1);
+    OneModuleHarness h(arrayLookupType, &CModule_ArrayLookup::create, 2, 1, 44100.0f, 120.0f, onCycle);
     std::array<float, 32> steps {};
     steps.fill(0.5f);
     moduleOf<CModule_ArrayLookup>(h).sequence().publish(steps);
@@ -96,9 +96,9 @@ std::vector<Signal> renderLookup(std::vector<Signal> in)
     return h.run(in, kBlock);
 }
 
-std::vector<Signal> renderDelayTime(std::vector<Signal> in)
+std::vector<Signal> renderDelayTime(std::vector<Signal> in, bool onCycle)
 {
-    OneModuleHarness h(linearArrayLookupType, &CModule_LinearArrayLookup::create, 3, 1);
+    OneModuleHarness h(linearArrayLookupType, &CModule_LinearArrayLookup::create, 3, 1, 44100.0f, 120.0f, onCycle);
     std::array<float, 32> steps {};
     steps.fill(0.5f);
     moduleOf<CModule_LinearArrayLookup>(h).sequence().publish(steps);
@@ -108,9 +108,9 @@ std::vector<Signal> renderDelayTime(std::vector<Signal> in)
 
 // Mix mode 1 (dry plus repeats): the set scheduled at sample 0 plays the
 // first 5512 recorded samples from sample 5512 on, the bad one included.
-std::vector<Signal> renderLooper(std::vector<Signal> in)
+std::vector<Signal> renderLooper(std::vector<Signal> in, bool onCycle)
 {
-    OneModuleHarness h(looperType, &CModule_Looper::create, 3, 2);
+    OneModuleHarness h(looperType, &CModule_Looper::create, 3, 2, 44100.0f, 120.0f, onCycle);
     std::array<int32_t, 32> on {};
     on.fill(1);
     moduleOf<CModule_Looper>(h).triggerSequence().publish(on);
@@ -141,22 +141,24 @@ std::vector<ModuleCase> moduleCases()
 
 TEST(NonFiniteRecovery, OwnModulesAreFiniteFromTheBlockAfterABadSample)
 {
-    for (const auto& c : moduleCases())
-    {
-        const auto reference = c.render(c.inputs);
-        for (float bad : kBadValues)
+    for (bool onCycle : { false, true })
+        for (const auto& c : moduleCases())
         {
-            auto in = c.inputs;
-            in[(std::size_t) c.badInput][kBadAt] = bad;
-            const auto out = c.render(in);
-            for (std::size_t k = 0; k < out.size(); ++k)
+            SCOPED_TRACE(onCycle ? "on a feedback cycle" : "alone");
+            const auto reference = c.render(c.inputs, onCycle);
+            for (float bad : kBadValues)
             {
-                EXPECT_EQ(firstNotFinite(out[k], kBlock), -1) << c.name << " after " << bad << ", output " << k;
-                EXPECT_GT(secondHalfEnergy(out[k]), 0.5 * secondHalfEnergy(reference[k]))
-                    << c.name << " after " << bad << ": output " << k << " follows its input again";
+                auto in = c.inputs;
+                in[(std::size_t) c.badInput][kBadAt] = bad;
+                const auto out = c.render(in, onCycle);
+                for (std::size_t k = 0; k < out.size(); ++k)
+                {
+                    EXPECT_EQ(firstNotFinite(out[k], kBlock), -1) << c.name << " after " << bad << ", output " << k;
+                    EXPECT_GT(secondHalfEnergy(out[k]), 0.5 * secondHalfEnergy(reference[k]))
+                        << c.name << " after " << bad << ": output " << k << " follows its input again";
+                }
             }
         }
-    }
 }
 
 TEST(NonFiniteRecovery, TheOtherFilterChannelIsUntouched)
@@ -166,7 +168,7 @@ TEST(NonFiniteRecovery, TheOtherFilterChannelIsUntouched)
     const std::vector<Signal> in { sine(n, 0.03, 0.5f), sine(n, 0.05, 0.4f), Signal(n, 0.3f), Signal(n, 0.6f) };
     auto bad = in;
     bad[0][kBadAt] = std::numeric_limits<float>::quiet_NaN();
-    const auto reference = renderSatFilter(in), out = renderSatFilter(bad);
+    const auto reference = renderSatFilter(in, false), out = renderSatFilter(bad, false);
     EXPECT_EQ(out[1], reference[1]);
     // and the left channel, cleared, follows its input again
     EXPECT_NEAR(out[0].back(), reference[0].back(), 0.05f);

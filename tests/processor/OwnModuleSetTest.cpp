@@ -22,6 +22,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -59,6 +61,99 @@ TEST(OwnModuleSet, TypesPortsAndSampleRateCalls)
         EXPECT_FALSE(m->isAlwaysEnabled()) << c.type;
         EXPECT_EQ(m->getUIStateObject() != nullptr, c.type == 53456) << c.type;
     }
+}
+
+namespace
+{
+// The trigger helpers every sequenced module shares.
+struct TriggerHelpers : OwnModule<1, 1>
+{
+    using OwnModule::fill;
+    using OwnModule::lastStartedStep;
+    using OwnModule::stepInGroupsWhileNoneLands;
+};
+} // namespace
+
+// The trigger scan tests groups of samples at once (on the floats' bits): it
+// must find the same last step as testing sample by sample, for values of
+// every kind (edges of 1 and 33, signed zeros and infinities, NaNs of both
+// signs, subnormals) anywhere in a sub-block of any length, alone or after an
+// earlier step, with a static trigger too. fill writes exactly its n samples.
+TEST(OwnModule, TriggerScanAndFillMatchPlainLoops)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = { 0.0f, -0.0f, 0.99999994f, 1.0f, 1.5f, 32.0f, 32.999998f, 33.0f, 40.0f, -1.0f, -17.0f,
+                             inf, -inf, nan, -nan, 1e-40f, -1e-40f, std::numeric_limits<float>::max() };
+    const auto starts = [](float t) { return t >= 1.0f && t < 33.0f; };
+    const float none[1] = { 5.0f };
+    EXPECT_EQ(TriggerHelpers::lastStartedStep(none, 1, 0), -1);
+    EXPECT_EQ(TriggerHelpers::lastStartedStep(none, 0, 0), -1);
+    for (int n = 0; n <= 40; ++n)
+    {
+        for (const float v : values)
+            for (const int at : { 0, n / 2, n - 1 })
+                for (const bool earlierStep : { false, true })
+                {
+                    if (at < 0 || at >= n)
+                        continue;
+                    std::vector<float> t((std::size_t) n, 0.0f);
+                    if (earlierStep)
+                        t[0] = 3.0f;
+                    t[(std::size_t) at] = v;
+                    int expected = -1;
+                    for (int i = 0; i < n; ++i)
+                        if (starts(t[(std::size_t) i]))
+                            expected = i;
+                    EXPECT_EQ(TriggerHelpers::lastStartedStep(t.data(), 1, n), expected) << "n " << n << ", " << v << " at " << at;
+                    EXPECT_EQ(TriggerHelpers::lastStartedStep(t.data(), 0, n), n > 0 && starts(t[0]) ? n - 1 : -1)
+                        << "static, n " << n << ", " << v << " at " << at;
+                }
+
+        std::vector<float> out((std::size_t) n + 2, -1.0f);
+        TriggerHelpers::fill(out.data() + 1, n, 0.25f);
+        for (int i = 0; i < n + 2; ++i)
+            ASSERT_EQ(out[(std::size_t) i], i == 0 || i == n + 1 ? -1.0f : 0.25f) << "fill of " << n << " at " << i;
+    }
+}
+
+// Ramps step by groups of four while none of them lands: followed by steps
+// one by one up to the landing, they must write what stepping one by one all
+// the way does, wherever in a group (or the tail) the ramp lands, for a
+// ramp that never lands and a NaN step.
+TEST(OwnModule, RampsInGroupsMatchStepsOneByOne)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float start, step;
+    } ramps[] = { { 0.0f, 0.1f }, { 0.05f, 0.0371f }, { 0.5f, 0.0625f }, { 0.0f, 1e-3f }, { 0.999f, 0.01f }, { 0.2f, nan } };
+    for (const auto& r : ramps)
+        for (int n = 0; n <= 37; ++n)
+        {
+            const auto next = [&](float v) { return v + r.step; };
+            const auto lands = [](float v) { return (int) (v >= 1.0f); };
+            // One by one from sample i on, up to the landing (held at 1).
+            const auto oneByOne = [&](std::vector<float>& to, int i, float value) {
+                for (; i < n; ++i)
+                {
+                    value = next(value);
+                    if (lands(value))
+                        value = 1.0f;
+                    to[(std::size_t) i] = value;
+                    if (lands(value))
+                        break;
+                }
+            };
+            std::vector<float> expected((std::size_t) n, -1.0f), out((std::size_t) n, -1.0f);
+            oneByOne(expected, 0, r.start);
+            float value = r.start;
+            int i = 0;
+            TriggerHelpers::stepInGroupsWhileNoneLands(out.data(), i, n, value, next, lands);
+            oneByOne(out, i, value);
+            for (int k = 0; k < n; ++k)
+                ASSERT_EQ(std::memcmp(&out[(std::size_t) k], &expected[(std::size_t) k], sizeof(float)), 0)
+                    << "start " << r.start << ", step " << r.step << ", n " << n << ", sample " << k;
+        }
 }
 
 TEST(RandomDraws, DrawsFollowTheirDefinitions)

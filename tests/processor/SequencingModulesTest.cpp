@@ -7,6 +7,7 @@
 #include "processor/OwnModuleTypes.h"
 #include "harness/OneModuleHarness.h"
 #include "harness/ScriptedRandom.h"
+#include "voice/AudioStream.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -132,6 +133,64 @@ TEST(StepCounter, PlayPositionIsAnAtomicIntReadByTheEditorAndClearedByReset)
     EXPECT_EQ(*position, 0);
     h.run({ Signal(10, 0.8f) }); // step 3 starts
     EXPECT_EQ(*position, 4);
+}
+
+namespace
+{
+// The marks of the step counter worked out sample by sample: a sub-block of
+// a static phase holds its first sample throughout (host blocks are cut into
+// sub-blocks of at most AudioStream::maxSubBlock).
+Signal referenceSteps(const Signal& phase, float perCycle, int count, int offset, std::size_t block, bool isStatic)
+{
+    Signal out(phase.size(), 0.0f);
+    float last = -100.0f;
+    for (std::size_t start = 0; start < phase.size(); start += block)
+        for (std::size_t i = start; i < std::min(phase.size(), start + block); ++i)
+        {
+            const float now = (isStatic ? phase[start] : phase[i]) * perCycle;
+            if ((int) now != (int) last || last > now + 0.95f)
+                out[i] = (float) (((int) now + std::min(offset, count - 1)) % count + 1);
+            last = now;
+        }
+    return out;
+}
+} // namespace
+
+// The step test runs several samples at a time: its marks must be those of
+// testing sample by sample, for any sub-block length (shorter than one group,
+// groups and a tail) and a static phase, on uneven ramps, scattered phases
+// with many steps, a held phase, small jumps back and values on step edges.
+TEST(StepCounter, StepsMatchASampleBySampleReference)
+{
+    Signal phase;
+    for (int i = 0; i < 150; ++i)
+        phase.push_back((float) (i % 61) / 61.0f);
+    uint32_t seed = 12345u;
+    for (int i = 0; i < 150; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        phase.push_back((float) (seed >> 8) * 0x1p-24f);
+    }
+    phase.insert(phase.end(), 20, 0.5f);
+    for (float v : { 0.3f, 0.29f, 0.3f, 0.0625f, 0.0624f, 0.125f, 0.999f, 0.0f, 0.9f, 0.96f, 0.01f })
+        phase.push_back(v);
+
+    for (const float perCycle : { 1.0f, 7.5f, 16.0f })
+        for (const bool isStatic : { false, true })
+            for (const int block : { 1, 3, 4, 5, 8, 31, 32, 37, 512 })
+            {
+                StepHarness h;
+                h.setClock(16, perCycle);
+                h.sendInt(startOffsetEvent, 3);
+                if (isStatic)
+                    h.markInputStatic(0);
+                const auto out = h.run({ phase }, block)[0];
+                const auto subBlock = (std::size_t) std::min(block, AudioStream::maxSubBlock);
+                const auto expected = referenceSteps(phase, perCycle, 16, 3, subBlock, isStatic);
+                for (std::size_t i = 0; i < phase.size(); ++i)
+                    ASSERT_EQ(out[i], expected[i]) << "steps per cycle " << perCycle << (isStatic ? ", static" : "")
+                                                   << ", block " << block << ", sample " << i;
+            }
 }
 
 namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -58,11 +59,16 @@ public:
 #if defined(__SSE__)
         // Away from the ends, each lane's four samples lie side by side:
         // four loads, turned into one vector per point.
+        // One sign bit per lane tells all four at once.
         const Int4 unwrapped = (i0 < i) & (i3 > i);
-        if (unwrapped[0] & unwrapped[1] & unwrapped[2] & unwrapped[3])
+        if (_mm_movemask_ps ((__m128) unwrapped) == 0xF)
         {
-            __m128 r0 = _mm_loadu_ps (b + i0[0]), r1 = _mm_loadu_ps (b + i0[1]);
-            __m128 r2 = _mm_loadu_ps (b + i0[2]), r3 = _mm_loadu_ps (b + i0[3]);
+            // The first indices through memory: four plain loads instead of
+            // moving each lane out of the vector.
+            std::int32_t first[4];
+            std::memcpy (first, &i0, sizeof first);
+            __m128 r0 = _mm_loadu_ps (b + first[0]), r1 = _mm_loadu_ps (b + first[1]);
+            __m128 r2 = _mm_loadu_ps (b + first[2]), r3 = _mm_loadu_ps (b + first[3]);
             _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
             x0 = (Float4) r0;
             x1 = (Float4) r1;

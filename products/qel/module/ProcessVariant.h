@@ -4,7 +4,11 @@
 #include "voice/QelMemory.h"
 
 #include <cmath>
+#include <cstring>
 #include <type_traits>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 // Shared machinery of the unit generators: the engine's thresholds and the
 // choice, once per sub-block, of a processing routine generated from one
@@ -57,6 +61,17 @@ inline void advance (T*& p, int n)
         p += n;
 }
 
+// Returns a pointer and moves it past n samples (not at all for a static
+// input): a loop that then works on the copy keeps it in a register, where
+// its stores could otherwise alter the member it was loaded from.
+template <bool Static, typename T>
+inline T* take (T*& p, int n)
+{
+    T* const q = p;
+    advance<Static> (p, n);
+    return q;
+}
+
 // Calls make with one std::bool_constant per runtime flag and returns what it
 // returns; every branch instantiates make with other constants, so all of them
 // must return the same type (a member-function pointer, typically).
@@ -84,26 +99,129 @@ auto pick (Make make, Flags... flags)
     return Picker<>::pick (make, static_cast<bool> (flags)...);
 }
 
-// Element-wise loops over inputs read with compile-time strides.
+// Four samples side by side. Element-wise arithmetic on them gives each lane
+// the bits the same arithmetic on one float gives.
+using Float4 = float __attribute__ ((vector_size (16)));
+
+// Samples k to k + 3 of an input read with the stride of its static flag (a
+// static input's first sample in every lane, bit for bit).
+template <bool Static>
+inline Float4 load4 (const float* p, int k)
+{
+    if constexpr (Static)
+    {
+        const float v = p[0];
+        return Float4 { v, v, v, v };
+    }
+    Float4 v;
+    std::memcpy (&v, p + k, sizeof v);
+    return v;
+}
+
+inline void store4 (float* p, Float4 v) { std::memcpy (p, &v, sizeof v); }
+
+// a > b ? a : b and a < b ? a : b, for one float or four (NaN in a gives b).
+inline float maxOf (float a, float b) { return a > b ? a : b; }
+inline float minOf (float a, float b) { return a < b ? a : b; }
+inline Float4 maxOf (Float4 a, Float4 b)
+{
+#if defined(__SSE__)
+    return (Float4) _mm_max_ps ((__m128) a, (__m128) b);
+#else
+    return a > b ? a : b;
+#endif
+}
+inline Float4 minOf (Float4 a, Float4 b)
+{
+#if defined(__SSE__)
+    return (Float4) _mm_min_ps ((__m128) a, (__m128) b);
+#else
+    return a < b ? a : b;
+#endif
+}
+
+// Calls step (k) for each k from k to n - 1, at most three of them: what a
+// loop by four samples leaves. Written out, so the compiler does not make
+// it a vector loop of its own with checks and set-up of its own.
+template <typename Step>
+inline void forLastFew (int k, int n, Step step)
+{
+    if (k < n)
+    {
+        step (k);
+        if (k + 1 < n)
+        {
+            step (k + 1);
+            if (k + 2 < n)
+                step (k + 2);
+        }
+    }
+}
+
+// Calls step4 (k) for k = 0, 4, 8... while four samples remain, then step (k)
+// for each sample left. Two steps of four per round halve the loop's own
+// instructions.
+template <typename Step4, typename Step>
+inline void forByFour (int n, Step4 step4, Step step)
+{
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+    {
+        step4 (k);
+        step4 (k + 4);
+    }
+    if (k + 4 <= n)
+    {
+        step4 (k);
+        k += 4;
+    }
+    forLastFew (k, n, step);
+}
+
+// p clamped to 0..1: 0 for values not above 0 (NaN and -0 included), 1 for
+// 1 or more; for one float or four.
+inline float clampUnit (float p) { return minOf (maxOf (p, 0.0f), 1.0f); }
+inline Float4 clampUnit (Float4 p) { return minOf (maxOf (p, Float4 {}), Float4 { 1.0f, 1.0f, 1.0f, 1.0f }); }
+
+// Element-wise loops over inputs read with compile-time strides. An op that
+// takes Float4 as well as float (a generic lambda of plain arithmetic) does
+// four samples per step, each lane as the float op would; it reads four
+// samples before it writes four, so out may be a varying input itself but
+// must not start one to three samples past one, nor hold a static input's
+// sample (no module's output buffer does: a feedback input reads its own
+// buffer one sample at a time, or a copy).
 template <bool S0, typename Op>
 inline void map1 (float* out, const float* in0, int n, Op op)
 {
-    for (int k = 0; k < n; ++k)
-        out[k] = op (at<S0> (in0, k));
+    const auto step = [=] (int k) { out[k] = op (at<S0> (in0, k)); };
+    if constexpr (std::is_invocable_v<Op, Float4>)
+        forByFour (n, [=] (int k) { store4 (out + k, op (load4<S0> (in0, k))); }, step);
+    else
+        for (int k = 0; k < n; ++k)
+            step (k);
 }
 
 template <bool S0, bool S1, typename Op>
 inline void map2 (float* out, const float* in0, const float* in1, int n, Op op)
 {
-    for (int k = 0; k < n; ++k)
-        out[k] = op (at<S0> (in0, k), at<S1> (in1, k));
+    const auto step = [=] (int k) { out[k] = op (at<S0> (in0, k), at<S1> (in1, k)); };
+    if constexpr (std::is_invocable_v<Op, Float4, Float4>)
+        forByFour (n, [=] (int k) { store4 (out + k, op (load4<S0> (in0, k), load4<S1> (in1, k))); }, step);
+    else
+        for (int k = 0; k < n; ++k)
+            step (k);
 }
 
 template <bool S0, bool S1, bool S2, typename Op>
 inline void map3 (float* out, const float* in0, const float* in1, const float* in2, int n, Op op)
 {
-    for (int k = 0; k < n; ++k)
-        out[k] = op (at<S0> (in0, k), at<S1> (in1, k), at<S2> (in2, k));
+    const auto step = [=] (int k) { out[k] = op (at<S0> (in0, k), at<S1> (in1, k), at<S2> (in2, k)); };
+    if constexpr (std::is_invocable_v<Op, Float4, Float4, Float4>)
+        forByFour (n, [=] (int k) { store4 (out + k, op (load4<S0> (in0, k), load4<S1> (in1, k), load4<S2> (in2, k))); },
+                   step);
+    else
+        for (int k = 0; k < n; ++k)
+            step (k);
 }
 
 // Copies n samples of an input read with the given stride (a static input

@@ -3,7 +3,7 @@
 template <bool SA, bool SB>
 void UG2Add::_ProcessDynamicBuffer (int n)
 {
-    combine<SA, SB> (n, [] (float a, float b) { return a + b; });
+    combine<SA, SB> (n, [] (auto a, auto b) { return a + b; });
 }
 
 bool UG2Add::notifyStartBlockProcess()
@@ -11,7 +11,7 @@ bool UG2Add::notifyStartBlockProcess()
     const auto o = readOperands();
     if (! inputs.isInputConnected (1))
     {
-        pickRoutines (o.nullA && variant::isZero (value), o.staticA, o.volatileA,
+        pickRoutines (o.nullA() && variant::isZero (value), o.staticA(), o.volatileA(),
                       &UG2Add::_ProcessStaticValue, &UG2Add::_ProcessDynamicValue, &UG2Add::_ProcessValueZ,
                       &UG2Add::_ProcessValueZBlock);
         return true;
@@ -19,12 +19,12 @@ bool UG2Add::notifyStartBlockProcess()
 
     BlockOp dynamicOp = variant::pick ([] (auto sa, auto sb) -> BlockOp {
         return &UG2Add::_ProcessDynamicBuffer<decltype (sa)::value, decltype (sb)::value>;
-    }, o.staticA, o.staticB);
-    if (o.nullA)
+    }, o.staticA(), o.staticB());
+    if (o.nullA())
         dynamicOp = &UG2Add::_ProcessCopyB;
-    else if (o.nullB)
+    else if (o.nullB())
         dynamicOp = &UG2Add::_ProcessCopyA;
-    pickRoutines (o.nullA && o.nullB, o.staticA && o.staticB, o.volatileA || o.volatileB,
+    pickRoutines (o.nullA() && o.nullB(), o.staticA() && o.staticB(), o.volatileA() || o.volatileB(),
                   &UG2Add::_ProcessStaticBuffer, dynamicOp, &UG2Add::_ProcessBufferZ, &UG2Add::_ProcessBufferZBlock);
     return true;
 }
@@ -34,7 +34,7 @@ void UG2Add::_ProcessStaticValue (int) { writeStatic (inA[0] + value); }
 void UG2Add::_ProcessDynamicValue (int n)
 {
     const float v = value;
-    combine<false, true> (n, [v] (float a, float) { return a + v; });
+    combine<false, true> (n, [v] (auto a, auto) { return a + v; });
 }
 
 void UG2Add::_ProcessStaticBuffer (int) { writeStatic (inA[0] + inB[0]); }
@@ -45,23 +45,23 @@ void UG2Add::_ProcessCopyB (int n) { copyFrom (inB, strideB, n); }
 void UG2Add::_ProcessValueZ()
 {
     const float v = value;
-    combineZ ([v] (float a, float) { return a + v; });
+    combineZ ([v] (auto a, auto) { return a + v; });
 }
 
 void UG2Add::_ProcessBufferZ()
 {
-    combineZ ([] (float a, float b) { return a + b; });
+    combineZ ([] (auto a, auto b) { return a + b; });
 }
 
 void UG2Add::_ProcessValueZBlock (int n)
 {
     const float v = value;
-    combineZBlock (n, [v] (float a, float) { return a + v; });
+    combineZBlock (n, [v] (auto a, auto) { return a + v; });
 }
 
 void UG2Add::_ProcessBufferZBlock (int n)
 {
-    combineZBlock (n, [] (float a, float b) { return a + b; });
+    combineZBlock (n, [] (auto a, auto b) { return a + b; });
 }
 
 Module* CreateModule2Add() { return new UG2Add(); }

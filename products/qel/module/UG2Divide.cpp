@@ -12,19 +12,19 @@ bool UG2Divide::notifyStartBlockProcess()
     switch (operandMode())
     {
         case Mode::VB:
-            pickRoutines (o.nullB, o.staticB, o.volatileB,
+            pickRoutines (o.nullB(), o.staticB(), o.volatileB(),
                           &UG2Divide::_ProcessStaticVB, &UG2Divide::_ProcessDynamicVB, &UG2Divide::_ProcessVBZ);
             break;
         case Mode::BV:
-            pickRoutines (variant::isZero (value) || o.nullA, o.staticA, o.volatileA,
+            pickRoutines (variant::isZero (value) || o.nullA(), o.staticA(), o.volatileA(),
                           &UG2Divide::_ProcessStaticBV, &UG2Divide::_ProcessDynamicBV, &UG2Divide::_ProcessBVZ);
             break;
         case Mode::BB:
-            pickRoutines (o.nullA || o.nullB, o.staticA && o.staticB, o.volatileA || o.volatileB,
+            pickRoutines (o.nullA() || o.nullB(), o.staticA() && o.staticB(), o.volatileA() || o.volatileB(),
                           &UG2Divide::_ProcessStaticBB,
                           variant::pick ([] (auto sa, auto sb) -> BlockOp {
                               return &UG2Divide::_ProcessDynamicBB<decltype (sa)::value, decltype (sb)::value>;
-                          }, o.staticA, o.staticB),
+                          }, o.staticA(), o.staticB()),
                           &UG2Divide::_ProcessBBZ);
             break;
     }

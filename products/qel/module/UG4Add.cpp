@@ -25,19 +25,25 @@ void UG4Add::_ProcessMixed (int n)
     const float* b = in[1];
     const float* c = in[2];
     const float* d = in[3];
-    for (int k = 0; k < n; ++k)
-    {
-        float sum = s;
+    // The static inputs' sum, then each varying input in turn, for one sample
+    // or four (read reads an input there).
+    const auto sum = [=] (auto first, auto read) {
+        auto t = first;
         if constexpr (! S0)
-            sum += a[k];
+            t += read (a);
         if constexpr (! S1)
-            sum += b[k];
+            t += read (b);
         if constexpr (! S2)
-            sum += c[k];
+            t += read (c);
         if constexpr (! S3)
-            sum += d[k];
-        out[k] = sum;
-    }
+            t += read (d);
+        return t;
+    };
+    const variant::Float4 s4 = { s, s, s, s };
+    float* const o = out;
+    variant::forByFour (
+        n, [=] (int k) { variant::store4 (o + k, sum (s4, [k] (const float* p) { return variant::load4<false> (p, k); })); },
+        [=] (int k) { o[k] = sum (s, [k] (const float* p) { return p[k]; }); });
     out += n;
     variant::advance<S0> (in[0], n);
     variant::advance<S1> (in[1], n);
@@ -49,6 +55,7 @@ bool UG4Add::notifyStartBlockProcess()
 {
     bool allNull = true, allStatic = true, anyVolatile = false;
     bool isStatic[4];
+    int nulls = 0, varying = -1;
     for (int i = 0; i < 4; ++i)
     {
         isStatic[i] = inputs.isStaticBuffer (i);
@@ -56,7 +63,13 @@ bool UG4Add::notifyStartBlockProcess()
         allNull = allNull && inputs.isNullBuffer (i);
         allStatic = allStatic && isStatic[i];
         anyVolatile = anyVolatile || inputs.isVolatileBuffer (i);
+        nulls += inputs.isNullBuffer (i) ? 1 : 0;
+        if (! isStatic[i])
+            varying = i;
     }
+    // One varying input and three silent ones: the sum is that input (a
+    // zero of either sign adds up to +0, the only difference).
+    passInput = nulls == 3 && varying >= 0 ? varying : -1;
 
     if (allNull)
     {

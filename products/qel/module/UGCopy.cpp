@@ -32,6 +32,7 @@ bool UGCopy::notifyStartBlockProcess()
     }
     else
         blockOp = &UGCopy::_ProcessDynamic;
+    passInput = blockOp == &UGCopy::_ProcessDynamic ? 0 : -1;
     if (inputs.isVolatileBuffer (0))
         outputs.setVolatileBuffer (0);
     return true;

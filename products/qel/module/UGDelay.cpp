@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 template <bool StaticSignal, bool StaticTime>
 void UGDelay::_ProcessDelay (int n)
@@ -57,22 +58,20 @@ bool UGDelay::delaysWithin (const float* time, int n, float shortest, float long
 {
     using Float4 = Interpolator4::Float4;
     using Int4 = Interpolator4::Int4;
-    int k = 0;
+    const float offset = delayOffset, perMs = samplesPerMs;
     Int4 inside = { -1, -1, -1, -1 };
-    for (; k + 4 <= n; k += 4)
-    {
-        Float4 ms;
-        std::memcpy (&ms, time + k, sizeof ms);
-        const Float4 d = (delayOffset + ms) * samplesPerMs;
-        inside &= (d >= shortest) & (d <= longest);
-    }
-    bool all = inside[0] & inside[1] & inside[2] & inside[3];
-    for (; k < n; ++k)
-    {
-        const float d = delaySamples (time[k]);
-        all &= d >= shortest && d <= longest;
-    }
-    return all;
+    bool all = true;
+    variant::forByFour (
+        n,
+        [&] (int k) {
+            const Float4 d = (offset + variant::load4<false> (time, k)) * perMs;
+            inside &= (d >= shortest) & (d <= longest);
+        },
+        [&] (int k) {
+            const float d = (offset + time[k]) * perMs;
+            all &= d >= shortest && d <= longest;
+        });
+    return all && (inside[0] & inside[1] & inside[2] & inside[3]) != 0;
 }
 
 // On a feedback run by blocks: when every read of the sub-block lies outside
@@ -100,24 +99,39 @@ bool UGDelay::beginZBlock (int n)
         using Float4 = Interpolator4::Float4;
         const Float4 length = { lineLength, lineLength, lineLength, lineLength };
         const Float4 zero = {}, steps = { 0.0f, 1.0f, 2.0f, 3.0f };
-        for (; k + 4 <= n; k += 4)
-        {
-            Float4 ms;
-            if (timeStride == 0)
-                ms = Float4 {} + time[0];
-            else
-                std::memcpy (&ms, time + k, sizeof ms);
-            const Float4 d = (delayOffset + ms) * samplesPerMs;
-            Float4 w = writePosition + steps;
-            w = (w >= length) ? w - length : w;
-            Float4 p = w - d;
-            p = (p < zero) ? p + length : p;
-            p = ((p >= zero) & (p < length)) ? p : zero;
-            const Float4 y = interpolator.readMonoWrap4 (p) + variant::kDenormalGuard;
-            std::memcpy (out + k, &y, sizeof y);
-            writePosition = w[3];
-            advanceWritePosition();
-        }
+        // The members the loop reads, in locals: its stores to out could
+        // otherwise alter them, and it would load them again every round.
+        const Interpolator4 reader = interpolator;
+        const float offset = delayOffset, perMs = samplesPerMs, size = lineLength;
+        float* const dst = out;
+        float position = writePosition;
+        const auto run = [&] (auto staticTime) {
+            for (; k + 4 <= n; k += 4)
+            {
+                Float4 ms;
+                if constexpr (decltype (staticTime)::value)
+                    ms = Float4 {} + time[0];
+                else
+                    std::memcpy (&ms, time + k, sizeof ms);
+                const Float4 d = (offset + ms) * perMs;
+                Float4 w = position + steps;
+                w = (w >= length) ? w - length : w;
+                Float4 p = w - d;
+                p = (p < zero) ? p + length : p;
+                p = ((p >= zero) & (p < length)) ? p : zero;
+                const Float4 y = reader.readMonoWrap4 (p) + variant::kDenormalGuard;
+                std::memcpy (dst + k, &y, sizeof y);
+                // As advanceWritePosition does after the fourth.
+                position = w[3] + 1.0f;
+                if (position >= size)
+                    position -= size;
+            }
+        };
+        if (timeStride == 0)
+            run (std::true_type {});
+        else
+            run (std::false_type {});
+        writePosition = position;
     }
     for (; k < n; ++k)
     {
@@ -145,13 +159,12 @@ void UGDelay::finishZBlock (int n)
     }
     // The write position is a whole number: the samples go in as at most
     // two runs, before and after the end of the line.
-    written.seeAll (signal, n);
     int done = 0;
     while (done < n)
     {
         const int position = (int) writePosition;
         const int count = std::min (n - done, (int) lineLength - position);
-        std::memcpy (line + position, signal + done, sizeof (float) * (std::size_t) count);
+        written.copyAndSeeAll (line + position, signal + done, count);
         done += count;
         writePosition += (float) count;
         if (writePosition >= lineLength)

@@ -21,45 +21,48 @@ template <bool SA, bool SB>
 void UGLinearCrossfade::_ProcessBlend (int n)
 {
     const float o = offset;
-    variant::map3<SA, SB, false> (out, in[0], in[1], in[2], n, [o] (float a, float b, float position) {
-        return a + clampPosition (position + o) * (b - a);
+    float* const dst = variant::take<false> (out, n);
+    const float* a = variant::take<SA> (in[0], n);
+    const float* b = variant::take<SB> (in[1], n);
+    const float* position = variant::take<false> (in[2], n);
+    variant::map3<SA, SB, false> (dst, a, b, position, n, [o] (auto x, auto y, auto p) {
+        return x + variant::clampUnit (p + o) * (y - x);
     });
-    out += n;
-    variant::advanceAll (in, strides, n);
 }
 
 template <bool SA, bool SB>
 void UGLinearCrossfade::_ProcessStaticPosition (int n)
 {
-    const float p = clampPosition (in[2][0] + offset);
+    const float p = variant::clampUnit (in[2][0] + offset);
     if (variant::isZero (p))
         copyInput (0, n);
     else if (variant::isOne (p))
         copyInput (1, n);
     else
     {
-        variant::map2<SA, SB> (out, in[0], in[1], n, [p] (float a, float b) { return a + p * (b - a); });
-        out += n;
+        float* const dst = variant::take<false> (out, n);
+        variant::map2<SA, SB> (dst, in[0], in[1], n, [p] (auto a, auto b) { return a + p * (b - a); });
     }
-    variant::advanceAll (in, strides, n);
+    variant::advance<SA> (in[0], n);
+    variant::advance<SB> (in[1], n);
 }
 
 template <bool SA, bool SB>
 void UGLinearCrossfade::_ProcessStaticPositionANull (int n)
 {
-    const float p = clampPosition (in[2][0] + offset);
-    variant::map1<SB> (out, in[1], n, [p] (float b) { return p * b; });
-    out += n;
-    variant::advanceAll (in, strides, n);
+    const float p = variant::clampUnit (in[2][0] + offset);
+    float* const dst = variant::take<false> (out, n);
+    variant::map1<SB> (dst, variant::take<SB> (in[1], n), n, [p] (auto b) { return p * b; });
+    variant::advance<SA> (in[0], n);
 }
 
 template <bool SA, bool SB>
 void UGLinearCrossfade::_ProcessStaticPositionBNull (int n)
 {
-    const float q = 1.0f - clampPosition (in[2][0] + offset);
-    variant::map1<SA> (out, in[0], n, [q] (float a) { return q * a; });
-    out += n;
-    variant::advanceAll (in, strides, n);
+    const float q = 1.0f - variant::clampUnit (in[2][0] + offset);
+    float* const dst = variant::take<false> (out, n);
+    variant::map1<SA> (dst, variant::take<SA> (in[0], n), n, [q] (auto a) { return q * a; });
+    variant::advance<SB> (in[1], n);
 }
 
 bool UGLinearCrossfade::notifyStartBlockProcess()

@@ -3,7 +3,7 @@
 #include "voice/Module.h"
 
 // Blends A and B: A + p x (B - A), with p = clamp (position input + offset)
-// to 0..1; the offset is set by event type 12 (initially 0.5).
+// to 0..1 (NaN to 0); the offset is set by event type 12 (initially 0.5).
 class UGLinearCrossfade : public Module
 {
 public:
@@ -16,9 +16,6 @@ public:
 
 private:
     using BlockOp = void (UGLinearCrossfade::*) (int);
-
-    // 0 for values not above 0 (NaN included), 1 for 1 or more.
-    static float clampPosition (float p) { return p > 0.0f ? (p < 1.0f ? p : 1.0f) : 0.0f; }
 
     void _ProcessNull (int n);
     // Position varying: p per sample.

@@ -67,17 +67,24 @@ protected:
             outputs.setVolatileBuffer (0);
     }
 
-    // The operand flags of this sub-block; also sets the strides.
+    // The operand flags of this sub-block, as the two inputs' flag bytes
+    // (a byte each keeps them in registers, where six bools went to memory).
     struct Operands
     {
-        bool nullA, nullB, staticA, staticB, volatileA, volatileB;
+        unsigned char a, b;
+        bool nullA() const { return (a & OutputChannelManager::nullFlag) != 0; }
+        bool nullB() const { return (b & OutputChannelManager::nullFlag) != 0; }
+        bool staticA() const { return (a & OutputChannelManager::staticFlag) != 0; }
+        bool staticB() const { return (b & OutputChannelManager::staticFlag) != 0; }
+        bool volatileA() const { return (a & OutputChannelManager::volatileFlag) != 0; }
+        bool volatileB() const { return (b & OutputChannelManager::volatileFlag) != 0; }
     };
+    // Also sets the strides.
     Operands readOperands()
     {
-        const Operands o { inputs.isNullBuffer (0), inputs.isNullBuffer (1), inputs.isStaticBuffer (0),
-                           inputs.isStaticBuffer (1), inputs.isVolatileBuffer (0), inputs.isVolatileBuffer (1) };
-        strideA = variant::strideOf (o.staticA);
-        strideB = variant::strideOf (o.staticB);
+        const Operands o { inputs.getEntry (0).flags, inputs.getEntry (1).flags };
+        strideA = variant::strideOf (o.staticA());
+        strideB = variant::strideOf (o.staticB());
         return o;
     }
 
@@ -113,10 +120,10 @@ protected:
     template <bool SA, bool SB, typename Op>
     void combine (int n, Op op)
     {
-        variant::map2<SA, SB> (out, inA, inB, n, op);
-        out += n;
-        variant::advance<SA> (inA, n);
-        variant::advance<SB> (inB, n);
+        float* const dst = variant::take<false> (out, n);
+        const float* a = variant::take<SA> (inA, n);
+        const float* b = variant::take<SB> (inB, n);
+        variant::map2<SA, SB> (dst, a, b, n, op);
     }
 
     // Copies one operand unchanged (a static operand repeats its first sample).
@@ -134,15 +141,29 @@ protected:
         inB += strideB;
     }
 
-    // n samples of combineZ.
+    // n samples of combineZ, with a loop per pair of strides.
     template <typename Op>
     void combineZBlock (int n, Op op)
     {
-        for (int k = 0; k < n; ++k)
-            out[k] = op (inA[k * strideA], inB[k * strideB]) + variant::kDenormalGuard;
-        out += n;
+        const auto guarded = [op] (auto a, auto b) -> decltype (op (a, b) + variant::kDenormalGuard) {
+            return op (a, b) + variant::kDenormalGuard;
+        };
+        float* const dst = variant::take<false> (out, n);
+        const float* a = inA;
+        const float* b = inB;
         inA += strideA * n;
         inB += strideB * n;
+        if (strideA != 0)
+        {
+            if (strideB != 0)
+                variant::map2<false, false> (dst, a, b, n, guarded);
+            else
+                variant::map2<false, true> (dst, a, b, n, guarded);
+        }
+        else if (strideB != 0)
+            variant::map2<true, false> (dst, a, b, n, guarded);
+        else
+            variant::map2<true, true> (dst, a, b, n, guarded);
     }
 
     BlockOp blockOp = nullptr;

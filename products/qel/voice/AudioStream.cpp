@@ -462,7 +462,7 @@ void AudioStream::writeOutputs (float** outputs, int start, int length, bool acc
         if (m == nullptr || port.outputIndex < 0 || port.outputIndex >= m->getOutputs())
             continue;
         float* dst = outputs[i] + start;
-        const float* src = m->getBuffer (port.outputIndex);
+        const float* src = m->getOutputManager().getReadBuffer (port.outputIndex);
 
         if (m->getOutputManager().isNullBuffer (port.outputIndex))
         {

@@ -141,6 +141,12 @@ public:
     int getPlayingPolyphony() const;
     std::shared_ptr<VoiceManager> getVoiceManager() const { return voiceManager; }
     int getNumDynamicChains() const;
+    // The chains' processing order in a sub-block: pre first, then the
+    // dynamic chains by id, post last.
+    static int getChainRank (int chainId)
+    {
+        return chainId == eventchain::Pre ? 0 : (chainId == eventchain::Post ? 1 << 30 : chainId + 1);
+    }
     int getUnisonCount() const { return unisonCount; }
     int getQueuedEventCount() const { return static_cast<int> (eventQueue.size()); }
     void reconnectPostChainBuffers() { postChain.reconnectBuffers(); }
@@ -151,6 +157,7 @@ public:
 
     // Output buffer pool, keyed by (module id, output index); see QelMemBufferPool.
     float* getRefCountedBuffer (int moduleId, int output) { return bufferPool.getRefCountedBuffer (moduleId, output); }
+    QelMemBuffer* getRefCountedRecord (int moduleId, int output) { return bufferPool.getRefCountedRecord (moduleId, output); }
     void releaseRefCountedBuffer (int moduleId, int output, const float* buffer = nullptr)
     {
         bufferPool.releaseRefCountedBuffer (moduleId, output, buffer);

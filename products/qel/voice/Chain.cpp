@@ -41,6 +41,7 @@ bool Chain::addModule (Module* module, int id)
     planOutputs.resize (static_cast<std::size_t> (planOutputRoom));
     liveSteps.resize (nodes.size());
     runList.resize (nodes.size());
+    runModules.resize (nodes.size());
     aims.resize (static_cast<std::size_t> (planInputRoom + planOutputRoom));
     buildPlan();
     return true;
@@ -304,6 +305,7 @@ void Chain::buildPlan()
         step.startKnown = false;
         step.staticOnly = false;
         step.ranKept = false;
+        step.passThrough = false;
         step.linksValid = false;
     }
     // Only a module whose ports were made after it was added can need more room.
@@ -325,6 +327,7 @@ void Chain::buildPlan()
             auto& link = planOutputs[static_cast<std::size_t> (step.firstOutput + k)];
             link.writePtr = record.writePtr != nullptr ? record.writePtr : &spareWritePtr;
             link.buffer = record.buffer;
+            link.record = &record;
             link.flags = &record.flags;
             link.lastFlags = record.flags;
         }
@@ -332,6 +335,13 @@ void Chain::buildPlan()
     liveCount = 0;
     planCurrent = false;
     runListValid = false;
+}
+
+// The mark stays: an output once read early is never left to its source.
+static void markReadEarly (const OutputChannelManager::Output* output)
+{
+    if (output != nullptr)
+        const_cast<OutputChannelManager::Output*> (output)->readEarly = true;
 }
 
 void Chain::refreshLinks (ProcessingState& step, bool zMode)
@@ -351,12 +361,19 @@ void Chain::refreshLinks (ProcessingState& step, bool zMode)
                 link.source = &silentOutput;
                 break;
             case InputChannelManager::Kind::module:
+                link.source = entry.resolvedOutput;
+                // A chain processed later has not written its outputs yet.
+                if (AudioStream::getChainRank (entry.resolvedModule->getChainId()) > AudioStream::getChainRank (chainId))
+                    markReadEarly (entry.resolvedOutput);
+                break;
             case InputChannelManager::Kind::laterModule: // reset already when later sources count as reset
                 link.source = entry.resolvedOutput;
+                markReadEarly (entry.resolvedOutput);
                 break;
             case InputChannelManager::Kind::unitDelay:
                 link.source = nullptr;
                 link.delayedSource = entry.resolvedModule;
+                markReadEarly (entry.resolvedOutput);
                 break;
         }
     }
@@ -402,7 +419,7 @@ static std::uint64_t aimInputs (Chain::PlanInput* ins, int count, float* nullBuf
         {
             const auto* source = link.source;
             flags = source->flags;
-            target = (flags & OutputChannelManager::nullFlag) != 0 ? nullBuffer : source->buffer;
+            target = (flags & OutputChannelManager::nullFlag) != 0 ? nullBuffer : source->readBuffer;
         }
         *link.readPtr = target;
         link.target = target;
@@ -435,6 +452,42 @@ void Chain::noteFlagsChanged()
     planCurrent = false;
 }
 
+bool Chain::leavesToSource (const ProcessingState& step, int position, int input) const
+{
+    if (input < 0 || input >= step.inputCount || step.outputCount != 1 || ! step.active || step.zMode)
+        return false;
+    const PlanInput& link = step.inputLinks[input];
+    const OutputChannelManager::Output* const source = link.source;
+    const OutputChannelManager::Output& output = *step.outputLinks[0].record;
+    if (source == nullptr || source == &silentOutput || link.delayedSource != nullptr || output.readEarly)
+        return false;
+    // Readers take the output's flags: they must be the source's, and say what the buffer holds.
+    if (*link.flags != output.flags || (output.flags & OutputChannelManager::nullFlag) != 0)
+        return false;
+    const auto shared = [] (const OutputChannelManager::Output& o) { return o.pooled != nullptr && o.pooled->refCount > 1; };
+    // A source left to its own source was checked when it was.
+    if (shared (output) || (source->readBuffer == source->buffer && shared (*source)))
+        return false;
+    const Module* const sourceModule = step.inputs->getEntry (input).resolvedModule;
+    if (sourceModule == nullptr)
+        return false;
+    if (sourceModule->getChainId() == chainId)
+        return sourceModule->getOrderPosition() < position;
+    return AudioStream::getChainRank (sourceModule->getChainId()) < AudioStream::getChainRank (chainId);
+}
+
+bool Chain::decidePassThrough (ProcessingState& step, int position, int input)
+{
+    const bool pass = leavesToSource (step, position, input);
+    for (int k = 0; k < step.outputCount; ++k)
+        step.outputLinks[k].record->readBuffer = step.outputLinks[k].buffer;
+    if (pass)
+        step.outputLinks[0].record->readBuffer = step.inputLinks[input].source->readBuffer;
+    const bool changed = pass != step.passThrough;
+    step.passThrough = pass;
+    return changed;
+}
+
 void Chain::stopStartsAfter (int i, bool flagsChanged)
 {
     if (flagsChanged)
@@ -457,6 +510,11 @@ void Chain::buildRunList()
     while (j < orderedCount)
     {
         ProcessingState& step = steps[j];
+        if (step.passThrough)
+        {
+            ++j;
+            continue;
+        }
         RunEntry& entry = runList[static_cast<std::size_t> (runs++)];
         entry.module = step.module;
         entry.step = &step;
@@ -472,8 +530,15 @@ void Chain::buildRunList()
             continue;
         }
         entry.kind = step.staticOnly ? RunKind::held : (step.active ? RunKind::process : RunKind::null);
-        entry.end = j + 1;
-        ++j;
+        int end = j + 1;
+        // Modules that run one after the other make one entry.
+        if (entry.kind == RunKind::process)
+            while (end < orderedCount && steps[end].active && ! steps[end].zMode && ! steps[end].staticOnly && ! steps[end].passThrough)
+                ++end;
+        for (int i = j; i < end; ++i)
+            runModules[static_cast<std::size_t> (i)] = steps[i].module;
+        entry.end = end;
+        j = end;
     }
     runCount = runs;
     runListValid = true;
@@ -511,7 +576,9 @@ void Chain::buildRunList()
 // its events came in: its output flags and result are those of that start.
 // When nothing that any start reads has changed since the last sub-block (no
 // event, no reconnection, no new output flags anywhere in the stream), those
-// modules are not even looked at: startKept.
+// modules are not even looked at: startKept. A module whose start picked a
+// routine that only copies an input is left out of the run while that is
+// safe (leavesToSource): its readers, aimed after it, read the input's source.
 template <bool laterSourcesReset>
 void Chain::startThroughPlan()
 {
@@ -539,8 +606,27 @@ template <bool laterSourcesReset>
 void Chain::startKept()
 {
     // Every kept start's flags are in place, every input's flags too: only
-    // the pointers that the modules may have moved while rendering are aimed again.
-    for (const Aim *aim = aims.data(), *end = aim + aimCount; aim != end; ++aim)
+    // the pointers that the modules may have moved while rendering are aimed
+    // again, four at a time, each four loaded before any is stored (a store
+    // could alias the table).
+    const Aim* aim = aims.data();
+    const Aim* const aimsEnd = aim + aimCount;
+    for (; aimsEnd - aim >= 4; aim += 4)
+    {
+        float** const p0 = aim[0].pointer;
+        float** const p1 = aim[1].pointer;
+        float** const p2 = aim[2].pointer;
+        float** const p3 = aim[3].pointer;
+        float* const t0 = aim[0].target;
+        float* const t1 = aim[1].target;
+        float* const t2 = aim[2].target;
+        float* const t3 = aim[3].target;
+        *p0 = t0;
+        *p1 = t1;
+        *p2 = t2;
+        *p3 = t3;
+    }
+    for (; aim != aimsEnd; ++aim)
         *aim->pointer = aim->target;
 
     float* const nullBuffer = silentOutput.buffer;
@@ -558,14 +644,22 @@ void Chain::startKept()
             return;
         }
         PlanOutput* const outs = step.outputLinks;
-        for (int k = 0; k < step.outputCount; ++k)
-            *outs[k].flags = 0;
+        PlanOutput* const outsEnd = outs + step.outputCount;
+        for (PlanOutput* out = outs; out != outsEnd; ++out)
+            *out->flags = 0;
         if (step.hasDelayedInputs)
             aimInputs<true, false> (step.inputLinks, step.inputCount, nullBuffer);
         const bool wasActive = step.active;
-        step.active = step.module->notifyStartBlockProcess();
+        const bool active = step.module->notifyStartBlockProcess();
+        step.active = active;
         // A module that goes quiet or comes back changes what process does.
-        const bool changed = outputsChanged (outs, step.outputCount) || step.active != wasActive;
+        bool changed = active != wasActive;
+        for (PlanOutput* out = outs; out != outsEnd; ++out)
+        {
+            const unsigned char flags = *out->flags;
+            changed |= flags != out->lastFlags;
+            out->lastFlags = flags;
+        }
         if (! *on)
         {
             stopStartsAfter (i, changed);
@@ -631,6 +725,7 @@ void Chain::startSteps (int first)
                 changed = outputsChanged (outs, outputCount) || changed;
                 step.active = step.savedActive;
                 step.staticOnly = step.savedStaticOnly;
+                changed = decidePassThrough (step, i, step.savedPassInput) || changed;
                 continue;
             }
             // Cleared first: a start may ask not to be kept (see Module::setStartStale).
@@ -646,6 +741,8 @@ void Chain::startSteps (int first)
             step.savedStaticOnly = step.repeatable && staticOrNullOnly (key, inputCount, 3) && staticOrNullOnly (saved, outputCount, 8);
             step.staticOnly = step.savedStaticOnly;
             step.ranKept = false;
+            step.savedPassInput = m->getPassThroughInput();
+            changed = decidePassThrough (step, i, step.savedPassInput) || changed;
         }
         else
         {
@@ -655,6 +752,7 @@ void Chain::startSteps (int first)
                 aimInputs<false, false> (ins, inputCount, nullBuffer);
             step.active = m->notifyStartBlockProcess();
             step.staticOnly = false;
+            changed = decidePassThrough (step, i, -1) || changed;
         }
         changed = outputsChanged (outs, outputCount) || changed;
 
@@ -740,27 +838,46 @@ void Chain::processZRun (int first, int end, int n)
 // sample of the previous sub-block followed by its samples of this one.
 bool Chain::processZRunByBlocks (int first, int end, int n)
 {
-    const auto& breakers = breakersOf (first, end);
+    RunPlan& plan = runPlanOf (first, end);
+    ProcessingState* const steps = order.data();
     for (int b = first; b < end; ++b)
     {
-        Module* breaker = order[static_cast<std::size_t> (b)].module;
-        if (! breakers[static_cast<std::size_t> (b)] || ! breaker->beginZBlock (n))
+        Module* breaker = steps[b].module;
+        if (! plan.breakers[static_cast<std::size_t> (b)] || ! breaker->beginZBlock (n))
             continue;
-        int copiesUsed = 0;
-        for (int r = 1; r < end - first; ++r)
+        if (plan.scheduledBreaker != b)
+            scheduleDelayedInputs (plan, b);
+        const DelayedInput* delayed = plan.delayed.data();
+        const DelayedInput* const delayedEnd = delayed + plan.delayedCount;
+        float* copy = delayedCopies.data();
+        // Aims the inputs of the module at position p that read one sample late at their copies.
+        const auto aimCopies = [&] (int p) {
+            for (; delayed != delayedEnd && delayed->position == p; ++delayed, copy += kQelBufferSize)
+            {
+                copy[0] = delayed->source->getOutputManager().getLastValue (delayed->output);
+                if (n > 1)
+                    std::memcpy (copy + 1, delayed->source->getBuffer (delayed->output), sizeof (float) * (std::size_t) (n - 1));
+                *delayed->readPtr = copy;
+            }
+        };
+        for (int p = b + 1; p < end; ++p)
         {
-            Module* m = order[static_cast<std::size_t> (first + (b - first + r) % (end - first))].module;
-            aimDelayedInputsAtCopies (m, first, end, n, copiesUsed);
-            m->processZBlock (n);
+            aimCopies (p);
+            steps[p].module->processZBlock (n);
         }
-        aimDelayedInputsAtCopies (breaker, first, end, n, copiesUsed);
+        for (int p = first; p < b; ++p)
+        {
+            aimCopies (p);
+            steps[p].module->processZBlock (n);
+        }
+        aimCopies (b);
         breaker->finishZBlock (n);
         return true;
     }
     return false;
 }
 
-const std::bitset<Chain::maxModules>& Chain::breakersOf (int first, int end)
+Chain::RunPlan& Chain::runPlanOf (int first, int end)
 {
     if (stream->getInputResolutions() != planInputResolutions)
     {
@@ -769,9 +886,9 @@ const std::bitset<Chain::maxModules>& Chain::breakersOf (int first, int end)
     }
     for (int i = 0; i < runPlanCount; ++i)
     {
-        const auto& plan = runPlans[static_cast<std::size_t> (i)];
+        auto& plan = runPlans[static_cast<std::size_t> (i)];
         if (plan.first == first && plan.end == end)
-            return plan.breakers;
+            return plan;
     }
     // A new plan in a free slot, else in place of the oldest.
     const int slot = runPlanCount < maxRunPlans ? runPlanCount++ : nextRunPlan;
@@ -780,16 +897,17 @@ const std::bitset<Chain::maxModules>& Chain::breakersOf (int first, int end)
     plan.first = first;
     plan.end = end;
     plan.breakers.reset();
+    plan.scheduledBreaker = -1;
     for (int b = first; b < end; ++b)
         plan.breakers[static_cast<std::size_t> (b)] = canRunByBlocks (first, end, b);
-    return plan.breakers;
+    return plan;
 }
 
 bool Chain::canRunByBlocks (int first, int end, int breaker) const
 {
     const int size = end - first;
     // Place in the block order: the breaker 0, then on around the run.
-    const auto rank = [first, size, breaker] (int position) { return (position - breaker + size) % size; };
+    const auto rank = [size, breaker] (int position) { return (position - breaker + size) % size; };
     int delayedInputs = 0;
     for (int k = first; k < end; ++k)
     {
@@ -814,24 +932,31 @@ bool Chain::canRunByBlocks (int first, int end, int breaker) const
     return delayedInputs <= maxDelayedInputs;
 }
 
-void Chain::aimDelayedInputsAtCopies (Module* m, int first, int end, int n, int& copiesUsed)
+void Chain::scheduleDelayedInputs (RunPlan& plan, int breaker)
 {
-    const auto& inputs = m->getInputManager();
-    for (int i = 0; i < inputs.getCount(); ++i)
+    const int first = plan.first, end = plan.end, size = end - first;
+    int count = 0;
+    for (int r = 1; r <= size; ++r)
     {
-        const auto& entry = inputs.getEntry (i);
-        const Module* source = entry.resolvedModule;
-        if (source == nullptr || source->getChainId() != chainId || entry.readPtr == nullptr)
-            continue;
-        const int position = source->getOrderPosition();
-        if (position < first || position >= end || position < m->getOrderPosition())
-            continue;
-        float* copy = delayedCopies.data() + (std::size_t) (copiesUsed++ * kQelBufferSize);
-        copy[0] = source->getOutputManager().getLastValue (entry.sourceOutput);
-        if (n > 1)
-            std::memcpy (copy + 1, source->getBuffer (entry.sourceOutput), sizeof (float) * (std::size_t) (n - 1));
-        *entry.readPtr = copy;
+        // The breaker (r = size) comes last.
+        const int p = first + (breaker - first + r) % size;
+        const Module* m = order[static_cast<std::size_t> (p)].module;
+        const auto& inputs = m->getInputManager();
+        for (int i = 0; i < inputs.getCount(); ++i)
+        {
+            const auto& entry = inputs.getEntry (i);
+            const Module* source = entry.resolvedModule;
+            if (source == nullptr || source->getChainId() != chainId || entry.readPtr == nullptr)
+                continue;
+            const int position = source->getOrderPosition();
+            if (position < first || position >= end || position < p)
+                continue;
+            // canRunByBlocks admits the breaker only with at most maxDelayedInputs of them.
+            plan.delayed[static_cast<std::size_t> (count++)] = { p, entry.readPtr, source, entry.sourceOutput };
+        }
     }
+    plan.delayedCount = count;
+    plan.scheduledBreaker = breaker;
 }
 
 static std::uint32_t bitsOf (float value)
@@ -887,7 +1012,11 @@ void Chain::process (int n)
             // Most entries run a module: that test first.
             const RunKind kind = entry->kind;
             if (kind == RunKind::process)
-                entry->module->process (n);
+            {
+                Module* const* const modules = runModules.data();
+                for (Module* const *m = modules + entry->first, *const *last = modules + entry->end; m != last; ++m)
+                    (*m)->process (n);
+            }
             else if (kind == RunKind::held)
             {
                 // Not run at all when it would only write what its outputs hold.

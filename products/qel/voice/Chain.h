@@ -52,6 +52,10 @@ public:
         bool staticOnly = false;
         // The module ran since its start was last worked out, and heldValue holds what it read and wrote.
         bool ranKept = false;
+        // This sub-block the module only passes an input on and is left out:
+        // its readers read what that input reads (see leavesToSource).
+        bool passThrough = false;
+        int savedPassInput = -1; // the module's pass-through input at the last start
         std::uint64_t startKey = 0;   // the input flags of the last start, three bits each
         std::uint64_t savedFlags = 0; // the output flags the last start set, a byte each
     };
@@ -76,6 +80,7 @@ public:
     {
         float** writePtr = nullptr; // the module's write pointer (a spare slot when it has none)
         float* buffer = nullptr;
+        OutputChannelManager::Output* record = nullptr;
         unsigned char* flags = nullptr;
         unsigned char lastFlags = 0; // what the module's last start set
         std::uint32_t heldValue = 0; // the first sample the module last wrote here (bits)
@@ -152,6 +157,7 @@ public:
     void handleEvent (const Event& event);
 
 private:
+    struct RunPlan;
     // Lays out the plan's tables for the current order (no allocation: the
     // tables hold room for every module added).
     void buildPlan();
@@ -176,6 +182,14 @@ private:
     void buildRunList();
     // Some output flags differ from the last sub-block's.
     void noteFlagsChanged();
+    // The module at the position, just started, passes its input on and may
+    // be left out: its one output is read by nothing that runs before the
+    // module would, the input reads a source that has run by then, and no
+    // module of the same id in another chain writes either buffer.
+    bool leavesToSource (const ProcessingState& step, int position, int input) const;
+    // Leaves the module out or not, and aims its output's readers
+    // accordingly; true when that changed.
+    bool decidePassThrough (ProcessingState& step, int position, int input);
     // The other chain holds modules with the same ids in the same order.
     bool sameLayout (const Chain& other) const;
     void clearWalkMarks();
@@ -183,10 +197,12 @@ private:
     void processZRun (int first, int end, int n);
     bool processZRunByBlocks (int first, int end, int n);
     bool canRunByBlocks (int first, int end, int breaker) const;
-    // The positions of the run [first, end) that canRunByBlocks accepts as
-    // breakers, worked out once per order and input resolution.
-    const std::bitset<maxModules>& breakersOf (int first, int end);
-    void aimDelayedInputsAtCopies (Module* m, int first, int end, int n, int& copiesUsed);
+    // The run [first, end)'s plan: the positions that canRunByBlocks accepts
+    // as breakers, worked out once per order and input resolution.
+    RunPlan& runPlanOf (int first, int end);
+    // Lists the inputs of the run [first, end) that read a source at or
+    // after them, in the order a run by blocks from the breaker meets them.
+    void scheduleDelayedInputs (RunPlan& plan, int breaker);
 
     int chainId;
     AudioStream* stream;
@@ -220,9 +236,10 @@ private:
     bool planCurrent = false;
     bool keptLaterSourcesReset = false;
     unsigned seenPlanChanges = 0;
-    // What process does, in order, after a start through the plan: run a
-    // module, advance its outputs, leave out a module that would write what
-    // its outputs hold, or run the Z-mode positions [step, end).
+    // What process does, in order, after a start through the plan: run the
+    // modules at positions [first, end), advance a module's outputs, leave
+    // out a module that would write what its outputs hold, or run the Z-mode
+    // positions [first, end).
     enum class RunKind : std::uint8_t
     {
         process,
@@ -240,6 +257,8 @@ private:
     };
     std::vector<RunEntry> runList;
     int runCount = 0;
+    // The modules by position, for the entries that run [first, end).
+    std::vector<Module*> runModules;
     // The pointers that the run list's modules may move while rendering,
     // with where the start aims them: what startKept aims again. A module
     // left out while it holds its last run puts its pointers back itself
@@ -258,11 +277,23 @@ private:
     // What canRunByBlocks answers depends only on the order and the resolved
     // inputs: kept for the last few runs, forgotten when either changes (a
     // new order, or any input resolution in the stream).
+    // With the inputs that read a source one sample late, in the order the
+    // run by blocks meets them, for the breaker last used.
+    struct DelayedInput
+    {
+        int position;       // of the reading module
+        float** readPtr;
+        const Module* source;
+        int output;
+    };
     struct RunPlan
     {
         int first = -1;
         int end = -1;
         std::bitset<maxModules> breakers;
+        int scheduledBreaker = -1;
+        int delayedCount = 0;
+        std::array<DelayedInput, maxDelayedInputs> delayed {};
     };
     static constexpr int maxRunPlans = 8;
     std::array<RunPlan, maxRunPlans> runPlans;

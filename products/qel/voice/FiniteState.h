@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 // Recovery of recursive module state from a non-finite value (NaN or
 // infinity). One bad input sample would otherwise stay in a filter's or a
 // delay line's state and keep the output NaN for good. Modules check their
@@ -64,6 +66,32 @@ public:
             sum += p;
         for (; i < n; ++i)
             sum += v[i] * 0.0f;
+        probe += sum;
+    }
+    // Copies n samples to dst (not overlapping v) and sees each of them, in
+    // one pass: four partial sums per vector, two vectors per round.
+    void copyAndSeeAll (float* dst, const float* v, int n)
+    {
+        using Float4 = float __attribute__ ((vector_size (16)));
+        Float4 p0 = {}, p1 = {};
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+        {
+            Float4 a, b;
+            std::memcpy (&a, v + i, sizeof a);
+            std::memcpy (&b, v + i + 4, sizeof b);
+            std::memcpy (dst + i, &a, sizeof a);
+            std::memcpy (dst + i + 4, &b, sizeof b);
+            p0 += a * 0.0f;
+            p1 += b * 0.0f;
+        }
+        const Float4 p = p0 + p1;
+        float sum = (p[0] + p[1]) + (p[2] + p[3]);
+        for (; i < n; ++i)
+        {
+            dst[i] = v[i];
+            sum += v[i] * 0.0f;
+        }
         probe += sum;
     }
     bool takeNotFinite()

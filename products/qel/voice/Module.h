@@ -141,7 +141,7 @@ public:
     // The start depends only on the inputs' flags and connections and on
     // what the module's events set: a chain may keep the last start's result
     // while these stay as they were (see Chain's plan).
-    bool startFollowsInputFlags() const { return startCacheable; }
+    bool startFollowsInputFlags() const { return startCacheable && ! (zMode && startWorksInZMode); }
     // Something the start depends on changed since the last start; a start
     // that sets it asks the chain to start the module again next time.
     bool isStartStale() const { return startStale; }
@@ -150,6 +150,10 @@ public:
     // write the same values again and change nothing else: a chain may leave
     // it out (see Chain's plan).
     bool repeatsWhileStartKept() const { return outputRepeats; }
+    // The input whose samples the routine its last start picked copies to
+    // the module's one output, sample for sample, or -1: a chain may leave
+    // the module out and aim its readers at that input's source (see Chain's plan).
+    int getPassThroughInput() const { return passInput; }
     void setStartStale (bool stale)
     {
         startStale = stale;
@@ -190,7 +194,11 @@ protected:
     bool walkMark = false;
     bool startCacheable = false; // set by derived classes whose start follows the input flags alone
     bool startStale = true;      // set by such classes when an event changes what the start reads
+    // Set by such classes whose start, in Z mode only, also does the work of
+    // a sub-block start that their process does otherwise.
+    bool startWorksInZMode = false;
     bool outputRepeats = false;  // set by derived classes whose static process is a function of the start and the input values
+    int passInput = -1;          // set by the start of derived classes that can pass an input on
     Chain* ownChain = nullptr;
     Chain* postChain = nullptr;
     Chain* preChain = nullptr;

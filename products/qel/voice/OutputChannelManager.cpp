@@ -2,6 +2,7 @@
 
 #include "voice/AudioStream.h"
 #include "voice/FiniteState.h"
+#include "voice/QelMemBufferPool.h"
 #include "voice/QelMemory.h"
 
 OutputChannelManager::~OutputChannelManager()
@@ -31,7 +32,9 @@ bool OutputChannelManager::init (int newModuleId, int newCount, AudioStream* new
     for (int i = 0; i < count; ++i)
     {
         auto& out = outputs[(std::size_t) i];
-        out.buffer = stream->getRefCountedBuffer (moduleId, i);
+        out.pooled = stream->getRefCountedRecord (moduleId, i);
+        out.buffer = out.pooled != nullptr ? out.pooled->buffer : nullptr;
+        out.readBuffer = out.buffer;
         ok = ok && out.buffer != nullptr;
         out.flags = nullFlag | staticFlag;
     }
@@ -55,19 +58,6 @@ void OutputChannelManager::clearOutputBuffers()
         if (out.buffer != nullptr)
             __qel_memfillfloat (out.buffer, 0.0f, kQelBufferSize);
         out.lastValue = 0.0f;
-    }
-}
-
-void OutputChannelManager::storeLastValues()
-{
-    for (int i = 0; i < count; ++i)
-    {
-        auto& out = outputs[i];
-        if (out.writePtr != nullptr && *out.writePtr > out.buffer)
-            out.lastValue = (*out.writePtr)[-1];
-        // The value a feedback path carries into the next sub-block is state
-        // too: a NaN kept here would enter the cycle again after it recovered.
-        finitestate::clearIfNotFinite (out.lastValue);
     }
 }
 

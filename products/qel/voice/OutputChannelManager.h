@@ -1,8 +1,11 @@
 #pragma once
 
+#include "voice/FiniteState.h"
+
 #include <memory>
 
 class AudioStream;
+struct QelMemBuffer;
 
 // A module's output table: per output the pooled buffer, the address of the
 // module's write-pointer variable, and the flags that tell readers what the
@@ -29,6 +32,15 @@ public:
         float* buffer = nullptr;
         unsigned char flags = 0;
         float lastValue = 0.0f; // last sample written in the previous sub-block (Z mode)
+        // What readers aim at: the buffer, or while a chain leaves the module
+        // out because it passes an input on (Module::getPassThroughInput),
+        // what that input reads.
+        float* readBuffer = nullptr;
+        const QelMemBuffer* pooled = nullptr; // the pool's record of the buffer
+        // Some reader reads the output before the module runs in a sub-block
+        // (a later source in the reader's own chain, or a reader in a chain
+        // processed earlier): the output is never left to its source.
+        bool readEarly = false;
     };
 
     OutputChannelManager() = default;
@@ -56,6 +68,7 @@ public:
             if (out.writePtr != nullptr)
                 *out.writePtr = out.buffer;
             out.flags = 0;
+            out.readBuffer = out.buffer;
         }
     }
     void startBlockProcessNoZ() { startBlockProcess(); }
@@ -81,14 +94,35 @@ public:
 
     // After a Z-mode run: each output whose write pointer has moved keeps the
     // sample just before it as its last value; a value that is not finite is
-    // kept as 0.
-    void storeLastValues();
+    // kept as 0. The value a feedback path carries into the next sub-block is
+    // state too: a NaN kept here would enter the cycle again after it
+    // recovered. A last value is only ever 0 or a value checked here, so an
+    // output that did not move keeps it unchecked.
+    void storeLastValues()
+    {
+        Output* const table = outputs.get();
+        const int n = count;
+        for (int i = 0; i < n; ++i)
+        {
+            auto& out = table[i];
+            if (out.writePtr == nullptr)
+                continue;
+            const float* const written = *out.writePtr;
+            if (written > out.buffer)
+            {
+                const float v = written[-1];
+                out.lastValue = finitestate::allFinite (v) ? v : 0.0f;
+            }
+        }
+    }
 
     // Stores output i's last value in element 255 of its buffer and returns
     // that element's address (what a unit-delay input reads at sample 0).
     float* getLastWrittenBuffer (int i);
 
     float* getBuffer (int i) const { return outputs[(std::size_t) i].buffer; }
+    // What a reader of output i reads this sub-block (see Output::readBuffer).
+    const float* getReadBuffer (int i) const { return outputs[(std::size_t) i].readBuffer; }
     bool isNullBuffer (int i) const { return (outputs[(std::size_t) i].flags & nullFlag) != 0; }
     bool isStaticBuffer (int i) const { return (outputs[(std::size_t) i].flags & staticFlag) != 0; }
     bool isVolatileBuffer (int i) const { return (outputs[(std::size_t) i].flags & volatileFlag) != 0; }

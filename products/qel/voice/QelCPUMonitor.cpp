@@ -51,16 +51,22 @@ bool QelCPUMonitor::record (double elapsedMicroseconds)
     {
         latest = count;
         ++count;
+        sum += reading;
     }
     else
     {
         latest = (latest + 1) % numReadings;
+        sum += static_cast<double> (reading) - readings[latest];
     }
     readings[latest] = reading;
-
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i)
-        sum += readings[i];
+    // The running sum, taken afresh once per round of the ring so that its
+    // rounding cannot build up.
+    if (latest == numReadings - 1)
+    {
+        sum = 0.0;
+        for (int i = 0; i < count; ++i)
+            sum += readings[i];
+    }
     average.store (static_cast<float> (sum / count), std::memory_order_relaxed);
     return true;
 }

@@ -43,6 +43,7 @@ public:
 private:
     std::atomic<float> lastReading { 0.0f };
     float readings[numReadings] = {};
+    double sum = 0.0; // of the readings in the ring
     int count = 0;
     int latest = 0;
     float sampleRate = 0.0f;

@@ -34,6 +34,12 @@ bool QelMemBufferPool::isUnique (int moduleId, int output) const
 
 float* QelMemBufferPool::getRefCountedBuffer (int moduleId, int output)
 {
+    QelMemBuffer* record = getRefCountedRecord (moduleId, output);
+    return record != nullptr ? record->buffer : nullptr;
+}
+
+QelMemBuffer* QelMemBufferPool::getRefCountedRecord (int moduleId, int output)
+{
     if (! isUnique (moduleId, output))
     {
         for (auto* record : buffers)
@@ -41,7 +47,7 @@ float* QelMemBufferPool::getRefCountedBuffer (int moduleId, int output)
             if (record->moduleId == moduleId && record->outputIndex == output)
             {
                 ++record->refCount;
-                return record->buffer;
+                return record;
             }
         }
     }
@@ -50,7 +56,7 @@ float* QelMemBufferPool::getRefCountedBuffer (int moduleId, int output)
     if (b == nullptr)
         return nullptr;
     buffers.push_back (new QelMemBuffer { moduleId, output, b, 1 });
-    return b;
+    return buffers.back();
 }
 
 void QelMemBufferPool::releaseRefCountedBuffer (int moduleId, int output, const float* buffer)

@@ -38,6 +38,8 @@ public:
     // A zeroed buffer for the key: the shared one (its count raised) unless
     // the key is listed as unique or none exists yet; null when memory is short.
     float* getRefCountedBuffer (int moduleId, int output);
+    // The same, as the pool's record of the buffer (stable until released).
+    QelMemBuffer* getRefCountedRecord (int moduleId, int output);
 
     // Lowers the count of the key's buffer and frees it at zero. When buffer is
     // given, only the record holding that buffer is released (several unique

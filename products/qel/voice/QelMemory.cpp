@@ -27,14 +27,6 @@ bool _isAligned (const void* p, std::size_t alignment)
     return (reinterpret_cast<std::uintptr_t> (p) & (alignment - 1)) == 0;
 }
 
-void __qel_memcpy (void* dst, const void* src, std::size_t bytes)
-{
-    // The C library's copy picks the widest moves the processor has and
-    // needs few instructions for the short copies of small sub-blocks; as a
-    // move it stays safe should the ranges overlap after all.
-    std::memmove (dst, src, bytes);
-}
-
 void __qel_memfillfloat (float* dst, float value, int count)
 {
     if (count <= 0)

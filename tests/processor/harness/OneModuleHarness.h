@@ -56,8 +56,14 @@ public:
 
     using Signal = std::vector<float>;
 
+    // On a feedback cycle, input 0 comes through an adder (module 60) whose
+    // other input is output 0 times 0 (module 61, its value operand 0): the
+    // module runs sample by sample (Z mode), the cycle's one-sample delay on
+    // the product's input, and reads the same samples.
+    static constexpr int cycleAdderId = 60, cycleProductId = 61;
+
     OneModuleHarness(int typeId, Module* (*creator)(), int inputs, int outputs, float sampleRate = 44100.0f,
-                     float tempo = 120.0f)
+                     float tempo = 120.0f, bool onFeedbackCycle = false)
         : numInputs(inputs), numOutputs(outputs)
     {
         renderer.registerModule(typeId, creator);
@@ -65,12 +71,25 @@ public:
         renderer.setInputCount(inputs);
         renderer.setOutputCount(outputs);
         renderer.addModuleToChain(feederType, -2, feederId);
+        if (onFeedbackCycle)
+        {
+            constexpr int add4Type = 12, multiplyType = 7;
+            renderer.addModuleToChain(add4Type, chain, cycleAdderId);
+            renderer.addModuleToChain(multiplyType, chain, cycleProductId);
+        }
         renderer.addModuleToChain(typeId, chain, moduleId);
         for (int k = 0; k < inputs; ++k)
         {
             renderer.setInputModuleID(k, feederId, k);
             renderer.setInputEnabled(k, true);
             renderer.connectModules(-2, feederId, k, chain, moduleId, k);
+        }
+        if (onFeedbackCycle)
+        {
+            renderer.connectModules(-2, feederId, 0, chain, cycleAdderId, 0);
+            renderer.connectModules(chain, cycleProductId, 0, chain, cycleAdderId, 1);
+            renderer.connectModules(chain, moduleId, 0, chain, cycleProductId, 0);
+            renderer.connectModules(chain, cycleAdderId, 0, chain, moduleId, 0);
         }
         for (int k = 0; k < outputs; ++k)
         {

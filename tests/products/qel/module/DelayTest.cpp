@@ -254,8 +254,9 @@ constexpr int kSum = 10, kGain = 11, kScaled = 12, kMix = 13;
 
 // In + gain x delayed sum, the delay time in ms from host input 1; with
 // crossed, the feedback also adds the sum at its own sample, so that the
-// delay cannot start the run (and the gain is lower, to stay stable).
-Graph feedbackLoop (int delayType, bool crossed)
+// delay cannot start the run (and the gain is lower, to stay stable). With
+// gainFirst the static gain is the multiply's first operand, else its second.
+Graph feedbackLoop (int delayType, bool crossed, bool gainFirst = false)
 {
     Graph g (48000.0f);
     g.renderer.registerModule (kSampleBySampleDelay, &SampleBySampleDelay::create);
@@ -273,14 +274,14 @@ Graph feedbackLoop (int delayType, bool crossed)
         g.connect (kUnit, kMix, 0);
         g.connect (kSum, kMix, 1);
         g.add (type::Multiply, kScaled);
-        g.connect (kMix, kScaled, 0);
+        g.connect (kMix, kScaled, gainFirst ? 1 : 0);
     }
     else
     {
         g.add (type::Multiply, kScaled);
-        g.connect (kUnit, kScaled, 0);
+        g.connect (kUnit, kScaled, gainFirst ? 1 : 0);
     }
-    g.connect (kGain, kScaled, 1);
+    g.connect (kGain, kScaled, gainFirst ? 0 : 1);
     g.connect (kScaled, kSum, 1);
     g.output (0, kUnit);
     g.output (1, kScaled);
@@ -298,23 +299,25 @@ TEST (Delay, FeedbackRunByBlocksMatchesSampleBySample)
         time[(size_t) k] = 5.0f + 4.98f * std::sin (0.0013f * (float) k);
     }
     for (bool crossed : { false, true })
-        for (int block : { 256, 100, 37, 1 })
-        {
-            CountingDelay::accepted = CountingDelay::declined = 0;
-            Graph byBlocks = feedbackLoop (kCountingDelay, crossed), bySamples = feedbackLoop (kSampleBySampleDelay, crossed);
-            for (int start = 0; start < total; start += block)
+        for (bool gainFirst : { false, true })
+            for (int block : { 256, 100, 37, 1 })
             {
-                const int n = std::min (block, total - start);
-                const std::vector<float> in0 (signal.begin() + start, signal.begin() + start + n);
-                const std::vector<float> in1 (time.begin() + start, time.begin() + start + n);
-                ASSERT_EQ (byBlocks.renderBoth (n, in0, in1), bySamples.renderBoth (n, in0, in1))
-                    << "crossed " << crossed << ", block " << block << ", at " << start;
+                CountingDelay::accepted = CountingDelay::declined = 0;
+                Graph byBlocks = feedbackLoop (kCountingDelay, crossed, gainFirst),
+                      bySamples = feedbackLoop (kSampleBySampleDelay, crossed, gainFirst);
+                for (int start = 0; start < total; start += block)
+                {
+                    const int n = std::min (block, total - start);
+                    const std::vector<float> in0 (signal.begin() + start, signal.begin() + start + n);
+                    const std::vector<float> in1 (time.begin() + start, time.begin() + start + n);
+                    ASSERT_EQ (byBlocks.renderBoth (n, in0, in1), bySamples.renderBoth (n, in0, in1))
+                        << "crossed " << crossed << ", gain first " << gainFirst << ", block " << block << ", at " << start;
+                }
+                ASSERT_TRUE (byBlocks.module (kUnit)->isZMode());
+                // Both ways ran where they could; the crossed order never allows blocks.
+                EXPECT_EQ (CountingDelay::accepted > 0, ! crossed) << block;
+                EXPECT_EQ (CountingDelay::declined > 0, ! crossed) << block;
             }
-            ASSERT_TRUE (byBlocks.module (kUnit)->isZMode());
-            // Both ways ran where they could; the crossed order never allows blocks.
-            EXPECT_EQ (CountingDelay::accepted > 0, ! crossed) << block;
-            EXPECT_EQ (CountingDelay::declined > 0, ! crossed) << block;
-        }
 }
 
 // The same loop with the mixer always in it, its second input switched

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -114,6 +115,12 @@ TEST (FiniteState, ClearsAllValuesWhenAnyIsNotFinite)
                     run[(std::size_t) badAt] = bad;
                 watch.seeAll (run.data(), n);
                 EXPECT_EQ (watch.takeNotFinite(), badAt >= 0) << n << " samples, bad at " << badAt;
+                // Copied and seen in one pass: the same verdict, every sample copied.
+                std::vector<float> copy ((std::size_t) n + 1, 7.0f);
+                watch.copyAndSeeAll (copy.data(), run.data(), n);
+                EXPECT_EQ (watch.takeNotFinite(), badAt >= 0) << n << " samples copied, bad at " << badAt;
+                EXPECT_EQ (std::memcmp (copy.data(), run.data(), sizeof (float) * (std::size_t) n), 0) << n;
+                EXPECT_EQ (copy[(std::size_t) n], 7.0f) << n;
             }
 }
 

@@ -275,6 +275,40 @@ TEST (RoutingUnits, LinearCrossfadeVaryingPositionClamps)
     EXPECT_EQ (g.flags (kUnit), kVaryingFlags);
 }
 
+// A varying position with NaN, zeros of both signs and infinities in every
+// lane of the four-sample steps and in the samples after them, one side
+// varying and the other static: the float expression's result every sample.
+TEST (RoutingUnits, LinearCrossfadeVaryingPositionClampsInEverySample)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float specials[] = { nan, -0.0f, 0.0f, inf, -inf, 0.3f, 1.0f, 0.7f, -2.0f, 4.0f, 0.5f };
+    const auto plainClamp = [] (float p) { return p > 0.0f ? (p < 1.0f ? p : 1.0f) : 0.0f; };
+    for (bool varyingA : { true, false })
+        for (int n : { 1, 3, 4, 8, 11, 13, 37 })
+        {
+            const auto signal = noise (n, 31u + (unsigned) n);
+            std::vector<float> position ((size_t) n);
+            for (int k = 0; k < n; ++k)
+                position[(size_t) k] = specials[(size_t) k % (sizeof specials / sizeof specials[0])];
+            Graph g;
+            g.add (type::LinearCrossfade, kUnit);
+            g.addConstant (6, -1.5f);
+            g.connect (kPre, kHostIn0, 0, kUnit, varyingA ? 0 : 1);
+            g.connect (6, kUnit, varyingA ? 1 : 0);
+            g.connect (kPre, kHostIn1, 0, kUnit, 2);
+            g.sendValue (kUnit, 0.0f);
+            g.output (0, kUnit);
+            const auto out = g.render (n, signal, position);
+            for (int k = 0; k < n; ++k)
+            {
+                const float a = varyingA ? signal[(size_t) k] : -1.5f, b = varyingA ? -1.5f : signal[(size_t) k];
+                const float expected = a + plainClamp (position[(size_t) k] + 0.0f) * (b - a);
+                ASSERT_EQ (out[(size_t) k], expected) << "A varying " << varyingA << ", n " << n << ", at " << k;
+                ASSERT_EQ (std::signbit (out[(size_t) k]), std::signbit (expected)) << "A varying " << varyingA << ", n " << n << ", at " << k;
+            }
+        }
+}
+
 // SelectIn and LinearCrossfade run through process(1) on a feedback cycle.
 TEST (RoutingUnits, SelectAndCrossfadeInFeedbackRun)
 {

@@ -233,6 +233,73 @@ void heldUnits (Graph& g)
     g.output (1, kShared);
 }
 
+// Units that only pass an input on (a copy, an adder with three silent
+// inputs) are left out, their readers reading the source: in a row across
+// both chains; read by the host output alone; read by a pre-chain unit before the
+// post chain writes it (never left out); sharing its buffer with a unit of
+// the same id in the other chain (never left out); and switching between
+// passing on and not as inputs go silent or get wired.
+constexpr int kPassA = 80, kPassB = 81, kPassC = 82, kEarly = 83, kAfterEarly = 84, kTwin = 85, kTwinReader = 86,
+              kGate = 87, kFeed = 88, kSecond = 89, kPassD = 90;
+
+void passThroughs (Graph& g)
+{
+    g.add (type::Copy, kPassA, kPre);
+    g.connect (kPre, kHostIn0, 0, kPassA, 0, kPre);
+    g.add (type::Multiply, kGate, kPre);
+    g.connect (kPre, kPassA, 0, kGate, 0, kPre);
+    g.send (event::setFloatValue (1.0f).toPre (kGate));
+    g.add (type::Add4, kPassB);
+    g.connect (kPre, kGate, 0, kPassB, 2);
+    g.add (type::Copy, kPassC);
+    g.connect (kPassB, kPassC, 0);
+    g.add (type::Multiply, kFeed);
+    g.connect (kPassC, kFeed, 0);
+    g.connect (kPre, kHostIn1, 0, kFeed, 1);
+    // Read by the pre chain, which runs before the post chain writes it.
+    g.add (type::Multiply, kEarly, kPre);
+    g.connect (kPost, kPassC, 0, kEarly, 0, kPre);
+    g.send (event::setFloatValue (0.5f).toPre (kEarly));
+    g.add (type::Add, kAfterEarly);
+    g.connect (kPre, kEarly, 0, kAfterEarly, 0);
+    g.connect (kFeed, kAfterEarly, 1);
+    // The same id in both chains: one buffer, written by both.
+    g.add (type::Copy, kTwin, kPre);
+    g.connect (kPre, kHostIn1, 0, kTwin, 0, kPre);
+    g.add (type::Copy, kTwin);
+    g.connect (kPre, kHostIn0, 0, kTwin, 0);
+    g.add (type::Add4, kTwinReader);
+    g.connect (kPre, kTwin, 0, kTwinReader, 0);
+    g.connect (kTwin, kTwinReader, 1);
+    g.connect (kAfterEarly, kTwinReader, 2);
+    // Read by the host output alone.
+    g.add (type::Copy, kPassD);
+    g.connect (kFeed, kPassD, 0);
+    g.output (0, kPassD);
+    g.output (1, kTwinReader);
+}
+
+std::vector<Block> passThroughScript()
+{
+    return { { 32, nullptr },
+             { 32, nullptr },
+             { 64, [] (Graph& g) { g.send (event::setFloatValue (0.0f).toPre (kGate).at (7)); } },
+             { 32, nullptr },
+             { 32, [] (Graph& g) { g.send (event::setFloatValue (2.0f).toPre (kGate).at (5)); } },
+             { 32, [] (Graph& g) { g.connect (kPre, kHostIn1, 0, kPassB, 0); } },
+             { 64, nullptr },
+             { 32, [] (Graph& g) { g.renderer.connectModules (eventchain::NoChain, 0, 0, kPost, kPassB, 0); } },
+             { 1, nullptr },
+             { 32, [] (Graph& g) {
+                 g.addConstant (kSecond, 0.5f);
+                 g.connect (kSecond, kPassB, 3);
+             } },
+             { 32, [] (Graph& g) { g.sendValue (kSecond, 0.0f, 3); } },
+             { 256, nullptr },
+             { 32, [] (Graph& g) { g.renderer.reset(); } },
+             { 32, nullptr } };
+}
+
 const std::vector<PlanCase>& planCases()
 {
     static const std::vector<PlanCase> cases {
@@ -290,6 +357,8 @@ const std::vector<PlanCase>& planCases()
             { 32, [] (Graph& g) { g.sendValue (kLevel, 0.25f, 31); } },
             { 32, [] (Graph& g) { g.renderer.reset(); } },
             { 32, nullptr } } },
+        { "units that only pass an input on, left out", passThroughs, passThroughScript() },
+        { "the same with the plan switched off and on between blocks", passThroughs, passThroughScript(), true },
         { "a delay on a feedback cycle, run by blocks",
           delayLoop,
           { { 64, nullptr },
