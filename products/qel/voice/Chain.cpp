@@ -502,6 +502,19 @@ void Chain::stopStartsAfter (int i, bool flagsChanged)
     runListValid = false;
 }
 
+bool Chain::holdsForGood (const ProcessingState& step)
+{
+    if (! step.staticOnly || ! step.ranKept || step.inputCount != 0)
+        return false;
+    for (int k = 0; k < step.outputCount; ++k)
+    {
+        const QelMemBuffer* const pooled = step.outputLinks[k].record->pooled;
+        if (pooled != nullptr && pooled->refCount > 1)
+            return false;
+    }
+    return true;
+}
+
 void Chain::buildRunList()
 {
     ProcessingState* const steps = order.data();
@@ -510,7 +523,7 @@ void Chain::buildRunList()
     while (j < orderedCount)
     {
         ProcessingState& step = steps[j];
-        if (step.passThrough)
+        if (step.passThrough || holdsForGood (step))
         {
             ++j;
             continue;
@@ -542,6 +555,7 @@ void Chain::buildRunList()
     }
     runCount = runs;
     runListValid = true;
+    runListStale = false;
 
     Aim* aim = aims.data();
     for (int r = 0; r < runs; ++r)
@@ -605,6 +619,8 @@ void Chain::startThroughPlan()
 template <bool laterSourcesReset>
 void Chain::startKept()
 {
+    if (runListStale)
+        buildRunList();
     // Every kept start's flags are in place, every input's flags too: only
     // the pointers that the modules may have moved while rendering are aimed
     // again, four at a time, each four loaded before any is stored (a store
@@ -1021,7 +1037,11 @@ void Chain::process (int n)
             {
                 // Not run at all when it would only write what its outputs hold.
                 if (! holdsLastRun (*entry->step))
+                {
                     runAndHold (*entry->step, n);
+                    // One without inputs may now leave the list.
+                    runListStale = runListStale || entry->step->inputCount == 0;
+                }
             }
             else if (kind == RunKind::null)
                 entry->module->processNull (n);
@@ -1066,7 +1086,16 @@ void Chain::handleEvent (const Event& event)
     if (m == nullptr)
         return;
     if (type == eventtype::ClearOutputBuffers)
+    {
         m->clearOutputBuffers();
+        // A module left out while it holds its last run writes it again.
+        const int position = m->getOrderPosition();
+        if (position >= 0 && position < orderedCount && order[static_cast<std::size_t> (position)].module == m)
+        {
+            order[static_cast<std::size_t> (position)].ranKept = false;
+            runListStale = true;
+        }
+    }
     else
         m->handleEvent (event);
 }

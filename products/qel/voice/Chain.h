@@ -180,6 +180,10 @@ private:
     // Lays out what process does at each position for the starts just made,
     // and the pointers it may move.
     void buildRunList();
+    // A module left out while it holds its last run that nothing but its own
+    // start and events can change (no inputs, no buffer shared with a module
+    // of the same id in another chain): it needs no place in the run list.
+    static bool holdsForGood (const ProcessingState& step);
     // Some output flags differ from the last sub-block's.
     void noteFlagsChanged();
     // The module at the position, just started, passes its input on and may
@@ -271,6 +275,7 @@ private:
     std::vector<Aim> aims;
     int aimCount = 0;
     bool runListValid = false; // the list follows the last start
+    bool runListStale = false; // a module may leave the list, or must come back to it
     // Copies of feedback sources one sample late, for runs by blocks.
     static constexpr int maxDelayedInputs = 4;
     std::vector<float> delayedCopies;

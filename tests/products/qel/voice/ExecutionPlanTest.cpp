@@ -207,8 +207,10 @@ void glide (Graph& g)
 // (their output buffer is shared), a pre-chain glide and a post-chain
 // constant whose flags change: most sub-blocks keep every start, the units
 // that would write what their outputs hold are left out, and a reader in the
-// post chain sees the pre chain's new flags.
-constexpr int kRest = 70, kShared = 71, kLevel = 72, kProduct = 73, kMix = 74;
+// post chain sees the pre chain's new flags; cleared output buffers are
+// written again.
+constexpr int kRest = 70, kShared = 71, kLevel = 72, kProduct = 73, kMix = 74, kTwinLevel = 75, kTwinProduct = 76,
+              kTwinMix = 77;
 
 void heldUnits (Graph& g)
 {
@@ -229,7 +231,20 @@ void heldUnits (Graph& g)
     g.add (type::Add, kMix);
     g.connect (kProduct, kMix, 0);
     g.connect (kShared, kMix, 1);
-    g.output (0, kMix);
+    // Values at rest of the same id in both chains, each read in its own
+    // chain: the buffer holds the other chain's value when a chain reads it.
+    g.add (type::InertiaV, kTwinLevel, kPre);
+    g.send (event::setFloatValue (0.3f).toPre (kTwinLevel));
+    g.add (type::InertiaV, kTwinLevel);
+    g.sendValue (kTwinLevel, 0.7f);
+    g.add (type::Multiply, kTwinProduct, kPre);
+    g.connect (kPre, kTwinLevel, 0, kTwinProduct, 0, kPre);
+    g.connect (kPre, kHostIn1, 0, kTwinProduct, 1, kPre);
+    g.add (type::Add4, kTwinMix);
+    g.connect (kMix, kTwinMix, 0);
+    g.connect (kPre, kTwinProduct, 0, kTwinMix, 1);
+    g.connect (kTwinLevel, kTwinMix, 2);
+    g.output (0, kTwinMix);
     g.output (1, kShared);
 }
 
@@ -356,6 +371,10 @@ const std::vector<PlanCase>& planCases()
             { 256, nullptr },
             { 32, [] (Graph& g) { g.sendValue (kLevel, 0.25f, 31); } },
             { 32, [] (Graph& g) { g.renderer.reset(); } },
+            { 32, nullptr },
+            { 64, nullptr },
+            { 32, [] (Graph& g) { g.send (event::clearOutputBuffers().toPost (kLevel).at (5)); } },
+            { 32, [] (Graph& g) { g.send (event::clearOutputBuffers().toPre (kRest)); } },
             { 32, nullptr } } },
         { "units that only pass an input on, left out", passThroughs, passThroughScript() },
         { "the same with the plan switched off and on between blocks", passThroughs, passThroughScript(), true },
