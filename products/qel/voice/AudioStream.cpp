@@ -292,6 +292,7 @@ int AudioStream::getPlayingPolyphony() const
 
 void AudioStream::notifyModuleDeleted (const Module* module)
 {
+    forEachChain ([] (Chain& c) { c.forgetPassThroughs(); });
     for (auto* list : { &startProcessList, &sampleRateList, &alwaysEnabledList })
         list->erase (std::remove_if (list->begin(), list->end(), [module] (const ModuleStruct& m) { return m.module == module; }),
                      list->end());
