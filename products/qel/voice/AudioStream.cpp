@@ -198,6 +198,8 @@ void AudioStream::setVoiceManager (std::shared_ptr<VoiceManager> manager)
         list->erase (std::remove_if (list->begin(), list->end(), inDynamicChain), list->end());
     preChain.reconnectBuffers();
     postChain.reconnectBuffers();
+    preChain.forgetPassThroughs();
+    postChain.forgetPassThroughs();
 
     voiceManager = std::move (manager);
     dynamicChains = std::make_shared<DynamicChainManager> (*this, voiceManager != nullptr ? voiceManager->getMaxPolyphony() : 0);
