@@ -198,6 +198,8 @@ void AudioStream::setVoiceManager (std::shared_ptr<VoiceManager> manager)
         list->erase (std::remove_if (list->begin(), list->end(), inDynamicChain), list->end());
     preChain.reconnectBuffers();
     postChain.reconnectBuffers();
+    preChain.forgetPassThroughs();
+    postChain.forgetPassThroughs();
 
     voiceManager = std::move (manager);
     dynamicChains = std::make_shared<DynamicChainManager> (*this, voiceManager != nullptr ? voiceManager->getMaxPolyphony() : 0);
@@ -292,6 +294,7 @@ int AudioStream::getPlayingPolyphony() const
 
 void AudioStream::notifyModuleDeleted (const Module* module)
 {
+    forEachChain ([] (Chain& c) { c.forgetPassThroughs(); });
     for (auto* list : { &startProcessList, &sampleRateList, &alwaysEnabledList })
         list->erase (std::remove_if (list->begin(), list->end(), [module] (const ModuleStruct& m) { return m.module == module; }),
                      list->end());

@@ -123,6 +123,20 @@ void Chain::notifyModuleRemoved (int removedChainId, int removedModuleId)
     }
 }
 
+void Chain::forgetPassThroughs()
+{
+    for (auto& node : nodes)
+    {
+        auto& outputs = node.module->getOutputManager();
+        for (int k = 0; k < outputs.getCount(); ++k)
+            outputs.getOutput (k).readBuffer = outputs.getOutput (k).buffer;
+    }
+    for (int i = 0; i < orderedCount; ++i)
+        order[static_cast<std::size_t> (i)].passThrough = false;
+    planCurrent = false;
+    runListValid = false;
+}
+
 bool Chain::haveAllVoiceControlModulesVotedChainOff() const
 {
     for (const auto& node : nodes)

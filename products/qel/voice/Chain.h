@@ -128,6 +128,9 @@ public:
     void reconnectBuffers();
     // Disconnects every input of this chain's modules that reads (chainId, moduleId).
     void notifyModuleRemoved (int chainId, int moduleId);
+    // A module is going: no output is left to a source any more (its buffer
+    // may be freed) until the next start through the plan decides again.
+    void forgetPassThroughs();
     bool haveAllVoiceControlModulesVotedChainOff() const;
 
     // The processing order must be recomputed before the next sub-block.

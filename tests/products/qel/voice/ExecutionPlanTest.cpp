@@ -403,4 +403,27 @@ TEST_P (ExecutionPlan, RendersAsThePlainWalk)
 }
 
 INSTANTIATE_TEST_SUITE_P (Graphs, ExecutionPlan, ::testing::Range<size_t> (0, planCases().size()));
+
+// A copy left out while its source is deleted and its chain is off: the host
+// output still reads the copy's own buffer, never the freed one.
+TEST (ExecutionPlanPassThrough, ADeletedSourceLeavesNoReaderAimedAtItsBuffer)
+{
+    constexpr int source = 90, copy = 91;
+    Graph g;
+    g.add (type::Multiply, source);
+    g.connect (kPre, kHostIn0, 0, source, 0);
+    g.sendValue (source, 0.5f);
+    g.add (type::Copy, copy);
+    g.connect (source, copy, 0);
+    g.output (0, copy);
+    const auto in = signal (64, 0, 0.5f);
+    for (int b = 0; b < 3; ++b)
+        g.render (64, in);
+    g.send (event::enableChain (false).toPost (0));
+    g.render (64, in);
+    ASSERT_TRUE (g.renderer.getAudioStream()->getChain (kPost)->removeModule (source));
+    const auto out = g.render (64, in);
+    for (float v : out)
+        EXPECT_TRUE (std::isfinite (v));
+}
 } // namespace
