@@ -47,8 +47,8 @@ protected:
     void keepStartWhileInputFlagsStay() { startCacheable = true; }
 
     // For a module that mends a state that is not finite once per sub-block
-    // (mendStateOncePerSubBlock, called from its start and at the top of its
-    // process): outside Z mode the mending is done by process, still before
+    // (its mendState, called from its start or at the top of its process, as
+    // mendsInStart says): outside Z mode the mending is done by process, still before
     // the sub-block's first sample, and the start reads the input flags
     // alone; in Z mode, where process runs one sample at a time, the start
     // does it and runs at every sub-block.

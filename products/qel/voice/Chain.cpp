@@ -466,6 +466,12 @@ void Chain::noteFlagsChanged()
     planCurrent = false;
 }
 
+// A module of the same id in another chain writes the output's buffer too.
+static bool sharesBuffer (const OutputChannelManager::Output& output)
+{
+    return output.pooled != nullptr && output.pooled->refCount > 1;
+}
+
 bool Chain::leavesToSource (const ProcessingState& step, int position, int input) const
 {
     if (input < 0 || input >= step.inputCount || step.outputCount != 1 || ! step.active || step.zMode)
@@ -478,9 +484,8 @@ bool Chain::leavesToSource (const ProcessingState& step, int position, int input
     // Readers take the output's flags: they must be the source's, and say what the buffer holds.
     if (*link.flags != output.flags || (output.flags & OutputChannelManager::nullFlag) != 0)
         return false;
-    const auto shared = [] (const OutputChannelManager::Output& o) { return o.pooled != nullptr && o.pooled->refCount > 1; };
     // A source left to its own source was checked when it was.
-    if (shared (output) || (source->readBuffer == source->buffer && shared (*source)))
+    if (sharesBuffer (output) || (source->readBuffer == source->buffer && sharesBuffer (*source)))
         return false;
     const Module* const sourceModule = step.inputs->getEntry (input).resolvedModule;
     if (sourceModule == nullptr)
@@ -521,11 +526,8 @@ bool Chain::holdsForGood (const ProcessingState& step)
     if (! step.staticOnly || ! step.ranKept || step.inputCount != 0)
         return false;
     for (int k = 0; k < step.outputCount; ++k)
-    {
-        const QelMemBuffer* const pooled = step.outputLinks[k].record->pooled;
-        if (pooled != nullptr && pooled->refCount > 1)
+        if (sharesBuffer (*step.outputLinks[k].record))
             return false;
-    }
     return true;
 }
 
