@@ -907,6 +907,11 @@ void PluginCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         buffer.clear (i, 0, numSamples);
 
     process->endBlock (buffer, midi);
+
+    // A routing cycle whose gain exceeds 1 grows until it overflows; the host
+    // gets silence instead of infinities or NaNs, which would poison its mix.
+    for (int c = 0; c < numChannels; ++c)
+        replaceNonFiniteWithZero (buffer.getWritePointer (c), numSamples);
 }
 
 void PluginCore::updateTransport (int numSamples)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -180,5 +181,48 @@ TEST (EffectRender, PluginWithItsDefaultProgramPassesTheInput)
     const float gain = (float) std::pow (10.0, -0.0049 / 20.0);
     EXPECT_LT (maxDifference (out.left, in.left, gain, from, to), 1e-4);
     EXPECT_LT (maxDifference (out.right, in.right, gain, from, to), 1e-4);
+    core.releaseResources();
+}
+
+TEST (EffectRender, ARoutingCycleThatOverflowsHandsTheHostOnlyFiniteSamples)
+{
+    // The looper and the panner feed each other at +6 dB each: the cycle's
+    // gain of 4 overflows the engine within the first block.
+    const std::vector<RoutingState::Flow> cycle { { 7, 0, 0 }, { 0, 5, 0 }, { 5, 0, 0 }, { 5, 8, 0 } };
+    const auto in = sines ((int) kRate / 4);
+    {
+        EffectHarness fx;
+        fx.setRouting (cycle);
+        fx.setNormalised (parameterid::LoopVol, 1.0f);
+        fx.setNormalised (parameterid::PanVol, 1.0f);
+        const auto engineOut = render (fx, in, 512);
+        ASSERT_FALSE (std::all_of (engineOut.left.begin(), engineOut.left.end(), [] (float x) { return std::isfinite (x); }))
+            << "the fixture no longer overflows the engine";
+    }
+
+    const auto plugin = effecttest::makeEffectPlugin();
+    PluginCore& core = *plugin;
+    constexpr int block = 512;
+    core.prepareToPlay (kRate, block);
+    auto& params = *core.getParameterManager();
+    auto routing = RoutingState::createDefault();
+    for (std::size_t i = 0; i < cycle.size(); ++i)
+        routing.setFlow ((int) i, cycle[i]);
+    routing.setNumFlows ((int) cycle.size());
+    params.setInternalValue (parameterid::Routing, routing);
+    params.setValue (0, parameterid::LoopVol, 1.0f);
+    params.setValue (0, parameterid::PanVol, 1.0f);
+
+    Signal out = in;
+    juce::MidiBuffer midi;
+    for (int start = 0; start + block <= (int) in.left.size(); start += block)
+    {
+        float* channels[] = { out.left.data() + start, out.right.data() + start };
+        juce::AudioBuffer<float> buffer (channels, 2, block);
+        core.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "block at " << start << ", channel " << c << ", sample " << i;
+    }
     core.releaseResources();
 }
