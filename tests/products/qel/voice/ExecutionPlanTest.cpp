@@ -152,8 +152,9 @@ std::vector<Block> changingBlocks (std::initializer_list<int> sizes)
 }
 
 // A smoother on a feedback cycle (Z mode, sample by sample) whose feedback
-// factor is switched on by an event, behind a product read by blocks.
-constexpr int kSmoother = 40, kAfter = 41, kLoopAdder = 20, kLoopFactor = 21;
+// factor is switched on by an event, behind a product read by blocks. The
+// cycle's feedback factor is the product addWithFeedback places at id 21.
+constexpr int kSmoother = 40, kAfter = 41, kLoopFactor = 21;
 
 void feedbackPair (Graph& g)
 {
