@@ -98,6 +98,7 @@ JackAudioIODevice::JackAudioIODevice (const juce::String& deviceName, const juce
       outputId (outputIdToUse),
       deviceListChanged (std::move (listChanged))
 {
+    silenceLibraryErrors();
     jack_status_t status {};
     client = jacklib::jack_client_open (jackClientName, JackNoStartServer, &status);
     if (client != nullptr)
@@ -109,7 +110,6 @@ JackAudioIODevice::JackAudioIODevice (const juce::String& deviceName, const juce
             ownNames().insert (ownName);
         }
 
-        jacklib::jack_set_error_function (errorCallback);
         jacklib::warmUpRealtimeFunctions();
         registerPorts (getInputChannelNames(), "in_", JackPortIsInput, inputPorts);
         registerPorts (getOutputChannelNames(), "out_", JackPortIsOutput, outputPorts);
@@ -432,6 +432,11 @@ void JackAudioIODevice::shutdownCallback (void* arg)
 
 void JackAudioIODevice::errorCallback (const char*)
 {
+}
+
+void JackAudioIODevice::silenceLibraryErrors()
+{
+    jacklib::jack_set_error_function (errorCallback);
 }
 
 void JackAudioIODevice::handleAsyncUpdate()

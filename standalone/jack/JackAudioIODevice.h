@@ -76,6 +76,10 @@ public:
 
     // Whether one of this process's live JACK clients got this name.
     static bool isOwnClientName (const juce::String& name);
+    // The library's own error lines (a server that is not running, one that
+    // went away) go to a handler that drops them: the program says itself
+    // what it could not open. Before any client is opened; message thread.
+    static void silenceLibraryErrors();
 
 private:
     static int processCallback (jack_nframes_t frames, void* arg);

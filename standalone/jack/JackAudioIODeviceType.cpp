@@ -55,6 +55,7 @@ void JackAudioIODeviceType::scanForDevices()
     if (! jacklib::load())
         return;
 
+    JackAudioIODevice::silenceLibraryErrors();
     jack_status_t status {};
     jack_client_t* const probe = jacklib::jack_client_open (probeClientName, JackNoStartServer, &status);
     if (probe == nullptr)

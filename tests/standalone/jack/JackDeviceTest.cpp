@@ -1,6 +1,12 @@
 #include "JackTestSupport.h"
+#include "standalone/jack/JackLibrary.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include <unistd.h>
 
 using jacktest::bits;
 using jacktest::RecordingCallback;
@@ -12,6 +18,25 @@ namespace
 bool contains (const std::vector<std::string>& list, const std::string& item)
 {
     return std::find (list.begin(), list.end(), item) != list.end();
+}
+
+// What the process writes to its standard error while the function runs.
+std::string stderrOf (const std::function<void()>& run)
+{
+    std::fflush (stderr);
+    FILE* const captured = std::tmpfile();
+    const int saved = dup (STDERR_FILENO);
+    dup2 (fileno (captured), STDERR_FILENO);
+    run();
+    std::fflush (stderr);
+    dup2 (saved, STDERR_FILENO);
+    close (saved);
+    std::string text;
+    std::rewind (captured);
+    for (int c; (c = std::fgetc (captured)) != EOF;)
+        text += (char) c;
+    std::fclose (captured);
+    return text;
 }
 
 // The names JACK gave the device clients of this test (ports "<name>:in_1").
@@ -188,5 +213,25 @@ TEST (JackDevice, ServerShutdownClosesTheDeviceOnTheMessageThread)
     testsupport::jackServerEnvironment->start();
     type->scanForDevices();
     EXPECT_TRUE (type->getDeviceNames (false).contains ("system"));
+}
+
+// A program started without a JACK server: the scan and a device find
+// nothing, and the library's own error lines stay off the terminal.
+TEST (JackDevice, WithoutAServerTheLibraryPrintsNothing)
+{
+    testsupport::jackServerEnvironment->stop();
+    // libjack's own handler, which prints, in place of the test server's quiet one.
+    ASSERT_TRUE (jacklib::load());
+    jacklib::jack_set_error_function (nullptr);
+    const auto printed = stderrOf ([] {
+        jackaudio::JackAudioIODeviceType type;
+        type.scanForDevices();
+        EXPECT_TRUE (type.getDeviceNames (false).isEmpty());
+        std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("system", "system"));
+        if (device != nullptr)
+            EXPECT_EQ (device->open (bits (0b11), bits (0b11), 48000.0, 256), "No JACK client running");
+    });
+    EXPECT_EQ (printed, "");
+    testsupport::jackServerEnvironment->start();
 }
 } // namespace
