@@ -1,14 +1,8 @@
 #include "kiv/ProgramNameComponent.h"
 
 #include "core/model/ServiceInterfaces.h"
+#include "kiv/EditorBase.h"
 #include "kiv/ImageTable.h"
-
-namespace
-{
-constexpr int commandPrevious = 1002;
-constexpr int commandNext = 1003;
-constexpr int commandLoadBrowser = 1024;
-} // namespace
 
 ProgramNameComponent::ProgramNameComponent (UICommandHandler* handler, ImageTable* images)
     : commandHandler (handler), imageTable (images)
@@ -39,14 +33,14 @@ void ProgramNameComponent::mouseExit (const juce::MouseEvent&)
 void ProgramNameComponent::mouseUp (const juce::MouseEvent&)
 {
     if (commandHandler != nullptr)
-        commandHandler->handleCommand (commandLoadBrowser, 0);
+        commandHandler->handleCommand (EditorBase::commandLoadPreset, 0);
 }
 
 void ProgramNameComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     const float delta = e.mods.isShiftDown() ? wheel.deltaX : wheel.deltaY;
     if (commandHandler != nullptr)
-        commandHandler->handleCommand (delta < 0.0f ? commandNext : commandPrevious, 0);
+        commandHandler->handleCommand (delta < 0.0f ? EditorBase::commandNextProgram : EditorBase::commandPreviousProgram, 0);
 }
 
 void ProgramNameComponent::paint (juce::Graphics& g)
