@@ -131,8 +131,7 @@ int PatternGenerator::generate (int parameter, Fill&& fill)
         return 1;
     UndoStepCreator snapshot;
     snapshot.addObjectParameter (parameter);
-    snapshot.setObjectValue (parameter, *buffer);
-    snapshot.commit();
+    snapshot.takeReference (*getter, undo != nullptr ? undo->getEditPattern() : -1);
     fill (*buffer);
     changer->setInternalParameterValue (parameter, *buffer);
     snapshot.setObjectValue (parameter, *buffer);

@@ -1,6 +1,7 @@
 #include "editor/RoutingCanvas.h"
 
 #include "core/model/ServiceInterfaces.h"
+#include "kiv/EditGesture.h"
 #include "kiv/ImageTable.h"
 #include "processor/ParameterTable.h"
 #include "processor/RoutingState.h"
@@ -426,10 +427,7 @@ void RoutingCanvas::markDownstream (int node)
 //==============================================================================
 void RoutingCanvas::mouseDown (const juce::MouseEvent& e)
 {
-    if (routing != nullptr)
-        undoSnapshot.setObjectValue (getPrimaryId(), *routing);
-    undoSnapshot.setExposedValue (parameterid::SelectedEffect, (float) selectedEffect / 7.0f);
-    undoSnapshot.commit();
+    EditGesture::takeUndoReference (*this, undoSnapshot);
 
     if (! e.mods.isLeftButtonDown())
         return;
@@ -733,8 +731,7 @@ void RoutingCanvas::writeBack()
         changer->setInternalParameterValue (getPrimaryId(), *routing);
     undoSnapshot.setObjectValue (getPrimaryId(), *routing);
     undoSnapshot.setExposedValue (parameterid::SelectedEffect, (float) selectedEffect / 7.0f);
-    if (auto* undo = getUndoHandler())
-        undo->addUndoStep (undoSnapshot.createUndoStep(), false);
+    EditGesture::recordUndoStep (*this, undoSnapshot, false);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "core/model/InternalParameter.h"
 #include "core/model/ServiceInterfaces.h"
 #include "editor/IValueIndicatorUpdater.h"
+#include "kiv/EditGesture.h"
 #include "kiv/ImageTable.h"
 #include "processor/ParameterTable.h"
 
@@ -141,11 +142,22 @@ void SequenceRow::paint (juce::Graphics& g)
 
 void SequenceRow::beginEdit()
 {
+    // The edit starts from the sequence the model holds now: a change since
+    // the last tick (another pattern selected by the host or a note) is
+    // neither overwritten by the row's older copy nor lost to undo.
+    if (auto* getter = getParameterGetter(); getter != nullptr && info != nullptr)
+    {
+        const InternalParameter& now = getter->getInternalValue (getPrimaryId());
+        if (isPatternOfRow (now) && (pattern == nullptr || ! isSamePattern (*pattern, now)))
+        {
+            pattern.reset (now.clone());
+            updateCells();
+        }
+    }
     if (pattern == nullptr)
         return;
     patternBeforeEdit.reset (pattern->clone());
-    undoSnapshot.setObjectValue (getPrimaryId(), *pattern);
-    undoSnapshot.commit();
+    EditGesture::takeUndoReference (*this, undoSnapshot);
 }
 
 void SequenceRow::publishPattern()
@@ -163,8 +175,7 @@ void SequenceRow::finishEdit (bool mergeable)
     if (! changed)
         return;
     undoSnapshot.setObjectValue (getPrimaryId(), *pattern);
-    if (auto* undo = getUndoHandler())
-        undo->addUndoStep (undoSnapshot.createUndoStep(), mergeable);
+    EditGesture::recordUndoStep (*this, undoSnapshot, mergeable);
 }
 
 SequenceCell::SequenceCell()

@@ -3,6 +3,7 @@
 #include "core/model/MidiModMatrixButler.h"
 #include "core/model/ServiceInterfaces.h"
 #include "editor/IValueIndicatorUpdater.h"
+#include "kiv/EditGesture.h"
 #include "kiv/WidgetStyle.h"
 
 #include <algorithm>
@@ -122,8 +123,7 @@ void StartControl::mouseDown (const juce::MouseEvent& e)
         return;
     changer->beginParameterChangeGesture (getPrimaryId());
     gestureOpen = true;
-    undoSnapshot.setExposedValue (getPrimaryId(), startValue);
-    undoSnapshot.commit();
+    EditGesture::takeUndoReference (*this, undoSnapshot);
     startValue = valueAt (e.x);
     repaint();
     changer->setParameterNotifyingHost (getPrimaryId(), startValue);
@@ -147,8 +147,7 @@ void StartControl::mouseUp (const juce::MouseEvent&)
     gestureOpen = false;
     getParameterChanger()->endParameterChangeGesture (getPrimaryId());
     undoSnapshot.setExposedValue (getPrimaryId(), startValue);
-    if (auto* undo = getUndoHandler())
-        undo->addUndoStep (undoSnapshot.createUndoStep(), true);
+    EditGesture::recordUndoStep (*this, undoSnapshot, true);
 }
 
 void StartControl::paint (juce::Graphics& g)

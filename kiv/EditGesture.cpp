@@ -11,6 +11,27 @@ bool EditGesture::isModifierPress (const juce::ModifierKeys& modifiers)
     return modifiers.isCtrlDown() || modifiers.isAltDown();
 }
 
+void EditGesture::takeUndoReference (Widget& widget, UndoStepCreator& snapshot)
+{
+    auto* parameters = dynamic_cast<UsesParameters*> (&widget);
+    GetParameterValue* model = parameters != nullptr ? parameters->getParameterGetter() : nullptr;
+    if (model == nullptr)
+    {
+        snapshot.commit();
+        return;
+    }
+    auto* undo = dynamic_cast<CanUndo*> (&widget);
+    UndoHandler* handler = undo != nullptr ? undo->getUndoHandler() : nullptr;
+    snapshot.takeReference (*model, handler != nullptr ? handler->getEditPattern() : -1);
+}
+
+void EditGesture::recordUndoStep (Widget& widget, const UndoStepCreator& snapshot, bool mergeable)
+{
+    if (auto* undo = dynamic_cast<CanUndo*> (&widget))
+        if (undo->getUndoHandler() != nullptr)
+            undo->getUndoHandler()->addUndoStep (snapshot.createUndoStep(), mergeable);
+}
+
 EditGesture::EditGesture (Widget& widgetToEdit) : widget (widgetToEdit) {}
 
 void EditGesture::watchParameters()
@@ -45,9 +66,8 @@ EditGesture::Press EditGesture::begin (const juce::ModifierKeys& modifiers)
 
     undoStep.addExposedParameter (id);
     lastValue = getter->getParameterValue (id);
-    undoStep.setExposedValue (id, lastValue);
     widget.editStarted();
-    undoStep.commit();
+    takeUndoReference (widget, undoStep);
     changer->beginParameterChangeGesture (id);
 
     if (isModifierPress (modifiers))
@@ -81,8 +101,6 @@ void EditGesture::end()
 
     undoStep.setExposedValue (id, lastValue);
     widget.editFinished();
-    if (auto* undo = dynamic_cast<CanUndo*> (&widget))
-        if (undo->getUndoHandler() != nullptr)
-            undo->getUndoHandler()->addUndoStep (undoStep.createUndoStep(), false);
+    recordUndoStep (widget, undoStep, false);
     widget.repaint();
 }

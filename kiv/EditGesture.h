@@ -4,7 +4,8 @@
 //  1. while MIDI learn is on, a press only picks the parameter to learn (value
 //     widgets only), and its release does nothing;
 //  2. a press with Ctrl or Alt held (not Shift) resets the value to its default;
-//  3. otherwise the present value is the undo reference (editStarted, commit);
+//  3. otherwise the present value is the undo reference (editStarted, then
+//     takeUndoReference);
 //  4. the edit's values go to the host inside its begin/end change gesture;
 //  5. the release stores the final value, calls editFinished and hands one
 //     (not mergeable) undo step to the undo handler;
@@ -31,6 +32,17 @@ public:
 
     // Ctrl or Alt held; Shift does not count.
     static bool isModifierPress (const juce::ModifierKeys& modifiers);
+
+    // The undo record every widget keeps of its edits, one protocol for all.
+    // At the start of an edit: the values the snapshot watches as the model
+    // holds them now (not the widget's copy from its last tick) become the
+    // reference, and the step is tied to the pattern the edit is made in.
+    // The widget must derive from UsesParameters; without a parameter getter
+    // the snapshot's own values are committed.
+    static void takeUndoReference (Widget& widget, UndoStepCreator& snapshot);
+    // At the end, with the new values set: the step to the undo handler
+    // (the widget derives from CanUndo; none without a handler).
+    static void recordUndoStep (Widget& widget, const UndoStepCreator& snapshot, bool mergeable);
 
     explicit EditGesture (Widget& widget);
 

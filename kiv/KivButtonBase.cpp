@@ -3,6 +3,7 @@
 #include "core/model/MidiModMatrixButler.h"
 #include "core/model/ServiceInterfaces.h"
 #include "kiv/CommandButton.h"
+#include "kiv/EditGesture.h"
 #include "kiv/ImageTable.h"
 #include "kiv/SVGManager.h"
 #include "kiv/WidgetStyle.h"
@@ -72,9 +73,8 @@ void KivButtonBase::mouseDown (const juce::MouseEvent& e)
         return;
     }
     modifierPress = e.mods.isCtrlDown() || e.mods.isAltDown();
-    undoSnapshot.setExposedValue (getPrimaryId(), state ? 1.0f : 0.0f);
     editStarted();
-    undoSnapshot.commit();
+    EditGesture::takeUndoReference (*this, undoSnapshot);
     if (auto* changer = getParameterChanger())
     {
         changer->beginParameterChangeGesture (getPrimaryId());
@@ -99,7 +99,10 @@ void KivButtonBase::mouseUp (const juce::MouseEvent& e)
 void KivButtonBase::completeClick (const juce::MouseEvent& e)
 {
     auto* changer = getParameterChanger();
-    if (! modifierPress && ! isLearning())
+    // A click with a modifier (or while learning) sends nothing and records
+    // nothing.
+    const bool sends = ! modifierPress && ! isLearning();
+    if (sends)
     {
         const auto position = e.getEventRelativeTo (this).getPosition();
         if (position.x >= 0 && position.x <= getWidth() && position.y >= 0 && position.y <= getHeight())
@@ -112,10 +115,12 @@ void KivButtonBase::completeClick (const juce::MouseEvent& e)
         gestureOpen = false;
         changer->endParameterChangeGesture (getPrimaryId());
     }
-    undoSnapshot.setExposedValue (getPrimaryId(), state ? 1.0f : 0.0f);
     editFinished();
-    if (auto* undo = getUndoHandler())
-        undo->addUndoStep (undoSnapshot.createUndoStep(), false);
+    if (sends)
+    {
+        undoSnapshot.setExposedValue (getPrimaryId(), state ? 1.0f : 0.0f);
+        EditGesture::recordUndoStep (*this, undoSnapshot, false);
+    }
 }
 
 void KivButtonBase::paint (juce::Graphics& g)

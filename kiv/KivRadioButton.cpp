@@ -4,6 +4,7 @@
 #include "core/model/MidiModMatrixButler.h"
 #include "core/model/ServiceInterfaces.h"
 #include "kiv/CommandButton.h"
+#include "kiv/EditGesture.h"
 #include "kiv/ImageTable.h"
 #include "kiv/WidgetStyle.h"
 
@@ -80,8 +81,7 @@ void KivRadioButton::mouseDown (const juce::MouseEvent& e)
         return;
     }
     modifierPress = e.mods.isCtrlDown() || e.mods.isAltDown();
-    undoSnapshot.setExposedValue (getPrimaryId(), valueOfStep (currentStep));
-    undoSnapshot.commit();
+    EditGesture::takeUndoReference (*this, undoSnapshot);
     auto* changer = getParameterChanger();
     if (changer != nullptr)
     {
@@ -117,8 +117,7 @@ void KivRadioButton::mouseUp (const juce::MouseEvent& e)
     gestureOpen = false;
     changer->endParameterChangeGesture (getPrimaryId());
     undoSnapshot.setExposedValue (getPrimaryId(), valueOfStep (currentStep));
-    if (auto* undo = getUndoHandler())
-        undo->addUndoStep (undoSnapshot.createUndoStep(), false);
+    EditGesture::recordUndoStep (*this, undoSnapshot, false);
     pressed = false;
     repaint();
 }
@@ -315,8 +314,7 @@ void InternalMetroRadioButton::record()
 {
     if (value != nullptr)
         undoSnapshot.setObjectValue (getPrimaryId(), *value);
-    if (auto* undo = getUndoHandler())
-        undo->addUndoStep (undoSnapshot.createUndoStep(), false);
+    EditGesture::recordUndoStep (*this, undoSnapshot, false);
 }
 
 void InternalMetroRadioButton::mouseDown (const juce::MouseEvent& e)
@@ -324,8 +322,7 @@ void InternalMetroRadioButton::mouseDown (const juce::MouseEvent& e)
     modifierPress = e.mods.isCtrlDown() || e.mods.isAltDown();
     if (value == nullptr)
         return;
-    undoSnapshot.setObjectValue (getPrimaryId(), *value);
-    undoSnapshot.commit();
+    EditGesture::takeUndoReference (*this, undoSnapshot);
     if (modifierPress)
     {
         if (auto* getter = getParameterGetter())

@@ -2,6 +2,7 @@
 
 #include "core/model/MidiModMatrixButler.h"
 #include "core/model/ServiceInterfaces.h"
+#include "kiv/EditGesture.h"
 #include "kiv/ImageTable.h"
 #include "kiv/WidgetStyle.h"
 
@@ -137,8 +138,7 @@ void KivRotary::recordValue()
 
 void KivRotary::addUndoStep (bool mergeable)
 {
-    if (auto* undo = getUndoHandler())
-        undo->addUndoStep (undoSnapshot.createUndoStep(), mergeable);
+    EditGesture::recordUndoStep (*this, undoSnapshot, mergeable);
 }
 
 void KivRotary::openValueEditor()
@@ -196,9 +196,13 @@ void KivRotary::inlineEditFinished (InlineTextEditor*, bool changed, const juce:
             repaint();
         }
     }
-    recordValue();
     editFinished();
-    addUndoStep (false);
+    // Text left as it was sends nothing and records nothing.
+    if (changed)
+    {
+        recordValue();
+        addUndoStep (false);
+    }
 }
 
 void KivRotary::mouseDown (const juce::MouseEvent& e)
@@ -227,9 +231,8 @@ void KivRotary::mouseDown (const juce::MouseEvent& e)
     pressPosition = position;
 
     dragValue = value;
-    recordValue();
     editStarted();
-    undoSnapshot.commit();
+    EditGesture::takeUndoReference (*this, undoSnapshot);
     lastScreenY = e.getScreenY();
     beginGesture();
 
@@ -301,9 +304,8 @@ void KivRotary::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     if (! inDrag)
     {
         beginGesture();
-        recordValue();
         editStarted();
-        undoSnapshot.commit();
+        EditGesture::takeUndoReference (*this, undoSnapshot);
     }
     const bool fine = e.mods.isShiftDown();
     const float delta = wheel.deltaY * (fine ? 0.02f : 0.3f);

@@ -2,6 +2,7 @@
 
 #include "core/model/MidiModMatrixButler.h"
 #include "core/model/ServiceInterfaces.h"
+#include "kiv/EditGesture.h"
 #include "kiv/WidgetStyle.h"
 
 MetroBox::MetroBox() = default;
@@ -123,8 +124,7 @@ void MetroBox::finishEdit (float value)
     changer->setParameterNotifyingHost (getPrimaryId(), value);
     changer->endParameterChangeGesture (getPrimaryId());
     editFinished();
-    if (auto* undo = getUndoHandler())
-        undo->addUndoStep (undoSnapshot.createUndoStep(), false);
+    EditGesture::recordUndoStep (*this, undoSnapshot, false);
 }
 
 void MetroBox::mouseDown (const juce::MouseEvent& e)
@@ -144,9 +144,8 @@ void MetroBox::mouseDown (const juce::MouseEvent& e)
     if (menuOpen)
         return;
 
-    undoSnapshot.setExposedValue (getPrimaryId(), valueOfStep (currentStep));
     editStarted();
-    undoSnapshot.commit();
+    EditGesture::takeUndoReference (*this, undoSnapshot);
 
     if (modifierPress)
     {
@@ -203,9 +202,8 @@ void MetroBox::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheel
 
     const int last = numSteps() - 1;
     changer->beginParameterChangeGesture (getPrimaryId());
-    undoSnapshot.setExposedValue (getPrimaryId(), valueOfStep (currentStep));
     editStarted();
-    undoSnapshot.commit();
+    EditGesture::takeUndoReference (*this, undoSnapshot);
 
     const float delta = e.mods.isShiftDown() ? wheel.deltaX : wheel.deltaY;
     if (delta < 0.0f)

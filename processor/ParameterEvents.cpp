@@ -296,9 +296,7 @@ void pushParameterEvents (Target& target, int sampleOffset, int id, float plainV
         }
         case Conversion::masterLink:
             pushMasterLink (fifo, sampleOffset, integer > 0);
-            if (target.patterns != nullptr)
-                target.patterns->setWord (target.patternIndex, m.patternWord, integer > 0 ? 1 : 0);
-            return;
+            break;
         case Conversion::delayThru:
         {
             const auto& dly = blockModules[dlyBlock];
@@ -309,9 +307,30 @@ void pushParameterEvents (Target& target, int sampleOffset, int id, float plainV
         }
     }
 
-    if (target.patterns != nullptr && m.patternStore != PatternWord::none)
-        target.patterns->setWord (target.patternIndex, m.patternWord,
-                                  m.patternStore == PatternWord::onOff ? (onOff ? 1 : 0) : integer);
+    storePatternWord (target.patterns, target.patternIndex, id, plainValue);
+}
+
+int patternWordOf (int id)
+{
+    if (id < 0 || id >= numExposedParameters)
+        return -1;
+    const Mapping& m = mappingTable.rows[(std::size_t) id];
+    return m.patternStore != PatternWord::none ? m.patternWord : -1;
+}
+
+void storePatternWord (Patterns* patterns, int patternIndex, int id, float plainValue)
+{
+    const int word = patternWordOf (id);
+    if (patterns == nullptr || word < 0)
+        return;
+    const Mapping& m = mappingTable.rows[(std::size_t) id];
+    const int integer = (int) plainValue; // truncates toward zero
+    std::int32_t stored = integer;
+    if (m.conversion == Conversion::masterLink)
+        stored = integer > 0 ? 1 : 0;
+    else if (m.patternStore == PatternWord::onOff)
+        stored = integer != 0 ? 1 : 0;
+    patterns->setWord (patternIndex, word, stored);
 }
 
 const SmoothingCompatibilityRow SmoothingCompatibilityTable[numSmoothingRows] = {

@@ -44,6 +44,12 @@ struct Target
 // view and link parameters and ids outside 0-132 push nothing here.
 void pushParameterEvents (Target& target, int sampleOffset, int id, float plainValue);
 
+// The header word a per-pattern parameter is kept in; -1 for the others.
+int patternWordOf (int id);
+// Writes the header word of a per-pattern parameter's plain value into one
+// pattern (nothing for other ids, or without patterns); no event.
+void storePatternWord (Patterns* patterns, int patternIndex, int id, float plainValue);
+
 // Gain of a block volume in dB: silence at the bottom of the range.
 float blockGain (float dB);
 // Gain of the output volume in dB: silence at -70 dB and below.

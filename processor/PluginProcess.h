@@ -41,7 +41,7 @@ constexpr int pasteAllPatterns = 20256;
 constexpr int toggleCompatibleSmoothing = 20280;
 } // namespace processcommand
 
-class PluginProcess : public ProcessBase, public AsyncPatternChangeReceiver
+class PluginProcess : public ProcessBase, public AsyncPatternChangeReceiver, public PerPatternValues
 {
 public:
     // Sections with a block clock, in the order their settings are kept.
@@ -127,6 +127,16 @@ public:
     // it is still the current pattern, and writes them back into that pattern
     // only.
     void patternChanged (int patternIndex) override;
+
+    // PerPatternValues (message thread): the 37 header settings and the 23
+    // sequences and grid are kept per pattern. A value for a pattern that is
+    // not current goes into its record alone; the engine takes it up only if
+    // that pattern became current meanwhile, the parameters when it is next
+    // applied.
+    int getEditPattern() const override { return getCurrentPatternIndex(); }
+    bool isPerPatternParameter (int id) const override;
+    void restoreExposedValue (int pattern, int id, float normalisedValue) override;
+    void restoreInternalValue (int pattern, int id, const InternalParameter& value) override;
 
     // After a program load or reset: the per-pattern parameters as they now
     // stand into the current pattern and the module tables. The load sets a

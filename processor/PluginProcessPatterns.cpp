@@ -16,6 +16,7 @@
 #include "processor/ClosedIntegerBuffer.h"
 #include "processor/ClosedMetaBuffer.h"
 #include "processor/MetaModule.h"
+#include "processor/ParameterEvents.h"
 #include "processor/ParameterTable.h"
 #include "processor/Patterns.h"
 #include "processor/SequenceTable.h"
@@ -352,6 +353,51 @@ void PluginProcess::applyPattern()
     }
 
     patternChangeDispatcher->postPatternChange (index);
+}
+
+bool PluginProcess::isPerPatternParameter (int id) const
+{
+    return parameterevents::patternWordOf (id) >= 0
+           || (id >= parameterid::firstSequence && id <= parameterid::MasterOnSeq);
+}
+
+void PluginProcess::restoreExposedValue (int pattern, int id, float normalisedValue)
+{
+    if (patterns == nullptr || ! isPerPatternParameter (id))
+        return;
+    const int target = juce::jlimit (0, Patterns::numPatterns - 1, pattern);
+    if (target == getCurrentPatternIndex())
+    {
+        // Whatever another thread selects meanwhile, the value goes into this pattern.
+        const ThreadPatternScope scope (*this, target);
+        parameterChanger->setParameterNotifyingHost (id, normalisedValue);
+    }
+    else
+    {
+        parameterevents::storePatternWord (patterns.get(), target, id,
+                                           parameterManager->getEnginePlainValue (id, normalisedValue));
+    }
+}
+
+void PluginProcess::restoreInternalValue (int pattern, int id, const InternalParameter& value)
+{
+    if (patterns == nullptr || ! isPerPatternParameter (id))
+        return;
+    const int target = juce::jlimit (0, Patterns::numPatterns - 1, pattern);
+    if (target == getCurrentPatternIndex())
+    {
+        // The parameter compares the value with what it holds: that must be
+        // this pattern's steps, not those of the pattern selected before it.
+        deliverPendingChanges();
+        const ThreadPatternScope scope (*this, target);
+        parameterChanger->setInternalParameterValue (id, value);
+    }
+    else
+    {
+        // Into the record; into the engine only if the pattern became current meanwhile.
+        const ThreadPatternScope scope (*this, target);
+        setInternalParameter (id, value);
+    }
 }
 
 void PluginProcess::deliverPendingChanges()

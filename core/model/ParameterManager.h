@@ -82,6 +82,9 @@ public:
     virtual juce::String getUnits (int id) const = 0;
     virtual juce::String getScalingName (int id) const = 0;
     virtual float getPlainValue (int id) const = 0;
+    // The plain value the effect process would receive for a normalised value
+    // (engine scaling); 0 for an id without one.
+    virtual float getEnginePlainValue (int id, float normalised) const = 0;
     virtual void setPlainValue (int sampleOffset, int id, float plainValue) = 0;
     virtual void setDefaultValue (int id, float normalised) = 0;
     virtual void setDefaultStep (int id, int step) = 0;

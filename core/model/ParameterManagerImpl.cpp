@@ -256,6 +256,13 @@ float ParameterManagerImpl::getPlainValue (int id) const
     return p != nullptr ? scaling::toPlain (p->displayScaling, getValue (id), p->displayMin, p->displayMax) : 0.0f;
 }
 
+float ParameterManagerImpl::getEnginePlainValue (int id, float normalised) const
+{
+    const auto* p = exposedRecord (id);
+    return p != nullptr ? scaling::toPlain (p->engineScaling, juce::jlimit (0.0f, 1.0f, normalised), p->engineMin, p->engineMax)
+                        : 0.0f;
+}
+
 float ParameterManagerImpl::getDefaultPlainValue (int id) const
 {
     const auto* p = exposedRecord (id);

@@ -52,6 +52,7 @@ public:
     juce::String getUnits (int id) const override;
     juce::String getScalingName (int id) const override;
     float getPlainValue (int id) const override;
+    float getEnginePlainValue (int id, float normalised) const override;
     void setPlainValue (int sampleOffset, int id, float plainValue) override;
     void setDefaultValue (int id, float normalised) override;
     void setDefaultStep (int id, int step) override;

@@ -119,10 +119,31 @@ class UndoHandler
 public:
     virtual ~UndoHandler() = default;
     virtual void addUndoStep (const UndoStep& step, bool mergeable) = 0;
+    // The pattern an edit starting now is made in (-1: the document keeps
+    // none); the edit's undo step carries it.
+    virtual int getEditPattern() { return -1; }
     virtual bool canUndo() = 0;
     virtual bool canRedo() = 0;
     virtual void undo() = 0;
     virtual void redo() = 0;
+};
+
+// Values that each of the process's patterns keeps its own of, while the
+// parameters hold those of the current pattern. An undo step carries the
+// pattern its edit was made in, and undo and redo put such values back into
+// that pattern, whichever is current by then. Message thread.
+class PerPatternValues
+{
+public:
+    virtual ~PerPatternValues() = default;
+    // The current pattern.
+    virtual int getEditPattern() const = 0;
+    virtual bool isPerPatternParameter (int id) const = 0;
+    // Puts an undone or redone value into the pattern: through the parameters
+    // while it is the current one, else into its stored record alone (the
+    // parameters, the engine and the host keep the current pattern's values).
+    virtual void restoreExposedValue (int pattern, int id, float normalisedValue) = 0;
+    virtual void restoreInternalValue (int pattern, int id, const InternalParameter& value) = 0;
 };
 
 class ITransport

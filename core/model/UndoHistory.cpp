@@ -40,10 +40,22 @@ int UndoHistory::parameterOf (const UndoStep& step)
     return -1;
 }
 
+int UndoHistory::getEditPattern() const
+{
+    return perPattern != nullptr ? perPattern->getEditPattern() : -1;
+}
+
+bool UndoHistory::isPerPattern (int id) const
+{
+    return perPattern != nullptr && perPattern->isPerPatternParameter (id);
+}
+
 bool UndoHistory::tryMerge (const UndoStep& step, int stepParameter)
 {
     auto& last = steps.back();
-    const bool sameParameter = lastParameter != -1 && lastParameter == stepParameter;
+    // Wheel steps of one per-pattern parameter in two patterns are two edits.
+    const bool samePattern = step.getPattern() == last.getPattern() || ! isPerPattern (stepParameter);
+    const bool sameParameter = lastParameter != -1 && lastParameter == stepParameter && samePattern;
     bool meldable = false;
     if (! sameParameter && step.hasAction() && last.hasAction())
         if (auto* meld = dynamic_cast<MeldableAction*> (last.getAction().get()))
@@ -55,12 +67,14 @@ bool UndoHistory::tryMerge (const UndoStep& step, int stepParameter)
     if (step.getNumExposedChanges() > 0)
     {
         UndoStep merged;
+        merged.setPattern (last.getPattern());
         merged.addExposedChange (continueRun (step.getExposedChange (0), runStartExposed));
         last = merged;
     }
     else if (step.getNumInternalChanges() > 0)
     {
         UndoStep merged;
+        merged.setPattern (last.getPattern());
         merged.addInternalChange (continueRun (step.getInternalChange (0), runStartInternal));
         last = merged;
     }
@@ -71,10 +85,16 @@ bool UndoHistory::tryMerge (const UndoStep& step, int stepParameter)
     return true;
 }
 
-void UndoHistory::addUndoStep (const UndoStep& step, bool mergeable)
+void UndoHistory::addUndoStep (const UndoStep& givenStep, bool mergeable)
 {
-    if (step.isEmpty())
+    if (givenStep.isEmpty())
         return;
+
+    // A step recorded without its pattern (a partset applied, a command) was
+    // made in the current one.
+    UndoStep step = givenStep;
+    if (step.getPattern() < 0)
+        step.setPattern (getEditPattern());
 
     const juce::uint32 now = clock();
     const int stepParameter = parameterOf (step);
@@ -133,20 +153,32 @@ void UndoHistory::apply (const UndoStep& originalStep, bool forwards)
         return;
     }
 
+    // Per-pattern values go back into the pattern the step was made in.
+    const int pattern = step.getPattern();
+    const auto inPattern = [this, pattern] (int id) { return pattern >= 0 && isPerPattern (id); };
     for (int pass = 0; pass <= 1; ++pass)
     {
         for (int i = 0; i < step.getNumExposedChanges(); ++i)
         {
             const auto& change = step.getExposedChange (i);
-            if (manager->isMetaParameter (change.index) == pass)
-                changer->setParameterNotifyingHost (change.index, forwards ? change.newValue : change.oldValue);
+            if (manager->isMetaParameter (change.index) != pass)
+                continue;
+            const float value = forwards ? change.newValue : change.oldValue;
+            if (inPattern (change.index))
+                perPattern->restoreExposedValue (pattern, change.index, value);
+            else
+                changer->setParameterNotifyingHost (change.index, value);
         }
         for (int i = 0; i < step.getNumInternalChanges(); ++i)
         {
             const auto& change = step.getInternalChange (i);
             const auto& value = forwards ? change.newValue : change.oldValue;
-            if (manager->hasParameter (change.index) && manager->isMetaParameter (change.index) == pass
-                && value != nullptr)
+            if (! manager->hasParameter (change.index) || manager->isMetaParameter (change.index) != pass
+                || value == nullptr)
+                continue;
+            if (inPattern (change.index))
+                perPattern->restoreInternalValue (pattern, change.index, *value);
+            else
                 changer->setInternalParameterValue (change.index, *value);
         }
     }

@@ -3,8 +3,11 @@
 // The document's undo history: a list of steps and the position up to which
 // they are applied. Mergeable steps of one parameter (or of a meldable action)
 // that follow each other within 500 ms fold into one step. Undo and redo set
-// ordinary parameters before meta parameters. Message thread only (or the
-// host's thread during a state restore): no lock, one thread at a time.
+// ordinary parameters before meta parameters. A per-pattern value goes back
+// into the pattern its step was made in (steps recorded without one are given
+// the current pattern), and steps of such a parameter made in two patterns
+// never fold. Message thread only (or the host's thread during a state
+// restore): no lock, one thread at a time.
 
 #include "core/model/UndoStep.h"
 
@@ -17,6 +20,7 @@
 class DirtyState;
 class ParameterChanger;
 class ParameterManager;
+class PerPatternValues;
 
 class UndoHistory
 {
@@ -26,6 +30,11 @@ public:
 
     // The clock defaults to the toolkit's millisecond counter.
     UndoHistory (DirtyState* dirtyState, ParameterChanger* changer, ParameterManager* manager, Clock clock = {});
+
+    // The process's per-pattern values (null: the document keeps no patterns).
+    void setPerPatternValues (PerPatternValues* values) { perPattern = values; }
+    // The pattern an edit starting now is made in; -1 without patterns.
+    int getEditPattern() const;
 
     void addUndoStep (const UndoStep& step, bool mergeable);
     void undo();
@@ -56,12 +65,14 @@ private:
 
     static int parameterOf (const UndoStep& step);
     bool tryMerge (const UndoStep& step, int stepParameter);
+    bool isPerPattern (int id) const;
     void apply (const UndoStep& step, bool forwards);
     void updateFlags();
 
     DirtyState* dirtyState;
     ParameterChanger* changer;
     ParameterManager* manager;
+    PerPatternValues* perPattern = nullptr;
     Clock clock;
 
     bool undoPossible = false, redoPossible = false;

@@ -3,7 +3,8 @@
 // One step of the undo history: changes of exposed parameters (old and new
 // normalised value), changes of internal parameters (old and new value
 // object) and at most one undoable action. Copies share the value objects and
-// the action.
+// the action. A step also carries the pattern its edit was made in (-1: not
+// given), so that undo and redo put per-pattern values back there.
 
 #include <memory>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     // Appends the change unless both values exist and are equal.
     void addInternalChange (const undostep::InternalParameterChange& change);
     void setAction (std::shared_ptr<AbstractAction> newAction) { action = std::move (newAction); }
+    void setPattern (int newPattern) { pattern = newPattern; }
+    int getPattern() const { return pattern; }
 
     bool hasAction() const { return action != nullptr; }
     const std::shared_ptr<AbstractAction>& getAction() const { return action; }
@@ -49,4 +52,5 @@ private:
     std::vector<undostep::ExposedParameterChange> exposedChanges;
     std::vector<undostep::InternalParameterChange> internalChanges;
     std::shared_ptr<AbstractAction> action;
+    int pattern = -1;
 };

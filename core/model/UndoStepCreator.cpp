@@ -1,6 +1,8 @@
 #include "core/model/UndoStepCreator.h"
 
 #include "core/model/InternalParameter.h"
+#include "core/model/ParameterScaling.h"
+#include "core/model/ServiceInterfaces.h"
 #include "core/services/NumericHelpers.h"
 
 void UndoStepCreator::addExposedParameter (int id)
@@ -41,9 +43,27 @@ void UndoStepCreator::commit()
         snapshot->oldValue = snapshot->currentValue;
 }
 
+void UndoStepCreator::takeReference (GetParameterValue& model, int editPattern)
+{
+    for (auto& [id, snapshot] : exposed)
+    {
+        // A stepped value counts by its step, as the widgets set it: a click
+        // that keeps the step of a value the host left between two steps
+        // changes nothing worth a step.
+        const float value = model.getParameterValue (id);
+        const int last = model.getParameterNumSteps (id) - 1;
+        snapshot->currentValue = last > 0 ? (float) scaling::stepOf (value, (float) last) / (float) last : value;
+    }
+    for (const auto& entry : objects)
+        setObjectValue (entry.first, model.getInternalValue (entry.first));
+    pattern = editPattern;
+    commit();
+}
+
 UndoStep UndoStepCreator::createUndoStep() const
 {
     UndoStep step;
+    step.setPattern (pattern);
     for (const auto& [id, snapshot] : exposed)
         if (! isNearlyEqual (snapshot->oldValue, snapshot->currentValue))
             step.addExposedChange ({ id, snapshot->oldValue, snapshot->currentValue });

@@ -1,14 +1,16 @@
 #pragma once
 
 // Builds the undo step of one widget edit from snapshots of the widget's
-// parameters: take the values and commit when the edit starts, set the new
-// values when it ends and create the step. Changes come out in ascending id
-// order, exposed ones first.
+// parameters: take the values and commit when the edit starts (or take the
+// reference from the model), set the new values when it ends and create the
+// step. Changes come out in ascending id order, exposed ones first.
 
 #include "core/model/UndoStep.h"
 
 #include <map>
 #include <memory>
+
+class GetParameterValue;
 
 namespace undostepcreator
 {
@@ -36,9 +38,14 @@ public:
     void setObjectValue (int id, const InternalParameter& object);
     // Old value := current value in every snapshot.
     void commit();
+    // The start of an edit: every watched value as the model holds it now
+    // (not a widget's copy from its last tick) becomes the reference, and the
+    // steps made from it carry the pattern the edit is made in.
+    void takeReference (GetParameterValue& model, int editPattern);
     UndoStep createUndoStep() const;
 
 private:
     std::map<int, std::shared_ptr<undostepcreator::ExposedParameter>> exposed;
     std::map<int, std::shared_ptr<undostepcreator::ObjectParameter>> objects;
+    int pattern = -1;
 };

@@ -163,6 +163,8 @@ PluginCore::~PluginCore()
         midiModMatrix->saveTo (getExposedParameterNames (*parameterManager), settings.get());
         process->saveSettings (settings.get());
     }
+    // The history outlives the process it reaches per-pattern values through.
+    undoHistory->setPerPatternValues (nullptr);
     // Members go in reverse order of declaration: the process (and its engine)
     // before the event queue, the models and the settings, which are written
     // when they have unsaved changes.
@@ -213,6 +215,7 @@ void PluginCore::build (const ProcessFactory& makeProcess)
     renderer = created.renderer;
     if (process == nullptr || renderer == nullptr)
         throw std::runtime_error ("No effect process");
+    undoHistory->setPerPatternValues (dynamic_cast<PerPatternValues*> (process.get()));
 
     midiModMatrix->setCallback ([this] (int parameter, int sampleOffset, float value) {
         setParameterValue (parameter, sampleOffset, value);
@@ -584,6 +587,7 @@ bool PluginCore::performAction (std::shared_ptr<AbstractAction> action, bool mer
 }
 
 void PluginCore::addUndoStep (const UndoStep& step, bool mergeable) { undoHistory->addUndoStep (step, mergeable); }
+int PluginCore::getEditPattern() { return undoHistory->getEditPattern(); }
 bool PluginCore::canUndo() { return undoHistory->canUndo(); }
 bool PluginCore::canRedo() { return undoHistory->canRedo(); }
 

@@ -220,6 +220,7 @@ public:
 
     // UndoHandler
     void addUndoStep (const UndoStep& step, bool mergeable) override;
+    int getEditPattern() override;
     bool canUndo() override;
     bool canRedo() override;
     void undo() override;

@@ -17,6 +17,9 @@
 #include "processor/PluginProcess.h"
 #include "processor/RawPattern.h"
 
+#include <functional>
+#include <vector>
+
 namespace
 {
 using testsupport::EffectEditorTest;
@@ -207,6 +210,47 @@ TEST_F (EffectClicksTest, KnobDragsLandOnDivisionStepsAndSnapToTheBlockVolumeDef
     effectEditor().timerCallback();
     GuiDriver::drag (widget (20210), { 24, 40 }, { 24, 38 }, {}, 2);
     EXPECT_FLOAT_EQ (core->getParameterValue (parameterid::DlyVol), 0.921052f);
+}
+
+// A widget pressed within one tick of a host change (it still shows the
+// value before) takes the host's value as its undo reference: undo brings
+// the host's value back, never the one the widget showed.
+TEST_F (EffectClicksTest, AnEditRightAfterAHostChangeUndoesToTheHostsValue)
+{
+    auto& e = open();
+    struct Case
+    {
+        const char* name;
+        int parameter;
+        float hostValue;
+        std::function<void()> edit;
+    };
+    const std::vector<Case> cases = {
+        { "block selector radio button", parameterid::SelectedEffect, 3.0f / 7.0f,
+          [this] { GuiDriver::click (selectorButton (5)); } },
+        { "block on button", parameterid::Fltr1On, 0.0f, [this] { GuiDriver::click (widget (20108)); } },
+        { "volume knob drag", parameterid::Fltr1Vol, 0.3f,
+          [this] { GuiDriver::drag (widget (20109), { 24, 40 }, { 24, 20 }); } },
+        { "type box wheel", parameterid::Fltr1Type, 1.0f,
+          [this] { GuiDriver::wheel (widget (20113), { 20, 10 }, -1.0f); } },
+        { "start strip click", parameterid::Fltr1Start, 10.0f / 31.0f,
+          [this] { GuiDriver::click (widget (20130), { 14 * 5 + 5, 7 }); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // Filter 1's panel shows, every widget has seen the values so far.
+        setStep (parameterid::SelectedEffect, 2);
+        core->setParameterNotifyingHost (c.parameter, 0.0f);
+        core->setParameterNotifyingHost (parameterid::Fltr1On, 1.0f);
+        e.timerCallback();
+        core->getUndoHistory()->clear();
+
+        core->setParameter (c.parameter, c.hostValue);
+        c.edit();
+        core->undo();
+        EXPECT_FLOAT_EQ (core->getParameterValue (c.parameter), c.hostValue);
+    }
 }
 
 TEST_F (EffectClicksTest, TheSmoothingItemTogglesItsParameterWithOneUndoStepEachTime)

@@ -333,6 +333,95 @@ TEST_F (UndoHistoryTest, InternalChangesFromAndToEmptyAreRecorded)
     EXPECT_EQ (step.getNumInternalChanges(), 2);
 }
 
+namespace
+{
+// Patterns as the process keeps them: exposed id 1 and internal id 5 are
+// per-pattern; restores are logged with the pattern they go into.
+class FakePatterns : public PerPatternValues
+{
+public:
+    int getEditPattern() const override { return current; }
+    bool isPerPatternParameter (int id) const override { return id == 1 || id == 5; }
+    void restoreExposedValue (int pattern, int id, float value) override
+    {
+        log.push_back ("e" + std::to_string (id) + " in " + std::to_string (pattern) + " = "
+                       + juce::String (value, 1).toStdString());
+    }
+    void restoreInternalValue (int pattern, int id, const InternalParameter& value) override
+    {
+        log.push_back ("i" + std::to_string (id) + " in " + std::to_string (pattern) + " = "
+                       + std::to_string (static_cast<const IntegerParameter&> (value).getValue()));
+    }
+
+    int current = 0;
+    std::vector<std::string> log;
+};
+} // namespace
+
+// Undo and redo put per-pattern values into the pattern the step was made
+// in, whichever pattern is current by then; other values take the usual
+// road. A step recorded without a pattern was made in the current one.
+TEST_F (UndoHistoryTest, PerPatternValuesGoBackIntoThePatternTheirStepWasMadeIn)
+{
+    FakePatterns patterns;
+    history.setPerPatternValues (&patterns);
+    EXPECT_EQ (history.getEditPattern(), 0);
+
+    patterns.current = 2;
+    UndoStep step; // no pattern given: made in pattern 2
+    step.addExposedChange ({ 0, 0.1f, 0.2f });
+    step.addExposedChange ({ 1, 0.3f, 0.4f });
+    step.addInternalChange ({ 5, std::make_shared<IntegerParameter> (1), std::make_shared<IntegerParameter> (2) });
+    history.addUndoStep (step, false);
+    UndoStep given; // made in pattern 7, which is not current when recorded
+    given.setPattern (7);
+    given.addExposedChange ({ 1, 0.5f, 0.6f });
+    history.addUndoStep (given, false);
+
+    patterns.current = 4;
+    history.undo();
+    history.undo();
+    EXPECT_EQ (patterns.log, (std::vector<std::string> { "e1 in 7 = 0.5", "e1 in 2 = 0.3", "i5 in 2 = 1" }));
+    EXPECT_EQ (changer.log, (std::vector<std::string> { "e0" }));
+    EXPECT_FLOAT_EQ (manager->getValue (0), 0.1f);
+
+    patterns.log.clear();
+    history.redo();
+    EXPECT_EQ (patterns.log, (std::vector<std::string> { "e1 in 2 = 0.4", "i5 in 2 = 2" }));
+    EXPECT_FLOAT_EQ (manager->getValue (0), 0.2f);
+
+    // Without patterns every value takes the usual road.
+    history.setPerPatternValues (nullptr);
+    changer.log.clear();
+    history.redo();
+    EXPECT_EQ (changer.log, (std::vector<std::string> { "e1" }));
+}
+
+// Wheel steps of a per-pattern parameter in two patterns stay two steps;
+// those of any other parameter still merge across a pattern change.
+TEST_F (UndoHistoryTest, StepsOfAPerPatternParameterInTwoPatternsNeverMerge)
+{
+    FakePatterns patterns;
+    history.setPerPatternValues (&patterns);
+    for (const auto& [id, expectedSteps] : { std::pair { 1, 2 }, std::pair { 0, 1 } })
+    {
+        history.clear();
+        patterns.current = 0;
+        edit (id, 0.2f, true, 1000);
+        patterns.current = 1;
+        edit (id, 0.3f, true, 1100);
+        EXPECT_EQ (history.getNumSteps(), expectedSteps) << id;
+        EXPECT_EQ (history.getStep (0).getPattern(), 0) << id;
+    }
+    // Merged in one pattern, the step keeps it.
+    history.clear();
+    patterns.current = 3;
+    edit (1, 0.4f, true, 2000);
+    edit (1, 0.5f, true, 2100);
+    ASSERT_EQ (history.getNumSteps(), 1);
+    EXPECT_EQ (history.getStep (0).getPattern(), 3);
+}
+
 TEST (UndoStepCreator, BuildsStepsFromSnapshots)
 {
     UndoStepCreator creator;

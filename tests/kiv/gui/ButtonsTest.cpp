@@ -124,6 +124,7 @@ protected:
     std::vector<KivRadioButton*> makeRow (float value, int count = 4)
     {
         parameters.values[boundId] = value;
+        parameters.steps[boundId] = count;
         std::vector<KivRadioButton*> row;
         for (int i = 0; i < count; ++i)
         {
@@ -140,6 +141,7 @@ TEST_F (RadioTest, StepsFollowTheValueAndAClickSendsTheIndex)
 {
     auto row = makeRow (0.0f);
     EXPECT_TRUE (row[0]->isSelected());
+    parameters.values[boundId] = 0.9f;
     forwarder.forwardExposedChange (boundId, 0.9f);
     EXPECT_EQ (row[3]->getCurrentStep(), 3); // min(3, int(4 x 0.9))
     EXPECT_TRUE (row[3]->isSelected());
@@ -152,10 +154,11 @@ TEST_F (RadioTest, StepsFollowTheValueAndAClickSendsTheIndex)
     EXPECT_EQ (changesOf (undo.steps[0]), (std::vector<std::tuple<int, float, float>> { { 3, 1.0f, 2.0f / 3.0f } }));
 
     // A release outside sends the unchanged step and records nothing.
+    forwarder.forwardExposedChange (boundId, parameters.values[boundId]);
     parameters.log.clear();
     row[1]->mouseDown (mouseAt (*row[1], { 5, 5 }));
     row[1]->mouseUp (mouseAt (*row[1], { 40, 5 }));
-    EXPECT_EQ (parameters.log, (std::vector<juce::String> { "begin 3", "set 3 1.0000", "end 3" }));
+    EXPECT_EQ (parameters.log, (std::vector<juce::String> { "begin 3", "set 3 0.6667", "end 3" }));
     EXPECT_EQ (undo.steps.size(), 1u);
 }
 

@@ -1,0 +1,237 @@
+// Undo and redo of the editor's per-pattern edits after another pattern has
+// become current (by host automation, or by a MIDI note while the effect
+// processes): the edited pattern gets its values back, the pattern now
+// playing keeps its own, and the parameters keep showing the current one.
+
+#include "RowsFixture.h"
+
+#include "editor/BoolSeq.h"
+#include "editor/FloatSeq.h"
+#include "editor/IntSeq.h"
+#include "editor/MetaSeq.h"
+#include "editor/StartControl.h"
+#include "kiv/KivButtonBase.h"
+#include "kiv/KivRotary.h"
+#include "processor/ParameterEvents.h"
+#include "processor/Patterns.h"
+#include "processor/PluginProcess.h"
+#include "processor/RawPattern.h"
+
+#include <cstdint>
+#include <tuple>
+
+using namespace rowstest;
+using namespace parameterid;
+
+namespace
+{
+// Blocks by their SelectedEffect step.
+constexpr int master = 0, looper = 1, filter1 = 2;
+
+enum class Mover
+{
+    hostAutomation,
+    midiNote
+};
+
+void PrintTo (Mover mover, std::ostream* os)
+{
+    *os << (mover == Mover::hostAutomation ? "host automation" : "MIDI note");
+}
+
+class UndoAcrossPatternsTest;
+
+// One edit of a per-pattern parameter through its widget. Exposed parameters
+// start at value0 in pattern 0 and value1 in pattern 1; sequences at two
+// distinct contents (seedSequence).
+struct Edit
+{
+    const char* name;
+    int parameter;
+    float value0, value1;
+    int block, selector, selectorStep;
+    int widget;
+    void (*perform) (juce::Component& widget);
+};
+
+const Edit edits[] = {
+    { "float row click", Fltr1CutoffSeq, 0, 0, filter1, -1, 0, 20122,
+      [] (juce::Component& w) { RowsTest::dragThrough (w, { { RowsTest::stepX (3), 60 } }); } },
+    { "integer row wheel step", LoopLenSeq, 0, 0, looper, LoopVisParam, 1, 20092,
+      [] (juce::Component& w) { RowsTest::wheelAt (w, { RowsTest::stepX (4), 60 }, 1.0f); } },
+    { "on/off row paint", LoopTrigSeq, 0, 0, looper, -1, 0, 20090,
+      [] (juce::Component& w) {
+          RowsTest::dragThrough (w, { { RowsTest::stepX (2), 10 }, { RowsTest::stepX (6), 10 } });
+      } },
+    { "master grid click", MasterOnSeq, 0, 0, master, -1, 0, 20245,
+      [] (juce::Component& w) { RowsTest::dragThrough (w, { { RowsTest::stepX (3), 30 } }); } },
+    { "generator fill", Fltr1CutoffSeq, 0, 0, filter1, -1, 0, 20126,
+      [] (juce::Component& w) { GuiDriver::click (w); } },
+    { "block on button", Fltr1On, 0.0f, 1.0f, filter1, -1, 0, 20108,
+      [] (juce::Component& w) { GuiDriver::click (w); } },
+    { "steps knob drag", Fltr1Steps, 7.0f / 31.0f, 23.0f / 31.0f, filter1, -1, 0, 20111,
+      [] (juce::Component& w) { GuiDriver::drag (w, { 20, 20 }, { 20, 2 }); } },
+    { "start strip click", Fltr1Start, 0.0f, 10.0f / 31.0f, filter1, -1, 0, 20130,
+      [] (juce::Component& w) { GuiDriver::click (w, { RowsTest::stepX (5), 7 }); } },
+};
+
+bool isSequence (int parameter)
+{
+    return parameter >= firstSequence && parameter <= MasterOnSeq;
+}
+
+// The pattern words that keep the parameter.
+std::vector<int> wordsOf (int parameter)
+{
+    std::vector<int> words;
+    if (parameter == MasterOnSeq)
+        for (int w = 0; w < RawPattern::numGridRows * RawPattern::numSteps; ++w)
+            words.push_back (RawPattern::firstGridWord + w);
+    else if (isSequence (parameter))
+        for (int s = 0; s < RawPattern::numSteps; ++s)
+            words.push_back (RawPattern::sequenceWord (parameter - firstSequence, s));
+    else
+        words.push_back (parameterevents::patternWordOf (parameter));
+    return words;
+}
+
+// Two distinct contents of a sequence, one for each pattern.
+std::unique_ptr<InternalParameter> seedSequence (const InternalParameter& prototype, int pattern)
+{
+    std::unique_ptr<InternalParameter> value (prototype.clone());
+    if (auto* f = dynamic_cast<ClosedFloatBuffer*> (value.get()))
+        f->fill (pattern == 0 ? 0.1f : 0.9f);
+    else if (auto* i = dynamic_cast<ClosedIntegerBuffer*> (value.get()))
+        i->fill (pattern == 0 ? 3 : 7);
+    else if (auto* b = dynamic_cast<ClosedBoolBuffer*> (value.get()))
+        for (int s = 0; s < 32; ++s)
+            b->setOn (s, pattern == 1 && s % 2 == 0);
+    else if (auto* g = dynamic_cast<ClosedMetaBuffer*> (value.get()))
+        g->fill (pattern == 0 ? 0 : 1);
+    return value;
+}
+
+class UndoAcrossPatternsTest : public RowsTest, public ::testing::WithParamInterface<std::tuple<int, Mover>>
+{
+protected:
+    PluginProcess& process() { return dynamic_cast<PluginProcess&> (*core->getPluginProcess()); }
+
+    std::vector<std::int32_t> stored (int pattern, int parameter)
+    {
+        const RawPattern record = process().getPatterns()->getPattern (pattern);
+        std::vector<std::int32_t> values;
+        for (const int w : wordsOf (parameter))
+            values.push_back (record.getWord (w));
+        return values;
+    }
+
+    void select (int pattern)
+    {
+        setStep (CurrentPattern, pattern);
+        settle();
+    }
+
+    // Pattern 0 and pattern 1 hold different values of the parameter; pattern
+    // 0 is current and the history is empty.
+    void seed (const Edit& e)
+    {
+        for (const int pattern : { 1, 0 })
+        {
+            select (pattern);
+            if (isSequence (e.parameter))
+                core->setInternalParameterValue (e.parameter,
+                                                 *seedSequence (core->getInternalValue (e.parameter), pattern));
+            else
+                core->setParameterNotifyingHost (e.parameter, pattern == 0 ? e.value0 : e.value1);
+            settle();
+        }
+        core->getUndoHistory()->clear();
+    }
+
+    // Pattern 1 becomes current as a host or a MIDI note selects it.
+    void moveToPatternOne (Mover mover)
+    {
+        if (mover == Mover::hostAutomation)
+        {
+            core->setParameter (CurrentPattern, 1.0f / 11.0f);
+        }
+        else
+        {
+            constexpr int block = 256;
+            core->prepareToPlay (44100.0, block);
+            juce::AudioBuffer<float> buffer (2, block);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100), 17);
+            core->processBlock (buffer, midi);
+        }
+        settle();
+        ASSERT_EQ (process().getCurrentPatternIndex(), 1);
+    }
+};
+} // namespace
+
+TEST_P (UndoAcrossPatternsTest, EachPatternKeepsItsValuesThroughUndoAndRedo)
+{
+    const Edit& e = edits[std::get<0> (GetParam())];
+    const Mover mover = std::get<1> (GetParam());
+    SCOPED_TRACE (e.name);
+    open();
+    seed (e);
+    const auto original0 = stored (0, e.parameter);
+    const auto own1 = stored (1, e.parameter);
+    ASSERT_NE (original0, own1);
+    const float parameterInPatternOne = isSequence (e.parameter) ? 0.0f : e.value1;
+    std::unique_ptr<InternalParameter> sequenceInPatternOne;
+    if (isSequence (e.parameter))
+        sequenceInPatternOne = seedSequence (core->getInternalValue (e.parameter), 1);
+
+    auto* widget = ui().findWidget (e.widget);
+    ASSERT_NE (widget, nullptr);
+    reveal<Widget> (e.widget, e.block, e.selector, e.selectorStep);
+    e.perform (*widget);
+    settle();
+    const auto edited0 = stored (0, e.parameter);
+    ASSERT_NE (edited0, original0) << "the edit changed nothing";
+    ASSERT_EQ (undoSteps(), 1);
+
+    ASSERT_NO_FATAL_FAILURE (moveToPatternOne (mover));
+    const auto parameterHoldsPatternOne = [&] {
+        if (isSequence (e.parameter))
+            EXPECT_TRUE (core->getInternalValue (e.parameter).isEqual (*sequenceInPatternOne));
+        else
+            EXPECT_FLOAT_EQ (core->getParameterValue (e.parameter), parameterInPatternOne);
+    };
+
+    core->undo();
+    settle();
+    EXPECT_EQ (stored (0, e.parameter), original0) << "undo";
+    EXPECT_EQ (stored (1, e.parameter), own1) << "undo";
+    parameterHoldsPatternOne();
+
+    core->redo();
+    settle();
+    EXPECT_EQ (stored (0, e.parameter), edited0) << "redo";
+    EXPECT_EQ (stored (1, e.parameter), own1) << "redo";
+    parameterHoldsPatternOne();
+
+    // The undone pattern shows its own values again once it is current.
+    core->undo();
+    select (0);
+    EXPECT_EQ (stored (0, e.parameter), original0);
+    EXPECT_EQ (stored (1, e.parameter), own1);
+    if (isSequence (e.parameter))
+        EXPECT_TRUE (core->getInternalValue (e.parameter).isEqual (*seedSequence (core->getInternalValue (e.parameter), 0)));
+    else
+        EXPECT_FLOAT_EQ (core->getParameterValue (e.parameter), e.value0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Edits, UndoAcrossPatternsTest,
+                          ::testing::Combine (::testing::Range (0, (int) std::size (edits)),
+                                              ::testing::Values (Mover::hostAutomation, Mover::midiNote)),
+                          [] (const ::testing::TestParamInfo<UndoAcrossPatternsTest::ParamType>& info) {
+                              juce::String name (edits[std::get<0> (info.param)].name);
+                              name = name.replaceCharacters (" /", "__");
+                              return (name + (std::get<1> (info.param) == Mover::hostAutomation ? "_host" : "_midi"))
+                                  .toStdString();
+                          });
