@@ -119,8 +119,11 @@ std::size_t EventFifo::popAll (std::vector<Event>& out, std::size_t maxRecords)
     }
 
     // The overflow list comes after the whole ring, so only a drain that
-    // emptied the ring takes it; a producer holding the lock defers it.
-    if (overflowSeen && index.isEmpty() && moved < maxRecords && tryLockOverflow())
+    // emptied the ring takes it: every reserved position read, not only the
+    // published ones (a producer preempted before publishing may hold back
+    // another producer's earlier records, whose later ones are in the list);
+    // a producer holding the lock defers it.
+    if (overflowSeen && index.isDrained() && moved < maxRecords && tryLockOverflow())
     {
         const std::size_t n = std::min (overflowCount - overflowRead, maxRecords - moved);
         out.insert (out.end(), overflow.begin() + (std::ptrdiff_t) overflowRead,
@@ -151,7 +154,7 @@ std::size_t EventFifo::popAll (std::vector<Event>& out, std::size_t maxRecords)
 
 bool EventFifo::takeRecordsLost()
 {
-    if (lossPending.load() == 0 || ! index.isEmpty() || overflowPending.load() != 0 || consumerCount != 0)
+    if (lossPending.load() == 0 || ! index.isDrained() || overflowPending.load() != 0 || consumerCount != 0)
         return false;
     return lossPending.exchange (0) != 0;
 }

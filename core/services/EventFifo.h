@@ -35,6 +35,12 @@ public:
 
     // True when the record at the read position is published.
     bool isEmpty() const { return ! isPublished (read.load (std::memory_order_relaxed)); }
+    // True when every reserved position has been read: no writer still holds
+    // a run it has not published, and nothing published waits behind one.
+    bool isDrained() const
+    {
+        return reserved.load (std::memory_order_acquire) == read.load (std::memory_order_relaxed);
+    }
     Position getReadPosition() const { return read.load (std::memory_order_relaxed); }
     // Reader only: frees the slot at the read position for writers.
     void advanceRead() { read.fetch_add (1, std::memory_order_release); }

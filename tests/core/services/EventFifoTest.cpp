@@ -209,8 +209,14 @@ TEST (LockFreeFifoIndex, AWriterThatHasNotPublishedHoldsNobodyUp)
     index.publish (fast, 2);
     EXPECT_TRUE (index.isEmpty());
     EXPECT_EQ (index.getNumReady(), 0);
+    // Nothing is ready, yet the ring is not drained: the overflow list, which
+    // may hold the fast writer's later records, must wait.
+    EXPECT_FALSE (index.isDrained());
     index.publish (slow, 1);
     EXPECT_EQ (index.getNumReady(), 3);
+    for (int i = 0; i < 3; ++i)
+        index.advanceRead();
+    EXPECT_TRUE (index.isDrained());
 }
 
 // The consumer's own records (pushed inside its scope, as the block callback
