@@ -125,13 +125,14 @@ int PatternGenerator::generate (int parameter, Fill&& fill)
 {
     if (getter == nullptr || changer == nullptr)
         return 1;
+    // The pattern's values are in place before the copy is taken.
+    UndoStepCreator snapshot;
+    snapshot.addObjectParameter (parameter);
+    snapshot.takeReference (*getter, undo != nullptr ? undo->startEdit() : -1);
     const std::unique_ptr<InternalParameter> copy (getter->getInternalValue (parameter).clone());
     auto* buffer = dynamic_cast<Buffer*> (copy.get());
     if (buffer == nullptr)
         return 1;
-    UndoStepCreator snapshot;
-    snapshot.addObjectParameter (parameter);
-    snapshot.takeReference (*getter, undo != nullptr ? undo->getEditPattern() : -1);
     fill (*buffer);
     changer->setInternalParameterValue (parameter, *buffer);
     snapshot.setObjectValue (parameter, *buffer);

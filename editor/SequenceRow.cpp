@@ -142,22 +142,13 @@ void SequenceRow::paint (juce::Graphics& g)
 
 void SequenceRow::beginEdit()
 {
-    // The edit starts from the sequence the model holds now: a change since
+    // The row's copy becomes the sequence the model holds now: a change since
     // the last tick (another pattern selected by the host or a note) is
     // neither overwritten by the row's older copy nor lost to undo.
-    if (auto* getter = getParameterGetter(); getter != nullptr && info != nullptr)
-    {
-        const InternalParameter& now = getter->getInternalValue (getPrimaryId());
-        if (isPatternOfRow (now) && (pattern == nullptr || ! isSamePattern (*pattern, now)))
-        {
-            pattern.reset (now.clone());
-            updateCells();
-        }
-    }
+    EditGesture::takeUndoReference (*this, undoSnapshot);
     if (pattern == nullptr)
         return;
     patternBeforeEdit.reset (pattern->clone());
-    EditGesture::takeUndoReference (*this, undoSnapshot);
 }
 
 void SequenceRow::publishPattern()

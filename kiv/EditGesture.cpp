@@ -22,7 +22,17 @@ void EditGesture::takeUndoReference (Widget& widget, UndoStepCreator& snapshot)
     }
     auto* undo = dynamic_cast<CanUndo*> (&widget);
     UndoHandler* handler = undo != nullptr ? undo->getUndoHandler() : nullptr;
-    snapshot.takeReference (*model, handler != nullptr ? handler->getEditPattern() : -1);
+    const int pattern = handler != nullptr ? handler->startEdit() : -1;
+
+    // The widget acts on the value the model holds now, as its next tick
+    // would show it, not on what it showed at the last one.
+    const int id = parameters->getPrimaryId();
+    if (id >= 0 && id < model->getNumParameters())
+        parameters->exposedParameterChanged (id, model->getParameterValue (id));
+    else if (id >= model->getNumParameters() && id < model->getNumParameters() + model->getNumInternalParameters())
+        parameters->internalParameterChanged (id, model->getInternalValue (id));
+
+    snapshot.takeReference (*model, pattern);
 }
 
 void EditGesture::recordUndoStep (Widget& widget, const UndoStepCreator& snapshot, bool mergeable)
@@ -65,9 +75,9 @@ EditGesture::Press EditGesture::begin (const juce::ModifierKeys& modifiers)
         return press = Press::none;
 
     undoStep.addExposedParameter (id);
-    lastValue = getter->getParameterValue (id);
     widget.editStarted();
     takeUndoReference (widget, undoStep);
+    lastValue = UndoStepCreator::referenceValue (*getter, id);
     changer->beginParameterChangeGesture (id);
 
     if (isModifierPress (modifiers))

@@ -34,11 +34,12 @@ public:
     static bool isModifierPress (const juce::ModifierKeys& modifiers);
 
     // The undo record every widget keeps of its edits, one protocol for all.
-    // At the start of an edit: the values the snapshot watches as the model
-    // holds them now (not the widget's copy from its last tick) become the
-    // reference, and the step is tied to the pattern the edit is made in.
-    // The widget must derive from UsesParameters; without a parameter getter
-    // the snapshot's own values are committed.
+    // At the start of an edit: the widget is brought up to the value its
+    // parameter holds now (as its next tick would), the values the snapshot
+    // watches as the model holds them become the reference (not the widget's
+    // copy from its last tick), and the step is tied to the pattern the edit
+    // is made in. The widget must derive from UsesParameters; without a
+    // parameter getter the snapshot's own values are committed.
     static void takeUndoReference (Widget& widget, UndoStepCreator& snapshot);
     // At the end, with the new values set: the step to the undo handler
     // (the widget derives from CanUndo; none without a handler).

@@ -189,6 +189,10 @@ void KivRotary::inlineEditFinished (InlineTextEditor*, bool changed, const juce:
     }
     if (changed)
     {
+        // A pattern selected while the text was typed (its value the same, so
+        // the entry stayed open) takes the typed value, and the step with it.
+        if (auto* undo = getUndoHandler(); undo != nullptr && undo->startEdit() != undoSnapshot.getPattern())
+            EditGesture::takeUndoReference (*this, undoSnapshot);
         if (auto* getter = getParameterGetter())
         {
             value = quantise (getter->getValueForText (getPrimaryId(), text), true);
@@ -196,13 +200,9 @@ void KivRotary::inlineEditFinished (InlineTextEditor*, bool changed, const juce:
             repaint();
         }
     }
+    recordValue();
     editFinished();
-    // Text left as it was sends nothing and records nothing.
-    if (changed)
-    {
-        recordValue();
-        addUndoStep (false);
-    }
+    addUndoStep (false);
 }
 
 void KivRotary::mouseDown (const juce::MouseEvent& e)

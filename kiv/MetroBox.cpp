@@ -186,6 +186,9 @@ void MetroBox::menuItemChosen (int result)
         repaint();
         return;
     }
+    // The menu may have stayed open for long: the step records what the
+    // parameter held, and the pattern current, when the choice was made.
+    EditGesture::takeUndoReference (*this, undoSnapshot);
     currentStep = result - 1;
     repaint();
     finishEdit (valueOfStep (currentStep));

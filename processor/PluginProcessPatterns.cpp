@@ -376,6 +376,13 @@ void PluginProcess::restoreExposedValue (int pattern, int id, float normalisedVa
     {
         parameterevents::storePatternWord (patterns.get(), target, id,
                                            parameterManager->getEnginePlainValue (id, normalisedValue));
+        // Selected meanwhile on another thread, the pattern may have been
+        // applied from its record before the word: the parameter follows.
+        if (target == getCurrentPatternIndex())
+        {
+            const ThreadPatternScope scope (*this, target);
+            parameterChanger->setParameterNotifyingHost (id, normalisedValue);
+        }
     }
 }
 

@@ -119,9 +119,11 @@ class UndoHandler
 public:
     virtual ~UndoHandler() = default;
     virtual void addUndoStep (const UndoStep& step, bool mergeable) = 0;
-    // The pattern an edit starting now is made in (-1: the document keeps
-    // none); the edit's undo step carries it.
-    virtual int getEditPattern() { return -1; }
+    // An edit starts now: what still waits to reach the parameters of a
+    // pattern selected just before is handed over first, so that the edit
+    // starts from that pattern's values. Returns the pattern the edit is made
+    // in (-1: the document keeps none); the edit's undo step carries it.
+    virtual int startEdit() { return -1; }
     virtual bool canUndo() = 0;
     virtual bool canRedo() = 0;
     virtual void undo() = 0;

@@ -46,18 +46,18 @@ void UndoStepCreator::commit()
 void UndoStepCreator::takeReference (GetParameterValue& model, int editPattern)
 {
     for (auto& [id, snapshot] : exposed)
-    {
-        // A stepped value counts by its step, as the widgets set it: a click
-        // that keeps the step of a value the host left between two steps
-        // changes nothing worth a step.
-        const float value = model.getParameterValue (id);
-        const int last = model.getParameterNumSteps (id) - 1;
-        snapshot->currentValue = last > 0 ? (float) scaling::stepOf (value, (float) last) / (float) last : value;
-    }
+        snapshot->currentValue = referenceValue (model, id);
     for (const auto& entry : objects)
         setObjectValue (entry.first, model.getInternalValue (entry.first));
     pattern = editPattern;
     commit();
+}
+
+float UndoStepCreator::referenceValue (GetParameterValue& model, int id)
+{
+    const float value = model.getParameterValue (id);
+    const int last = model.getParameterNumSteps (id) - 1;
+    return last > 0 ? (float) scaling::stepOf (value, (float) last) / (float) last : value;
 }
 
 UndoStep UndoStepCreator::createUndoStep() const

@@ -42,7 +42,14 @@ public:
     // (not a widget's copy from its last tick) becomes the reference, and the
     // steps made from it carry the pattern the edit is made in.
     void takeReference (GetParameterValue& model, int editPattern);
+    // The pattern of the last reference taken (-1: none).
+    int getPattern() const { return pattern; }
     UndoStep createUndoStep() const;
+
+    // An exposed value as a reference holds it: a stepped value at its step,
+    // as the widgets set it, so that a click that keeps the step of a value
+    // the host left between two steps records nothing.
+    static float referenceValue (GetParameterValue& model, int id);
 
 private:
     std::map<int, std::shared_ptr<undostepcreator::ExposedParameter>> exposed;

@@ -587,7 +587,11 @@ bool PluginCore::performAction (std::shared_ptr<AbstractAction> action, bool mer
 }
 
 void PluginCore::addUndoStep (const UndoStep& step, bool mergeable) { undoHistory->addUndoStep (step, mergeable); }
-int PluginCore::getEditPattern() { return undoHistory->getEditPattern(); }
+int PluginCore::startEdit()
+{
+    process->deliverPendingChanges();
+    return undoHistory->getEditPattern();
+}
 bool PluginCore::canUndo() { return undoHistory->canUndo(); }
 bool PluginCore::canRedo() { return undoHistory->canRedo(); }
 

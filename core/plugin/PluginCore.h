@@ -220,7 +220,7 @@ public:
 
     // UndoHandler
     void addUndoStep (const UndoStep& step, bool mergeable) override;
-    int getEditPattern() override;
+    int startEdit() override;
     bool canUndo() override;
     bool canRedo() override;
     void undo() override;

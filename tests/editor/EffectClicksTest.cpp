@@ -231,7 +231,7 @@ TEST_F (EffectClicksTest, AnEditRightAfterAHostChangeUndoesToTheHostsValue)
         { "block on button", parameterid::Fltr1On, 0.0f, [this] { GuiDriver::click (widget (20108)); } },
         { "volume knob drag", parameterid::Fltr1Vol, 0.3f,
           [this] { GuiDriver::drag (widget (20109), { 24, 40 }, { 24, 20 }); } },
-        { "type box wheel", parameterid::Fltr1Type, 1.0f,
+        { "type box wheel", parameterid::Fltr1Type, 0.5f,
           [this] { GuiDriver::wheel (widget (20113), { 20, 10 }, -1.0f); } },
         { "start strip click", parameterid::Fltr1Start, 10.0f / 31.0f,
           [this] { GuiDriver::click (widget (20130), { 14 * 5 + 5, 7 }); } },
@@ -248,6 +248,8 @@ TEST_F (EffectClicksTest, AnEditRightAfterAHostChangeUndoesToTheHostsValue)
 
         core->setParameter (c.parameter, c.hostValue);
         c.edit();
+        EXPECT_NE (core->getParameterValue (c.parameter), c.hostValue) << "the edit changed nothing";
+        EXPECT_EQ (undoSteps(), 1);
         core->undo();
         EXPECT_FLOAT_EQ (core->getParameterValue (c.parameter), c.hostValue);
     }

@@ -69,6 +69,10 @@ const Edit edits[] = {
       [] (juce::Component& w) { GuiDriver::click (w); } },
     { "block on button", Fltr1On, 0.0f, 1.0f, filter1, -1, 0, 20108,
       [] (juce::Component& w) { GuiDriver::click (w); } },
+    { "master on button", MasterOn, 0.0f, 1.0f, master, -1, 0, 20239,
+      [] (juce::Component& w) { GuiDriver::click (w); } },
+    { "type box wheel", Fltr1Type, 0.0f, 1.0f, filter1, -1, 0, 20113,
+      [] (juce::Component& w) { GuiDriver::wheel (w, { 20, 10 }, -1.0f); } },
     { "steps knob drag", Fltr1Steps, 7.0f / 31.0f, 23.0f / 31.0f, filter1, -1, 0, 20111,
       [] (juce::Component& w) { GuiDriver::drag (w, { 20, 20 }, { 20, 2 }); } },
     { "start strip click", Fltr1Start, 0.0f, 10.0f / 31.0f, filter1, -1, 0, 20130,
@@ -111,7 +115,7 @@ std::unique_ptr<InternalParameter> seedSequence (const InternalParameter& protot
     return value;
 }
 
-class UndoAcrossPatternsTest : public RowsTest, public ::testing::WithParamInterface<std::tuple<int, Mover>>
+class PatternsTest : public RowsTest
 {
 protected:
     PluginProcess& process() { return dynamic_cast<PluginProcess&> (*core->getPluginProcess()); }
@@ -168,6 +172,10 @@ protected:
         settle();
         ASSERT_EQ (process().getCurrentPatternIndex(), 1);
     }
+};
+
+class UndoAcrossPatternsTest : public PatternsTest, public ::testing::WithParamInterface<std::tuple<int, Mover>>
+{
 };
 } // namespace
 
@@ -235,3 +243,41 @@ INSTANTIATE_TEST_SUITE_P (Edits, UndoAcrossPatternsTest,
                               return (name + (std::get<1> (info.param) == Mover::hostAutomation ? "_host" : "_midi"))
                                   .toStdString();
                           });
+
+// A row edit right after the host selected another pattern, before that
+// pattern's sequences have reached the parameters (no tick, no timer since):
+// the edit goes on top of the new pattern's steps, never on those of the
+// pattern before, and undo gives the new pattern its own steps back.
+TEST_F (PatternsTest, AnEditRightAfterASwitchStartsFromTheNewPatternsSteps)
+{
+    open();
+    for (const int editIndex : { 0, 4 }) // a float row click, a generator fill
+    {
+        const Edit& e = edits[editIndex];
+        SCOPED_TRACE (e.name);
+        seed (e);
+        const auto own0 = stored (0, e.parameter);
+        const auto own1 = stored (1, e.parameter);
+        auto& widget = reveal<Widget> (e.widget, e.block, e.selector, e.selectorStep);
+
+        core->setParameter (CurrentPattern, 1.0f / 11.0f);
+        e.perform (widget);
+        EXPECT_EQ (stored (0, e.parameter), own0);
+        const auto edited1 = stored (1, e.parameter);
+        EXPECT_NE (edited1, own1);
+        if (editIndex == 0)
+        {
+            // One step clicked: the other 31 keep pattern 1's value.
+            int kept = 0;
+            for (size_t s = 0; s < edited1.size(); ++s)
+                kept += edited1[s] == own1[s] ? 1 : 0;
+            EXPECT_EQ (kept, 31);
+        }
+        ASSERT_EQ (undoSteps(), 1);
+
+        core->undo();
+        settle();
+        EXPECT_EQ (stored (1, e.parameter), own1);
+        EXPECT_EQ (stored (0, e.parameter), own0);
+    }
+}

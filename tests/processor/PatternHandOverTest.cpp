@@ -7,6 +7,7 @@
 #include "core/services/MemoryBlockText.h"
 #include "harness/PatternPlugin.h"
 #include "presets/PresetFileImport.h"
+#include "processor/ParameterEvents.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,65 @@ TEST_F (PatternHandOver, InternalParametersAndTheMasterGridFollowWithTheDelivery
     for (int cell = 0; cell < 224; ++cell)
         EXPECT_EQ (grid[(size_t) cell], p.getWord (RawPattern::firstGridWord + cell)) << cell;
     EXPECT_EQ (plugin.patterns().getPattern (3), p);
+}
+
+// An undone or redone value for a pattern that is not current goes into that
+// pattern's record alone, in the words the parameter itself would write
+// there; the parameters and the engine keep the current pattern. For the
+// current pattern it goes through the parameters into the engine.
+TEST_F (PatternHandOver, RestoredValuesOfAPatternNotCurrentGoIntoItsRecordAlone)
+{
+    const auto current = signedPattern (0);
+    plugin.patterns().setPattern (0, current);
+    plugin.select (0);
+    plugin.process->deliverPendingChanges();
+    const auto other = signedPattern (3);
+
+    // Every per-pattern header parameter at each of its steps: the word is the
+    // one the parameter writes while its pattern is current.
+    int headerParameters = 0;
+    for (int id = 0; id < plugin.core->getNumParameters(); ++id)
+    {
+        if (! plugin.process->isPerPatternParameter (id))
+            continue;
+        ++headerParameters;
+        const int word = parameterevents::patternWordOf (id);
+        const int steps = static_cast<GetParameterValue&> (*plugin.core).getParameterNumSteps (id);
+        ASSERT_GT (steps, 1) << id;
+        for (int step = 0; step < steps; ++step)
+        {
+            const float v = (float) step / (float) (steps - 1);
+            plugin.patterns().setPattern (3, other);
+            const float before = plugin.core->getParameterValue (id);
+            plugin.process->restoreExposedValue (3, id, v);
+            const auto restored = plugin.patterns().getPattern (3).getWord (word);
+            EXPECT_FLOAT_EQ (plugin.core->getParameterValue (id), before) << "parameter " << id;
+
+            plugin.patterns().setPattern (5, other);
+            plugin.select (5);
+            plugin.core->setParameterNotifyingHost (id, v);
+            EXPECT_EQ (restored, plugin.patterns().getPattern (5).getWord (word)) << "parameter " << id << " step " << step;
+            plugin.select (0);
+        }
+    }
+    EXPECT_EQ (headerParameters, 37);
+    EXPECT_EQ (plugin.patterns().getPattern (0), current);
+
+    // A sequence: the record of pattern 3 alone; parameters and tables keep pattern 0's.
+    plugin.process->deliverPendingChanges();
+    plugin.patterns().setPattern (3, other);
+    const auto sequence = uniformSequence (10, 0.75f);
+    plugin.process->restoreInternalValue (3, parameterid::Fltr1CutoffSeq, *sequence);
+    EXPECT_FLOAT_EQ (sequenceValue (plugin.patterns().getPattern (3), 10, 7), 0.75f);
+    EXPECT_TRUE (internalHolds (10, current));
+    EXPECT_TRUE (tablesHold (current));
+    EXPECT_EQ (plugin.patterns().getPattern (0), current);
+
+    // Into the current pattern: through the parameter, into the engine.
+    plugin.process->restoreInternalValue (0, parameterid::Fltr1CutoffSeq, *sequence);
+    EXPECT_TRUE (plugin.core->getInternalValue (parameterid::Fltr1CutoffSeq).isEqual (*sequence));
+    EXPECT_FLOAT_EQ (plugin.table (10, 7), 0.75f);
+    EXPECT_FLOAT_EQ (sequenceValue (plugin.patterns().getPattern (0), 10, 7), 0.75f);
 }
 
 TEST_F (PatternHandOver, NoteForThePatternAlreadyCurrentChangesNothing)

@@ -153,8 +153,8 @@ TEST_F (RadioTest, StepsFollowTheValueAndAClickSendsTheIndex)
     ASSERT_EQ (undo.steps.size(), 1u);
     EXPECT_EQ (changesOf (undo.steps[0]), (std::vector<std::tuple<int, float, float>> { { 3, 1.0f, 2.0f / 3.0f } }));
 
-    // A release outside sends the unchanged step and records nothing.
-    forwarder.forwardExposedChange (boundId, parameters.values[boundId]);
+    // A release outside sends the unchanged step and records nothing: the
+    // step the parameter holds, though this button has not seen the click.
     parameters.log.clear();
     row[1]->mouseDown (mouseAt (*row[1], { 5, 5 }));
     row[1]->mouseUp (mouseAt (*row[1], { 40, 5 }));

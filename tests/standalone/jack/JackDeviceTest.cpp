@@ -220,6 +220,11 @@ TEST (JackDevice, ServerShutdownClosesTheDeviceOnTheMessageThread)
 TEST (JackDevice, WithoutAServerTheLibraryPrintsNothing)
 {
     testsupport::jackServerEnvironment->stop();
+    // The server is back for the tests after this one, whatever fails here.
+    struct Restart
+    {
+        ~Restart() { testsupport::jackServerEnvironment->start(); }
+    } restart;
     // libjack's own handler, which prints, in place of the test server's quiet one.
     ASSERT_TRUE (jacklib::load());
     jacklib::jack_set_error_function (nullptr);
@@ -232,6 +237,5 @@ TEST (JackDevice, WithoutAServerTheLibraryPrintsNothing)
             EXPECT_EQ (device->open (bits (0b11), bits (0b11), 48000.0, 256), "No JACK client running");
     });
     EXPECT_EQ (printed, "");
-    testsupport::jackServerEnvironment->start();
 }
 } // namespace
