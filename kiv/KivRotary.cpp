@@ -230,9 +230,9 @@ void KivRotary::mouseDown (const juce::MouseEvent& e)
     }
     pressPosition = position;
 
-    dragValue = value;
     editStarted();
     EditGesture::takeUndoReference (*this, undoSnapshot);
+    dragValue = value;
     lastScreenY = e.getScreenY();
     beginGesture();
 
