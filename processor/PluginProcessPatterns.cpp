@@ -366,24 +366,18 @@ void PluginProcess::restoreExposedValue (int pattern, int id, float normalisedVa
     if (patterns == nullptr || ! isPerPatternParameter (id))
         return;
     const int target = juce::jlimit (0, Patterns::numPatterns - 1, pattern);
-    if (target == getCurrentPatternIndex())
-    {
-        // Whatever another thread selects meanwhile, the value goes into this pattern.
-        const ThreadPatternScope scope (*this, target);
-        parameterChanger->setParameterNotifyingHost (id, normalisedValue);
-    }
-    else
+    if (target != getCurrentPatternIndex())
     {
         parameterevents::storePatternWord (patterns.get(), target, id,
                                            parameterManager->getEnginePlainValue (id, normalisedValue));
         // Selected meanwhile on another thread, the pattern may have been
-        // applied from its record before the word: the parameter follows.
-        if (target == getCurrentPatternIndex())
-        {
-            const ThreadPatternScope scope (*this, target);
-            parameterChanger->setParameterNotifyingHost (id, normalisedValue);
-        }
+        // applied from its record before the word: then the parameter follows.
+        if (target != getCurrentPatternIndex())
+            return;
     }
+    // Whatever another thread selects meanwhile, the value goes into this pattern.
+    const ThreadPatternScope scope (*this, target);
+    parameterChanger->setParameterNotifyingHost (id, normalisedValue);
 }
 
 void PluginProcess::restoreInternalValue (int pattern, int id, const InternalParameter& value)
