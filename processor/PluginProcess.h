@@ -134,6 +134,7 @@ public:
     // that pattern became current meanwhile, the parameters when it is next
     // applied.
     int getEditPattern() const override { return getCurrentPatternIndex(); }
+    std::uint64_t getPatternSelections() const override { return patternSelections.load(); }
     bool isPerPatternParameter (int id) const override;
     void restoreExposedValue (int pattern, int id, float normalisedValue) override;
     void restoreInternalValue (int pattern, int id, const InternalParameter& value) override;
@@ -172,6 +173,8 @@ private:
     std::unique_ptr<Renderer> renderer;
     std::array<BlockClockSettings, numClockSections> blockClocks {};
     std::atomic<std::int32_t> currentPatternIndex { 0 }; // written by CurrentPattern changes, from any thread
+    // Raised before the index changes, on every change of it.
+    std::atomic<std::uint64_t> patternSelections { 0 };
     std::unique_ptr<RawPattern> patternClipboard;
     std::unique_ptr<AsyncPatternChangeDispatcher> patternChangeDispatcher;
     struct ThreadPatternSlot

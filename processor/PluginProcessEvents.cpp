@@ -14,7 +14,15 @@ void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
 {
     if (id == parameterid::CurrentPattern)
     {
-        currentPatternIndex.store (juce::jlimit (0, Patterns::numPatterns - 1, (int) plainValue));
+        const int index = juce::jlimit (0, Patterns::numPatterns - 1, (int) plainValue);
+        // Counted before and after the store: two equal counts read around
+        // any stretch of work mean no change of the index within it.
+        if (currentPatternIndex.load() != index)
+        {
+            patternSelections.fetch_add (1);
+            currentPatternIndex.store (index);
+            patternSelections.fetch_add (1);
+        }
         applyPattern();
         return;
     }

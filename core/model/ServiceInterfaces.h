@@ -10,6 +10,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <memory>
 
 class InternalParameter;
@@ -140,6 +141,12 @@ public:
     virtual ~PerPatternValues() = default;
     // The current pattern.
     virtual int getEditPattern() const = 0;
+    // Counts the changes of the current pattern on any thread (each change
+    // is counted before and after the index is stored): a reader or writer
+    // that needs the pattern to stay put reads the count before and after its
+    // work; equal counts mean the index it read between them held throughout.
+    // Any thread.
+    virtual std::uint64_t getPatternSelections() const = 0;
     virtual bool isPerPatternParameter (int id) const = 0;
     // Puts an undone or redone value into the pattern: through the parameters
     // while it is the current one, else into its stored record alone (the

@@ -341,6 +341,7 @@ class FakePatterns : public PerPatternValues
 {
 public:
     int getEditPattern() const override { return current; }
+    std::uint64_t getPatternSelections() const override { return 0; }
     bool isPerPatternParameter (int id) const override { return id == 1 || id == 5; }
     void restoreExposedValue (int pattern, int id, float value) override
     {
