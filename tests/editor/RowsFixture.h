@@ -97,12 +97,14 @@ public:
     }
 
     // The editor's tick has seen every change made so far: two ticks run
-    // at once (whatever the load of the machine), with the messages between.
+    // at once (whatever the load of the machine), with the messages between,
+    // and a pattern switched meanwhile has reached the parameters.
     void settle()
     {
         for (int tick = 0; tick < 2; ++tick)
         {
             runFor (20);
+            core->getPluginProcess()->deliverPendingChanges();
             if (auto* e = dynamic_cast<UIEditor*> (editor.get()))
                 e->timerCallback();
         }

@@ -285,6 +285,7 @@ TEST_F (PatternHandOver, NoteForThePatternAlreadyCurrentChangesNothing)
 {
     plugin.process->handleNoteOn (0, 62, 100, 1); // pattern 2
     testsupport::runMessageLoop (100);
+    plugin.process->deliverPendingChanges(); // however late the timer runs
     ASSERT_EQ (plugin.process->getCurrentPatternIndex(), 2);
 
     // A table marked by hand and a pattern changed behind the parameters'
