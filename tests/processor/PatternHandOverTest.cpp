@@ -770,7 +770,7 @@ public:
     static constexpr int fltr1StepsWord = RawPattern::stepCountWord + 1;
     static constexpr int fltr1OnWord = RawPattern::onSwitchWord + 1;
 
-    NoteInBlock (int learned)
+    explicit NoteInBlock (int learned)
     {
         plugin = effecttest::makeEffectPlugin();
         process = dynamic_cast<PluginProcess*> (plugin->getPluginProcess());
