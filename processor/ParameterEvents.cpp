@@ -206,6 +206,66 @@ constexpr MappingTable makeMappingTable()
 
 constexpr MappingTable mappingTable = makeMappingTable();
 
+// One engine setting: the events of one type to one pre-chain module (for
+// connections, to one of its inputs).
+struct SettingKey
+{
+    int moduleId = 0;
+    int eventType = 0;
+    int connectInput = -1;
+};
+
+// The engine settings of the per-pattern parameters, from their table rows.
+struct PerPatternSettings
+{
+    static constexpr int capacity = 96;
+    std::array<SettingKey, capacity> keys {};
+    int count = 0;
+
+    constexpr void add (int moduleId, int eventType, int connectInput = -1)
+    {
+        keys[(std::size_t) count++] = SettingKey { moduleId, eventType, connectInput };
+    }
+};
+
+constexpr PerPatternSettings makePerPatternSettings()
+{
+    PerPatternSettings s;
+    for (const Mapping& m : mappingTable.rows)
+    {
+        if (m.patternStore == PatternWord::none)
+            continue;
+        switch (m.conversion)
+        {
+            case Conversion::stepCount:
+            {
+                const auto& clock = clockModules[m.argument];
+                s.add (clock.step, stepCountEvent);
+                s.add (clock.step, stepsPerCycleEvent);
+                s.add (clock.phasor, eventtype::SetNumerator);
+                s.add (clock.phasor, eventtype::SetDenominator);
+                break;
+            }
+            case Conversion::masterLink:
+                for (const auto& b : blockModules)
+                {
+                    s.add (b.crossfadeLeft, eventtype::Connect, 2);
+                    s.add (b.crossfadeRight, eventtype::Connect, 2);
+                }
+                break;
+            case Conversion::filterType:
+                s.add (m.moduleId, eventtype::SetFilterType);
+                break;
+            default:
+                s.add (m.moduleId, m.eventType);
+                break;
+        }
+    }
+    return s;
+}
+
+constexpr PerPatternSettings perPatternSettings = makePerPatternSettings();
+
 void push (EventFifo& fifo, Event e, int sampleOffset, int moduleId)
 {
     fifo.push (e.at (sampleOffset).toPre (moduleId));
@@ -308,6 +368,20 @@ void pushParameterEvents (Target& target, int sampleOffset, int id, float plainV
     }
 
     storePatternWord (target.patterns, target.patternIndex, id, plainValue);
+}
+
+bool setsPerPatternSetting (const Event& e)
+{
+    if (e.getChainId() != preChain)
+        return false;
+    for (int i = 0; i < perPatternSettings.count; ++i)
+    {
+        const SettingKey& key = perPatternSettings.keys[(std::size_t) i];
+        if (key.moduleId == e.getModuleId() && key.eventType == e.getType()
+            && (key.connectInput < 0 || key.connectInput == eventreader::getConnectDestBuffer (e)))
+            return true;
+    }
+    return false;
 }
 
 int patternWordOf (int id)

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+class Event;
 class EventFifo;
 class ParameterConfiguration;
 class Patterns;
@@ -43,6 +44,12 @@ struct Target
 // clock settings and the current pattern's header word. CurrentPattern (93),
 // view and link parameters and ids outside 0-132 push nothing here.
 void pushParameterEvents (Target& target, int sampleOffset, int id, float plainValue);
+
+// True for an event that sets what a per-pattern parameter sets in the engine:
+// an on level, a random order, a start, a mix mode, a filter type, the delay
+// sync, the drive mode, a block clock (which carries its step count) or a
+// dry/wet control's master link.
+bool setsPerPatternSetting (const Event& e);
 
 // The header word a per-pattern parameter is kept in; -1 for the others.
 int patternWordOf (int id);

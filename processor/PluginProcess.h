@@ -167,6 +167,11 @@ private:
     template <typename Publish>
     void handOverWords (int firstWord, const std::int32_t* words, int count, Publish publish);
 
+    // Before a pattern switch in the block callback: the settings a pattern
+    // holds that this thread changed earlier in the block move to the block's
+    // first sample, so that the switch's values follow them.
+    void yieldEarlierPatternSettingsToSwitch();
+
     void pushToPre (int moduleId, const Event& e);
     void pushToPost (int moduleId, const Event& e);
 

@@ -5,6 +5,7 @@
 
 #include "core/model/InternalParameter.h"
 #include "core/model/ParameterManager.h"
+#include "core/services/EventFifo.h"
 #include "processor/ParameterEvents.h"
 #include "processor/ParameterTable.h"
 #include "processor/Patterns.h"
@@ -19,6 +20,7 @@ void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
         // any stretch of work mean no change of the index within it.
         if (currentPatternIndex.load() != index)
         {
+            yieldEarlierPatternSettingsToSwitch();
             patternSelections.fetch_add (1);
             currentPatternIndex.store (index);
             patternSelections.fetch_add (1);
@@ -28,6 +30,22 @@ void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
     }
     parameterevents::Target target { *eventFifo, blockClocks, patterns.get(), patternForChange() };
     parameterevents::pushParameterEvents (target, sampleOffset, id, plainValue);
+}
+
+void PluginProcess::yieldEarlierPatternSettingsToSwitch()
+{
+    // Only inside the block callback: the queue's own records of the block
+    // are this thread's, not yet drained (elsewhere nothing is visited). The
+    // new pattern sounds from the block's first sample; a change this thread
+    // made earlier in the block to a setting the pattern holds (a learned
+    // controller, a block clock carrying the old step count) would otherwise
+    // keep its later offset and outlast the switch. Moved to the first
+    // sample, ahead of the pattern's own values, it is overruled by them, or
+    // stays when the pattern holds the same value.
+    eventFifo->visitOwnRecords ([] (Event& e) {
+        if (e.getDelta() > 0 && parameterevents::setsPerPatternSetting (e))
+            e.at (0);
+    });
 }
 
 void PluginProcess::setInternalParameter (int id, const InternalParameter& value)

@@ -99,6 +99,13 @@ public:
     // Returns the number appended.
     std::size_t popAll (std::vector<Event>& out, std::size_t maxRecords = unlimited);
 
+    // Consumer, inside its scope: calls visit (Event&) on each record that this
+    // thread pushed into its own list and no drain has taken yet, oldest first;
+    // visit may change the record in place (its sample offset, say). On any
+    // other thread it visits nothing.
+    template <typename Visit>
+    void visitOwnRecords (Visit visit);
+
     // Marks the calling thread as the consumer while the scope lives: its pushes
     // go to the consumer's own list. Scopes do not nest and exist on one thread at a time.
     class ConsumerScope
@@ -155,6 +162,15 @@ private:
     std::atomic<std::uint64_t> dropped { 0 };
     std::atomic<int> lossPending { 0 };
 };
+
+template <typename Visit>
+void EventFifo::visitOwnRecords (Visit visit)
+{
+    if (! isConsumerThread())
+        return;
+    for (std::size_t i = consumerRead; i < consumerCount; ++i)
+        visit (consumerRecords[i]);
+}
 
 template <typename Source>
 void EventFifo::pushBatch (const Source& source)

@@ -280,6 +280,25 @@ TEST (ParameterEvents, EveryExposedIdMapsAsTabled)
         EXPECT_EQ (covered.count (id), 1u) << "no row for parameter " << id;
 }
 
+// A pattern switch recognises the events of the settings a pattern holds by
+// their module and type: every event of a per-pattern parameter, and the block
+// clocks a division change sends (they carry the step count too); no event of
+// any other parameter.
+TEST (ParameterEvents, EventsOfPerPatternSettingsAreRecognised)
+{
+    namespace p = parameterid;
+    const std::set<int> divisions = { p::LoopDiv, p::Fltr1Div, p::Fltr2Div, p::DstrtDiv,
+                                      p::GateDiv, p::PanDiv,  p::DlyDiv,   p::MasterDiv };
+    for (const auto& row : table())
+    {
+        Process process;
+        const bool perPattern = row.word >= 0 || divisions.count (row.id) == 1;
+        for (const auto& e : process.set (row.id, row.plain))
+            EXPECT_EQ (setsPerPatternSetting (e), perPattern)
+                << "parameter " << row.id << ", event type " << e.getType() << " to module " << e.getModuleId();
+    }
+}
+
 TEST (ParameterEvents, BlockClockKeepsTheOtherStoredSetting)
 {
     Process p;

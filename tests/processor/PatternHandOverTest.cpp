@@ -4,10 +4,14 @@
 // reaches the internal parameters without ever writing into another pattern.
 
 #include "core/services/EventFifo.h"
+#include "core/model/MidiModMatrix.h"
 #include "core/services/MemoryBlockText.h"
 #include "harness/PatternPlugin.h"
 #include "presets/PresetFileImport.h"
+#include "processor/CModule_Step.h"
 #include "processor/ParameterEvents.h"
+#include "processor/RoutingState.h"
+#include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -733,5 +737,227 @@ TEST (PatternHandOverOfALoad, CurrentPatternAtOddsWithItsParametersLoadsAlikeInE
         PatternPlugin restored;
         restored.core->setStateInformation (saved.getData(), (int) saved.getSize());
         EXPECT_EQ (savedState (restored), saved) << c.what;
+    }
+}
+
+namespace
+{
+// A host that plays at 120 BPM and moves on by each block the test renders.
+class PlayingHost : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setIsPlaying (true);
+        info.setPpqPosition (ppq);
+        return info;
+    }
+
+    double ppq = 0.0;
+};
+
+// The whole effect in a host, for pattern switches by note inside one block:
+// Filter 1 with a per-pattern on switch and step count, its on switch, rate
+// and steps learned for controller 20. The on level jumps to its target, so
+// that its module's output is the value the engine plays.
+class NoteInBlock
+{
+public:
+    static constexpr double rate = 8000.0; // a step of 1/32 lasts 1/8 quarter note: 12 steps within 40 blocks
+    static constexpr int blockSize = 256;
+    static constexpr int controller = 20;
+    static constexpr int fltr1StepsWord = RawPattern::stepCountWord + 1;
+    static constexpr int fltr1OnWord = RawPattern::onSwitchWord + 1;
+
+    explicit NoteInBlock (int learned)
+    {
+        plugin = effecttest::makeEffectPlugin();
+        process = dynamic_cast<PluginProcess*> (plugin->getPluginProcess());
+        plugin->setPlayHead (&host);
+        plugin->prepareToPlay (rate, blockSize);
+        plugin->getMidiModMatrix()->setParameterSource ({ controller, MidiModSource::midiController }, learned);
+
+        // Filter 1 off in every pattern, 4, 12 and 6 steps in patterns 0, 1 and 2.
+        auto& patterns = *process->getPatterns();
+        for (int p = 0; p < Patterns::numPatterns; ++p)
+            patterns.setWord (p, fltr1OnWord, 0);
+        patterns.setWord (0, fltr1StepsWord, 3);
+        patterns.setWord (1, fltr1StepsWord, 11);
+        patterns.setWord (2, fltr1StepsWord, 5);
+        process->applyPattern();
+        plugin->setParameterValue (parameterid::Fltr1Div, 0, 14.0f / 17.0f); // 1/32
+
+        // Input, Filter 1, output: the engine renders Filter 1's modules.
+        auto routing = RoutingState::createDefault();
+        routing.setFlow (0, { RoutingState::inputNode, enginegraph::fltr1Block, 0 });
+        routing.setFlow (1, { enginegraph::fltr1Block, RoutingState::outputNode, 0 });
+        routing.setNumFlows (2);
+        plugin->setInternalParameterValue (parameterid::Routing, routing);
+
+        const int onLevel = enginegraph::blockModules[enginegraph::fltr1Block].on;
+        plugin->getEventFifo()->push (event::setSlewUpTime (0.0f).at (0).toPre (onLevel));
+        plugin->getEventFifo()->push (event::setSlewDownTime (0.0f).at (0).toPre (onLevel));
+        for (int b = 0; b < 4; ++b)
+            render (blockSize);
+    }
+
+    ~NoteInBlock()
+    {
+        plugin->releaseResources();
+        plugin->setPlayHead (nullptr);
+    }
+
+    // One block with the MIDI given; counts what the audio thread allocates and locks.
+    void render (int numSamples, const juce::MidiBuffer& midi = {})
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        buffer.clear();
+        juce::MidiBuffer events (midi);
+        const auto allocationsBefore = testsupport::realtimeAllocationCount();
+        const auto locksBefore = testsupport::realtimeMutexLockCount();
+        {
+            const testsupport::RealtimeScope realtime;
+            plugin->processBlock (buffer, events);
+        }
+        allocations += testsupport::realtimeAllocationCount() - allocationsBefore;
+        locks += testsupport::realtimeMutexLockCount() - locksBefore;
+        host.ppq += 2.0 * numSamples / rate;
+    }
+
+    // Filter 1's on level as its module outputs it, read in a block of one
+    // sample after the others, where the level rests at its target.
+    float onLevel()
+    {
+        render (1);
+        auto* module = plugin->getModule (eventchain::Pre, enginegraph::blockModules[enginegraph::fltr1Block].on);
+        const auto& out = module->getOutputManager();
+        return out.isNullBuffer (0) ? 0.0f : out.getBuffer (0)[0];
+    }
+
+    // Renders blocks and returns the highest step (1-32) Filter 1's step
+    // counter played.
+    int highestStep (int blocks)
+    {
+        auto* counter = dynamic_cast<CModule_Step*> (
+            plugin->getModule (eventchain::Pre, enginegraph::clockModules[PluginProcess::fltr1Clock].step));
+        int highest = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            render (blockSize);
+            highest = std::max (highest, counter->getPlayPosition());
+        }
+        return highest;
+    }
+
+    int fltr1Steps() { return juce::roundToInt (plugin->getParameterValue (parameterid::Fltr1Steps) * 31.0f) + 1; }
+    bool fltr1On() { return plugin->getParameterValue (parameterid::Fltr1On) > 0.5f; }
+    std::int32_t word (int pattern, int w) { return process->getPatterns()->getWord (pattern, w); }
+
+    PlayingHost host;
+    std::unique_ptr<PluginCore> plugin;
+    PluginProcess* process = nullptr;
+    std::size_t allocations = 0, locks = 0;
+};
+} // namespace
+
+// A change made in the same block as a note that selects a pattern: from a
+// learned controller before the note, at the note's offset ahead of it, after
+// it, between two notes, or from the host's automation before the note. The
+// change goes into the pattern current when it came; the engine plays, after
+// the block and 40 blocks later, what the parameters and the current pattern
+// hold: Filter 1's on level, or the steps its counter runs through.
+TEST (PatternSwitchInBlock, EngineEndsOnWhatTheParametersAndTheCurrentPatternHold)
+{
+    enum class Setting
+    {
+        onSwitch, // Fltr1On to on
+        rate,     // Fltr1Div to 1/64: the clock's events carry the step count
+        steps     // Fltr1Steps to 8
+    };
+    struct Timing
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> midi; // offset, note (or -1: the controller)
+        bool automated;                        // the change comes from the host before the block
+        int patternOfChange, finalPattern;
+    };
+    const Timing timings[] = {
+        { "controller before the note", { { 10, -1 }, { 100, 61 } }, false, 0, 1 },
+        { "controller at the note's offset, first", { { 100, -1 }, { 100, 61 } }, false, 0, 1 },
+        { "controller after the note", { { 100, 61 }, { 150, -1 } }, false, 1, 1 },
+        { "controller between two notes", { { 50, 61 }, { 100, -1 }, { 150, 62 } }, false, 1, 2 },
+        { "automation before the note", { { 100, 61 } }, true, 0, 1 },
+    };
+    const int patternSteps[] = { 4, 12, 6 };
+
+    for (const auto setting : { Setting::onSwitch, Setting::rate, Setting::steps })
+    {
+        for (const auto& t : timings)
+        {
+            const int id = setting == Setting::onSwitch ? parameterid::Fltr1On
+                           : setting == Setting::rate   ? parameterid::Fltr1Div
+                                                        : parameterid::Fltr1Steps;
+            const int controllerValue = setting == Setting::steps ? 29 : 127; // 29/127 is step 7 of 32: 8 steps
+            const float normalised = setting == Setting::steps ? 7.0f / 31.0f : 1.0f;
+            SCOPED_TRACE (std::string (t.name) + ", parameter " + std::to_string (id));
+
+            NoteInBlock fx (id);
+            juce::MidiBuffer midi;
+            for (const auto& [offset, note] : t.midi)
+            {
+                if (note < 0)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, NoteInBlock::controller, controllerValue), offset);
+                else
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), offset);
+            }
+            if (t.automated)
+            {
+                JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+                fx.plugin->setParameter (id, normalised);
+                JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+            }
+            fx.render (NoteInBlock::blockSize, midi);
+            ASSERT_EQ (fx.process->getCurrentPatternIndex(), t.finalPattern);
+
+            // The change went into the pattern current when it came; the others keep their own.
+            const int changedSteps = 8;
+            int expectedSteps = patternSteps[t.finalPattern];
+            bool expectedOn = false;
+            if (setting == Setting::onSwitch)
+            {
+                for (int p = 0; p < 3; ++p)
+                    EXPECT_EQ (fx.word (p, NoteInBlock::fltr1OnWord), p == t.patternOfChange ? 1 : 0) << "pattern " << p;
+                expectedOn = t.patternOfChange == t.finalPattern;
+            }
+            if (setting == Setting::steps)
+            {
+                for (int p = 0; p < 3; ++p)
+                    EXPECT_EQ (fx.word (p, NoteInBlock::fltr1StepsWord) + 1,
+                               p == t.patternOfChange ? changedSteps : patternSteps[p]) << "pattern " << p;
+                if (t.patternOfChange == t.finalPattern)
+                    expectedSteps = changedSteps;
+            }
+            if (setting == Setting::rate)
+                EXPECT_FLOAT_EQ (fx.plugin->getParameterValue (parameterid::Fltr1Div), 1.0f);
+
+            // Parameters, the current pattern's record and the engine agree
+            // after the block and 40 blocks on; over those 40 blocks the step
+            // counter runs through the steps the block left it with.
+            const auto agree = [&] (const char* when) {
+                SCOPED_TRACE (when);
+                EXPECT_EQ (fx.fltr1On(), expectedOn);
+                EXPECT_EQ (fx.word (t.finalPattern, NoteInBlock::fltr1OnWord), expectedOn ? 1 : 0);
+                EXPECT_FLOAT_EQ (fx.onLevel(), expectedOn ? 1.0f : 0.0f);
+                EXPECT_EQ (fx.fltr1Steps(), expectedSteps);
+                EXPECT_EQ (fx.word (t.finalPattern, NoteInBlock::fltr1StepsWord) + 1, expectedSteps);
+            };
+            agree ("after the block");
+            EXPECT_EQ (fx.highestStep (40), expectedSteps) << "the step counter's highest step";
+            agree ("40 blocks later");
+            EXPECT_EQ (fx.allocations, 0u);
+            EXPECT_EQ (fx.locks, 0u);
+        }
     }
 }

@@ -248,6 +248,38 @@ TEST (EventFifo, ConsumerRecordsGoToItsOwnList)
     EXPECT_EQ (sequences (out), std::vector<int> { 8 });
 }
 
+// The consumer may change the records of its own list that no drain has
+// taken yet; the ring's records, and the list seen from another thread, are
+// out of its reach.
+TEST (EventFifo, ConsumerChangesItsOwnUndrainedRecordsOnly)
+{
+    EventFifo fifo (8);
+    fifo.push (record (0, 0).at (5));
+    std::vector<Event> out;
+    const EventFifo::ConsumerScope scope (fifo);
+    fifo.push (record (1, 1).at (5));
+    fifo.popAll (out);
+    fifo.push (record (1, 2).at (5));
+    fifo.push (record (1, 3).at (5));
+
+    std::thread other ([&] { fifo.visitOwnRecords ([] (Event& e) { e.at (-1); }); });
+    other.join();
+    std::vector<int> visited;
+    fifo.visitOwnRecords ([&] (Event& e) {
+        visited.push_back (e.getIntegerValue());
+        if (e.getIntegerValue() == 3)
+            e.at (0);
+    });
+    EXPECT_EQ (visited, (std::vector<int> { 2, 3 }));
+
+    fifo.popAll (out);
+    ASSERT_EQ (sequences (out), (std::vector<int> { 0, 1, 2, 3 }));
+    std::vector<int> offsets;
+    for (const auto& e : out)
+        offsets.push_back (e.getDelta());
+    EXPECT_EQ (offsets, (std::vector<int> { 5, 5, 5, 0 }));
+}
+
 // Nothing grows: what fits nowhere is dropped and counted, and the consumer
 // hears of the loss once the queue is empty again (so that the state can be
 // sent anew). A limited drain leaves the rest queued, in order.
