@@ -721,7 +721,10 @@ TEST (SettingsFileEdits, AnotherEditDuringAnEditWaitsForItsWrite)
     SettingsFile settings (file, readerWithHook, -1);
     armed = true;
     AppSettings::addDeletedFactoryPresets (&settings, { "[Fact]/7" });
-    otherEdit.join();
+    const bool otherEdited = otherEdit.joinable();
+    if (otherEdited)
+        otherEdit.join();
+    EXPECT_TRUE (otherEdited) << "the edit did not read the file";
 
     const auto stored = AppSettings::openSettingsFileAt (file, {});
     EXPECT_EQ (AppSettings::getDeletedFactoryPresets (stored.get()), juce::StringArray ({ "[Fact]/2", "[Fact]/7", "[Fact]/9" }));
