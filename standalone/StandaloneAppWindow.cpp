@@ -26,6 +26,7 @@ public:
         setSize (400, 80);
     }
 };
+
 // True when the device manager runs the device that the saved set-up names.
 bool opensSavedDevice (juce::AudioDeviceManager& manager, const juce::XmlElement& saved)
 {
