@@ -940,6 +940,7 @@ bool EditorBase::openPartsetBrowser (int partsetId)
         return false;
 
     partsetBrowser = std::move (browser);
+    partsetBrowserDeletedAtOpening = args.deletedFactoryPartsets;
     partsetBrowser->setBounds (args.descriptor.getBrowserX(), args.descriptor.getBrowserY(), 240, 288);
     juce::Component* panel = findWidget (mainPanelId);
     (panel != nullptr ? panel : this)->addAndMakeVisible (partsetBrowser.get());
@@ -952,8 +953,8 @@ void EditorBase::closePartsetBrowser (PartsetBrowserPopup* browser, bool apply)
         return;
     if (apply)
     {
-        presetLibrary->setDeletedFactoryPartsets (browser->getDescriptor().getName(),
-                                                  browser->getDeletedFactoryPartsets());
+        presetLibrary->changeDeletedFactoryPartsets (browser->getDescriptor().getName(), partsetBrowserDeletedAtOpening,
+                                                     browser->getDeletedFactoryPartsets());
         return;
     }
     // A whole program is applied: no block renders half of it.

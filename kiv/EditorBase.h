@@ -307,6 +307,8 @@ private:
     juce::Component::SafePointer<juce::Component> modalPresetManager;
     PresetManagerPopup* modalPresetManagerContent = nullptr;
     std::unique_ptr<PartsetBrowserPopup> partsetBrowser;
+    // The deleted factory partsets the open partset browser was given.
+    juce::StringArray partsetBrowserDeletedAtOpening;
 
     bool sizeSaved = false;
     int savedWidth = 0, savedHeight = 0;

@@ -51,6 +51,15 @@ public:
     virtual PartsetDescriptor getPartsetDescriptor (int partsetId) = 0;
     virtual juce::StringArray getDeletedFactoryPartsets (const juce::String& category) = 0;
     virtual void setDeletedFactoryPartsets (const juce::String& category, const juce::StringArray& names) = 0;
+    // What a partset browser changed in the category's deleted list, from the
+    // list it opened with to the one it closed with. A library shared with
+    // other instances applies only that difference, to its list as it is then.
+    virtual void changeDeletedFactoryPartsets (const juce::String& category, const juce::StringArray& before,
+                                               const juce::StringArray& after)
+    {
+        juce::ignoreUnused (before);
+        setDeletedFactoryPartsets (category, after);
+    }
     virtual juce::String getFactoryPartsetsText (const juce::String& category) = 0;
 
     // Wakes the core's program-change loader after the list changed.

@@ -1,6 +1,8 @@
 #include "presets/LibraryFile.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,5 +102,32 @@ bool readWholeFile (const juce::File& file, juce::MemoryBlock& content, std::int
         return false;
     }
     return true;
+}
+namespace
+{
+std::mutex& saveCountLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<juce::String, std::uint64_t>& saveCounts()
+{
+    static std::map<juce::String, std::uint64_t> counts;
+    return counts;
+}
+} // namespace
+
+void noteSaved (const juce::File& file)
+{
+    const std::lock_guard<std::mutex> lock (saveCountLock());
+    ++saveCounts()[file.getFullPathName()];
+}
+
+std::uint64_t getSaveCount (const juce::File& file)
+{
+    const std::lock_guard<std::mutex> lock (saveCountLock());
+    const auto found = saveCounts().find (file.getFullPathName());
+    return found == saveCounts().end() ? 0 : found->second;
 }
 } // namespace libraryfile

@@ -24,4 +24,11 @@ inline constexpr std::int64_t maxFileSize = std::int64_t (64) * 1024 * 1024;
 // asked to stop does not go on through a large file on a slow mount.
 bool readWholeFile (const juce::File& file, juce::MemoryBlock& content, std::int64_t maxBytes = maxFileSize,
                     const std::atomic<bool>* stop = nullptr);
+
+// The library files this process saved: every save of a file counts, in
+// whichever instance it was made. A reader that keeps what it read of a file
+// notes the count before reading and reads the file again once the count
+// moved.
+void noteSaved (const juce::File& file);
+std::uint64_t getSaveCount (const juce::File& file);
 } // namespace libraryfile

@@ -3,7 +3,6 @@
 #include "core/services/AppSettings.h"
 #include "core/services/FileSystem.h"
 
-#include <set>
 #include <stdexcept>
 
 namespace
@@ -16,30 +15,12 @@ PartsetManager::PartsetManager (juce::PropertySet* settingsToUse, filesystem::Fi
 {
 }
 
-PartsetManager::~PartsetManager()
-{
-    writeDeletedLists();
-}
-
-void PartsetManager::writeDeletedLists()
-{
-    std::set<juce::String> written;
-    for (const auto& [id, descriptor] : descriptors)
-    {
-        juce::ignoreUnused (id);
-        const auto& category = descriptor.getName();
-        if (! written.insert (category).second)
-            continue;
-        AppSettings::setDeletedFactoryPartsets (settings, category, getDeletedFactoryPartsets (category));
-    }
-}
+PartsetManager::~PartsetManager() = default;
 
 void PartsetManager::addDescriptor (int partsetId, const PartsetDescriptor& descriptor)
 {
     const auto& category = descriptor.getName();
-    if (descriptors.find (partsetId) == descriptors.end())
-        factoryContent[category].deleted = AppSettings::getDeletedFactoryPartsets (settings, category);
-
+    factoryContent[category];
     descriptors.insert_or_assign (partsetId, descriptor);
 
     // Only the folder's creation matters here; the browser asks for the path itself.
@@ -75,11 +56,38 @@ juce::String PartsetManager::getFactoryPartsetsText (const juce::String& categor
 
 void PartsetManager::setDeletedFactoryPartsets (const juce::String& category, const juce::StringArray& locators)
 {
-    factoryContent[category].deleted = locators;
+    auto& deleted = factoryContent[category].deleted;
+    if (settings == nullptr)
+    {
+        deleted = locators;
+        return;
+    }
+    juce::StringArray removed;
+    for (const auto& locator : getDeletedFactoryPartsets (category))
+        if (! locators.contains (locator))
+            removed.add (locator);
+    AppSettings::changeDeletedFactoryPartsets (settings, category, locators, removed);
+}
+
+void PartsetManager::changeDeletedFactoryPartsets (const juce::String& category, const juce::StringArray& added,
+                                                   const juce::StringArray& removed)
+{
+    auto& deleted = factoryContent[category].deleted;
+    if (settings != nullptr)
+    {
+        AppSettings::changeDeletedFactoryPartsets (settings, category, added, removed);
+        return;
+    }
+    for (const auto& locator : removed)
+        deleted.removeString (locator);
+    for (const auto& locator : added)
+        deleted.addIfNotAlreadyThere (locator);
 }
 
 juce::StringArray PartsetManager::getDeletedFactoryPartsets (const juce::String& category) const
 {
     const auto found = factoryContent.find (category);
-    return found == factoryContent.end() ? juce::StringArray() : found->second.deleted;
+    if (found == factoryContent.end())
+        return {};
+    return settings != nullptr ? AppSettings::getDeletedFactoryPartsets (settings, category) : found->second.deleted;
 }

@@ -5,11 +5,13 @@
 // factory partsets the user deleted. Kinds of one category (the two filters)
 // share one factory text, one deleted list and one user folder.
 //
-// The deleted lists are read from the settings when a kind is first added and
-// written back once, when the manager is destroyed; the settings must outlive
-// it. No lock: the kinds are added while the core is built, everything else
-// runs on the message thread, and the destructor runs while the core is
-// destroyed.
+// The deleted lists live in the settings, which several instances and
+// processes share: each is read from there whenever it is asked for, and each
+// change reaches the settings at once, as additions and removals applied to
+// what they hold then; the manager writes nothing when it goes. Without
+// settings the lists are kept here. The settings must outlive the manager.
+// No lock: the kinds are added while the core is built, everything else runs
+// on the message thread.
 
 #include "core/model/PartsetDefinitions.h"
 #include "core/services/Uncopyable.h"
@@ -30,17 +32,15 @@ public:
     struct SharedFactoryContent
     {
         juce::String factoryText;
-        juce::StringArray deleted;
+        juce::StringArray deleted; // only without settings
     };
 
     // Neither is owned; either may be null (no settings, no user folders).
     PartsetManager (juce::PropertySet* settings, filesystem::FileSystem* fileSystem);
-    // Writes each category's deleted list to the settings, once per category.
     ~PartsetManager() override;
 
-    // Adds a kind, or replaces the descriptor of an id added before. At the
-    // first add of an id the category's deleted list is read from the
-    // settings; the category's user folder is created when missing.
+    // Adds a kind, or replaces the descriptor of an id added before. The
+    // category's user folder is created when missing.
     void addDescriptor (int partsetId, const PartsetDescriptor& descriptor) override;
 
     // Throws std::runtime_error "Invalid partsetId" for an id without kind.
@@ -54,13 +54,16 @@ public:
     // The empty text for a category without entry.
     juce::String getFactoryPartsetsText (const juce::String& category) const;
 
+    // Replaces the category's deleted list.
     void setDeletedFactoryPartsets (const juce::String& category, const juce::StringArray& locators);
-    // The empty list for a category without entry.
+    // Adds the locators not in the list yet and removes the given ones, on the
+    // list as the settings hold it now (exact comparison).
+    void changeDeletedFactoryPartsets (const juce::String& category, const juce::StringArray& added,
+                                       const juce::StringArray& removed);
+    // As the settings hold it now; the empty list for a category without entry.
     juce::StringArray getDeletedFactoryPartsets (const juce::String& category) const;
 
 private:
-    void writeDeletedLists();
-
     juce::PropertySet* settings;
     filesystem::FileSystem* fileSystem;
     std::map<int, PartsetDescriptor> descriptors;

@@ -92,6 +92,18 @@ juce::String resolveLocator (const juce::String& locator, const Sources& sources
     return {};
 }
 
+juce::File fileOf (const juce::String& locator, const filesystem::FileSystem& fileSystem)
+{
+    const bool single = filesystem::isUserPresetLocator (locator) || filesystem::isUserFxpLocator (locator);
+    const bool inBank = filesystem::isUserBankLocator (locator) || filesystem::isUserFxbLocator (locator);
+    if (! single && ! inBank)
+        return {};
+    const auto path = fileSystem.resolveLocatorPath (locator);
+    if (path.isEmpty())
+        return {};
+    return filesystem::fileFromPath (single ? path : removeLastPart (path));
+}
+
 juce::String getFactoryProgramText (DefaultDocument& defaultDocument, int n)
 {
     const auto* bank = defaultDocument.getXml();

@@ -76,6 +76,10 @@ juce::String resolveLocator (const juce::String& locator, const Sources& sources
 // The same, reading files through the batch's documents.
 juce::String resolveLocator (const juce::String& locator, const Sources& sources, Documents& documents);
 
+// The user file a program locator reads (the bank file for a program in a
+// bank); none for the other locators and for refused ones.
+juce::File fileOf (const juce::String& locator, const filesystem::FileSystem& fileSystem);
+
 // Factory program n (counted from 1) as one-line text; the empty text when
 // there is no factory bank, its root is neither "Bank" nor "Partsets", or n is
 // outside it.

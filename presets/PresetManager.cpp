@@ -11,6 +11,7 @@
 #include "core/services/MemoryBlockText.h"
 #include "core/services/XmlText.h"
 #include "presets/ApplicationName.h"
+#include "presets/LibraryFile.h"
 #include "presets/PresetLocator.h"
 #include "presets/ProgramDocument.h"
 #include "processor/PresetUpgrade.h"
@@ -412,6 +413,7 @@ void PresetManager::refreshMidiProgramCache()
     {
         for (auto& cached : cachedPrograms)
             cached.reset();
+        cachedSources.fill ({});
         cacheGeneration = linksGeneration;
         return;
     }
@@ -421,12 +423,49 @@ void PresetManager::refreshMidiProgramCache()
         fillMidiProgramCache();
 }
 
+bool PresetManager::CachedSource::isStale() const
+{
+    // A file that is gone leaves the copy as it was: there is nothing newer.
+    if (file == juce::File())
+        return false;
+    if (libraryfile::getSaveCount (file) != saveCount)
+        return true;
+    const auto now = FileStamp::of (file);
+    return now.exists && now != stamp;
+}
+
 int PresetManager::fillMidiProgramCache (const std::function<bool()>& shouldStop)
 {
-    // The links as they are now, and which cached programs stay: the program's
-    // name is the only freshness test.
+    return fillCache (shouldStop, -1);
+}
+
+int PresetManager::refreshMidiProgram (int n)
+{
+    if (n < 0 || n >= numMidiPrograms)
+        return 0;
+    return fillCache ({}, n);
+}
+
+void PresetManager::librarySaved (const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+    const bool cached = std::any_of (cachedSources.begin(), cachedSources.end(),
+                                     [&file] (const CachedSource& source) { return source.file == file; });
+    if (! cached)
+        return;
+    if (requestCacheFill)
+        requestCacheFill();
+    else
+        fillMidiProgramCache();
+}
+
+int PresetManager::fillCache (const std::function<bool()>& shouldStop, int onlyProgram)
+{
+    // The links as they are now, and which cached programs stay: those whose
+    // name matches their link, unless their file changed (below).
     MidiProgramLinks wanted;
-    std::array<bool, numMidiPrograms> keep {};
+    std::array<bool, numMidiPrograms> considered {}, keep {};
+    std::array<CachedSource, numMidiPrograms> sources;
     std::uint64_t generation = 0;
     juce::String bank;
     {
@@ -434,22 +473,46 @@ int PresetManager::fillMidiProgramCache (const std::function<bool()>& shouldStop
         wanted = links;
         generation = linksGeneration;
         bank = hostBankText;
+        sources = cachedSources;
+        // A fill keeps what matches its link by name; a check before a
+        // program change keeps what it has unless its file changed.
         for (size_t n = 0; n < wanted.size(); ++n)
-            keep[n] = wanted[n].url.isNotEmpty() && cachedPrograms[n] != nullptr
-                      && cachedPrograms[n]->getStringAttribute ("Name") == wanted[n].name;
+        {
+            considered[n] = onlyProgram < 0 || (int) n == onlyProgram;
+            keep[n] = onlyProgram >= 0
+                      || (wanted[n].url.isNotEmpty() && cachedPrograms[n] != nullptr
+                          && cachedPrograms[n]->getStringAttribute ("Name") == wanted[n].name);
+        }
     }
 
-    // Read without the lock, each file once.
+    // Looked at without the lock: a program whose file was saved here or
+    // changed on disk since it was read is read again.
+    for (size_t n = 0; n < wanted.size(); ++n)
+        if (considered[n] && keep[n] && wanted[n].url.isNotEmpty() && sources[n].isStale())
+            keep[n] = false;
+
+    // Read without the lock, each file once. The source is noted before the
+    // file is read: a change during the read shows at the next look.
     presetlocator::Documents documents;
-    const presetlocator::Sources sources { *fileSystem, *defaultDocument, bank };
+    const presetlocator::Sources locatorSources { *fileSystem, *defaultDocument, bank };
     std::array<std::unique_ptr<juce::XmlElement>, numMidiPrograms> read;
     for (size_t n = 0; n < wanted.size(); ++n)
     {
-        if (wanted[n].url.isEmpty() || keep[n])
+        if (keep[n])
+            continue;
+        sources[n] = {};
+        if (wanted[n].url.isEmpty())
             continue;
         if (shouldStop && shouldStop())
             return documents.getNumFilesRead();
-        read[n] = parseXmlText (presetlocator::resolveLocator (wanted[n].url, sources, documents));
+        auto& source = sources[n];
+        source.file = presetlocator::fileOf (wanted[n].url, *fileSystem);
+        if (source.file != juce::File())
+        {
+            source.saveCount = libraryfile::getSaveCount (source.file);
+            source.stamp = FileStamp::of (source.file);
+        }
+        read[n] = parseXmlText (presetlocator::resolveLocator (wanted[n].url, locatorSources, documents));
         if (read[n] != nullptr && ! acceptProgramXml (*read[n]))
             read[n].reset();
     }
@@ -459,9 +522,14 @@ int PresetManager::fillMidiProgramCache (const std::function<bool()>& shouldStop
     if (generation == linksGeneration)
     {
         for (size_t n = 0; n < wanted.size(); ++n)
-            if (! keep[n])
-                cachedPrograms[n] = std::move (read[n]);
-        cacheGeneration = generation;
+        {
+            if (keep[n])
+                continue;
+            cachedPrograms[n] = std::move (read[n]);
+            cachedSources[n] = sources[n];
+        }
+        if (onlyProgram < 0)
+            cacheGeneration = generation;
     }
     return documents.getNumFilesRead();
 }

@@ -18,6 +18,7 @@
 // are reported through the alert callback, on the calling thread.
 
 #include "core/model/PartsetDefinitions.h"
+#include "core/services/FileStamp.h"
 #include "core/services/Uncopyable.h"
 #include "presets/PartsetDocuments.h"
 #include "presets/PresetAttributes.h"
@@ -143,9 +144,19 @@ public:
     void setMidiProgramCacheFiller (std::function<void()> requestFill);
     // Reads the programs of the links not cached yet, each file once, without
     // holding the lock while it reads, and installs them unless the links
-    // changed meanwhile. Stops early when shouldStop answers true. Any thread
-    // but the audio thread; returns the number of files read.
+    // changed meanwhile. A cached program whose name no longer matches its
+    // link, whose file this process saved since, or whose file changed on
+    // disk since, is read again; an unchanged file is not. Stops early when
+    // shouldStop answers true. Any thread but the audio thread; returns the
+    // number of files read.
     int fillMidiProgramCache (const std::function<bool()>& shouldStop = {});
+    // Before the program of link n is applied (the loader thread, at each
+    // program change): reads it again only when its file was saved here or
+    // changed on disk since it was read. Returns the files read.
+    int refreshMidiProgram (int n);
+    // A library file was saved in this process: a cached program read from it
+    // is read again (on the cache filler's thread, when there is one).
+    void librarySaved (const juce::File& file);
     // Applies the cached program of link n; false when there is none. The
     // links and the cache stay as they are.
     bool selectMidiProgram (int n);
@@ -166,6 +177,18 @@ private:
     void resetParameters();
     void loadInternalParameter (int id, const juce::XmlElement& parameters);
     void alert (const juce::String& message) const;
+    int fillCache (const std::function<bool()>& shouldStop, int onlyProgram);
+
+    // Where a cached program was read from: the file (none for factory and
+    // host programs), how it was and this process's save count of it then.
+    struct CachedSource
+    {
+        juce::File file;
+        FileStamp stamp;
+        std::uint64_t saveCount = 0;
+
+        bool isStale() const;
+    };
 
     juce::PropertySet* settings;
     DirtyState* dirtyState;
@@ -183,6 +206,7 @@ private:
     juce::String savedText, compareText, hostBankText, midiListText;
     MidiProgramLinks links;
     std::array<std::unique_ptr<juce::XmlElement>, numMidiPrograms> cachedPrograms;
+    std::array<CachedSource, numMidiPrograms> cachedSources;
     std::atomic<bool> hasLinks { false };
     // Counts changes of the links, and the change the cache was last filled for.
     std::uint64_t linksGeneration = 0, cacheGeneration = 0;

@@ -26,6 +26,27 @@ public:
         setSize (400, 80);
     }
 };
+
+// True when the device manager runs the device that the saved set-up names.
+bool opensSavedDevice (juce::AudioDeviceManager& manager, const juce::XmlElement& saved)
+{
+    if (manager.getCurrentAudioDevice() == nullptr)
+        return false;
+    const auto type = saved.getStringAttribute ("deviceType");
+    if (type.isNotEmpty() && type != manager.getCurrentAudioDeviceType())
+        return false;
+    const auto both = saved.getStringAttribute ("audioDeviceName");
+    const auto setup = manager.getAudioDeviceSetup();
+    return setup.outputDeviceName == (both.isNotEmpty() ? both : saved.getStringAttribute ("audioOutputDeviceName"))
+           && setup.inputDeviceName == (both.isNotEmpty() ? both : saved.getStringAttribute ("audioInputDeviceName"));
+}
+
+juce::String stateText (const juce::AudioDeviceManager& manager)
+{
+    const auto state = manager.createStateXml();
+    return state != nullptr ? state->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                            : juce::String();
+}
 } // namespace
 
 StandaloneAppWindow::StandaloneAppWindow (const juce::String& title, juce::Colour background)
@@ -60,6 +81,9 @@ void StandaloneAppWindow::build (const CoreFactory& makeCore)
     if (auto* pluginCore = dynamic_cast<PluginCore*> (core.get()))
         pluginCore->setStandaloneWindow (this);
     auto* settings = getSettings();
+    // The program's messages go to the terminal it was started from.
+    if (auto* file = dynamic_cast<SettingsFile*> (settings))
+        file->addFailureReporter (this, [] (const juce::String& message) { std::cerr << message << std::endl; });
     core->setPlayConfigDetails (numChannels, numChannels, startSampleRate, startBlockSize);
 
     deviceManager = std::make_unique<StandaloneDeviceManager>();
@@ -73,6 +97,11 @@ void StandaloneAppWindow::build (const CoreFactory& makeCore)
                                true, {}, nullptr);
     if (deviceManager->getCurrentAudioDevice() == nullptr)
         std::cerr << noDeviceMessage << std::endl;
+    // The manager may have fallen back to its default device, and it then
+    // reports that device (with the saved MIDI inputs) as its state.
+    keepSavedSetup = savedSetup != nullptr && ! opensSavedDevice (*deviceManager, *savedSetup);
+    if (keepSavedSetup)
+        fallbackState = stateText (*deviceManager);
 
     showContent();
     placeWindow();
@@ -97,6 +126,8 @@ StandaloneAppWindow::~StandaloneAppWindow()
         auto manager = std::move (deviceManager);
         manager.reset();
     }
+    if (auto* file = dynamic_cast<SettingsFile*> (getSettings()))
+        file->removeFailureReporter (this);
     deleteFilter();
 }
 
@@ -176,6 +207,13 @@ void StandaloneAppWindow::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     if (deviceManager == nullptr || core == nullptr)
         return;
+    if (keepSavedSetup)
+    {
+        // Only a change made in the dialog replaces the saved choice.
+        if (settingsWindow == nullptr || stateText (*deviceManager) == fallbackState)
+            return;
+        keepSavedSetup = false;
+    }
     const auto state = deviceManager->createStateXml();
     AppSettings::setAudioSetup (getSettings(), state.get());
 }

@@ -4,7 +4,10 @@
 // plug-in factory, opens the audio and MIDI devices through a device manager
 // of its own, feeds the core through an audio processor player, shows the
 // core's editor, and carries the core's play head. It remembers the audio
-// set-up and its screen position in the settings.
+// set-up and its screen position in the settings. A saved set-up that does
+// not open (its device is busy or gone) stays saved while the device manager
+// runs on a fallback, until the musician changes the set-up in the dialog.
+// Settings that cannot be saved are told on the standard error stream.
 //
 // Message thread only, but for the play head (StandaloneTransport) and the
 // transport callback, which the device's audio thread enters.
@@ -79,6 +82,11 @@ private:
     StandaloneTransport transport;
     TransportCallback transportCallback { player, transport, &standalonedevices::findTransportRecord };
     juce::Component::SafePointer<juce::Component> settingsWindow;
+    // The saved set-up did not open: the device manager's state (its text, as
+    // it was after the start) is not written over it until the musician
+    // changes it in the dialog.
+    bool keepSavedSetup = false;
+    juce::String fallbackState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneAppWindow)
 };

@@ -82,6 +82,21 @@ void CorePresetLibrary::setDeletedFactoryPartsets (const juce::String& category,
     core.getPartsetManager()->setDeletedFactoryPartsets (category, names);
 }
 
+void CorePresetLibrary::changeDeletedFactoryPartsets (const juce::String& category, const juce::StringArray& before,
+                                                      const juce::StringArray& after)
+{
+    // Only what the browser changed: another instance may have changed the
+    // list while the browser was open.
+    juce::StringArray added, removed;
+    for (const auto& name : after)
+        if (! before.contains (name))
+            added.add (name);
+    for (const auto& name : before)
+        if (! after.contains (name))
+            removed.add (name);
+    core.getPartsetManager()->changeDeletedFactoryPartsets (category, added, removed);
+}
+
 juce::String CorePresetLibrary::getFactoryPartsetsText (const juce::String& category)
 {
     return core.getPartsetManager()->getFactoryPartsetsText (category);

@@ -35,6 +35,8 @@ public:
     PartsetDescriptor getPartsetDescriptor (int partsetId) override;
     juce::StringArray getDeletedFactoryPartsets (const juce::String& category) override;
     void setDeletedFactoryPartsets (const juce::String& category, const juce::StringArray& names) override;
+    void changeDeletedFactoryPartsets (const juce::String& category, const juce::StringArray& before,
+                                       const juce::StringArray& after) override;
     juce::String getFactoryPartsetsText (const juce::String& category) override;
     void notifyPresetLoaderThread() override;
 

@@ -7,8 +7,9 @@ namespace
 constexpr int numPrograms = 128;
 }
 
-MIDIPresetLoaderThread::MIDIPresetLoaderThread (PostLoad post, FillCache fill)
-    : juce::Thread ("preset_loader"), postLoad (std::move (post)), fillCache (std::move (fill))
+MIDIPresetLoaderThread::MIDIPresetLoaderThread (PostLoad post, FillCache fill, CheckProgram check)
+    : juce::Thread ("preset_loader"), postLoad (std::move (post)), fillCache (std::move (fill)),
+      checkProgram (std::move (check))
 {
     sem_init (&wakeUp, 0, 0);
 }
@@ -66,6 +67,8 @@ void MIDIPresetLoaderThread::run()
             loadFinished->reset();
             if (threadShouldExit())
                 break;
+            if (checkProgram)
+                checkProgram (program);
             if (postLoad (program, loadFinished))
                 loadFinished->wait (-1);
         }

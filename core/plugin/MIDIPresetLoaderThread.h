@@ -5,7 +5,9 @@
 // stores the program number and wakes it; the thread has the message thread
 // load the program and clears the mark once no newer change waits. It also
 // fills the cache of linked programs when asked, before it loads the program
-// of any change that follows, so that no host call reads the linked files.
+// of any change that follows, so that no host call reads the linked files;
+// and before each load it has the program's cached copy checked against its
+// file, which it reads again when it changed.
 //
 // Threads: programChange and isBusy on the audio thread (atomics and a
 // semaphore post, which takes no lock); start and stop on the message thread or the thread that destroys the
@@ -30,7 +32,10 @@ public:
     // Fills the cache of linked programs; stops early when asked.
     using FillCache = std::function<void (const std::function<bool()>& shouldStop)>;
 
-    MIDIPresetLoaderThread (PostLoad postLoad, FillCache fillCache);
+    // Brings the cached copy of one program up to date with its file.
+    using CheckProgram = std::function<void (int program)>;
+
+    MIDIPresetLoaderThread (PostLoad postLoad, FillCache fillCache, CheckProgram checkProgram = {});
     ~MIDIPresetLoaderThread() override;
 
     // A program change arrived: marks the loader busy and wakes it for the
@@ -57,6 +62,7 @@ private:
 
     PostLoad postLoad;
     FillCache fillCache;
+    CheckProgram checkProgram;
     std::atomic<bool> fillPending { false };
     std::atomic<int> busy { 0 };
     std::atomic<int> pendingProgram { -1 };

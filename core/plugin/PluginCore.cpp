@@ -26,6 +26,7 @@
 #include "kiv/EditorBase.h"
 #include "kiv/KivLookAndFeel.h"
 #include "presets/DefaultDocument.h"
+#include "presets/LibraryFile.h"
 #include "presets/PartsetManager.h"
 #include "presets/PresetFileImport.h"
 #include "presets/PresetManager.h"
@@ -156,6 +157,8 @@ PluginCore::~PluginCore()
     // Posted work finds the core gone from here on; the loader thread stops
     // without waiting for the message thread, which may be held by the caller.
     liveness->end();
+    if (settings != nullptr)
+        settings->removeFailureReporter (this);
     presetLoaderThread->stop (loaderStopMilliseconds);
     presetManager->setMidiProgramCacheFiller ({});
     if (settings != nullptr)
@@ -247,6 +250,14 @@ void PluginCore::build (const ProcessFactory& makeProcess)
 
     newPreset();
     loadStartupPreset();
+
+    // A settings file that cannot be saved is told once, in an alert, by the
+    // instance built last; added once nothing can fail any more, since the
+    // destructor of a core whose construction failed does not run.
+    if (settings != nullptr)
+        settings->addFailureReporter (this, [alive = liveness] (const juce::String& message) {
+            alive->run ([&message] (PluginCore& core) { core.showAlert (message); });
+        });
 }
 
 //==============================================================================
@@ -268,7 +279,8 @@ void PluginCore::createPresetLibrary()
         },
         [manager = presetManager.get()] (const std::function<bool()>& shouldStop) {
             manager->fillMidiProgramCache (shouldStop);
-        });
+        },
+        [manager = presetManager.get()] (int program) { manager->refreshMidiProgram (program); });
     // Linked programs are read on the loader thread, never inside a host's call.
     presetManager->setMidiProgramCacheFiller ([loader = presetLoaderThread.get()] { loader->requestFill(); });
 
@@ -711,6 +723,9 @@ void PluginCore::savePresetFile (const juce::String& locator, juce::String& docu
     const auto text = toOneLineText (*root);
     if (! filesystem::replaceFileText (file, text))
         fail();
+    // Every instance's cached copy of the file is now old.
+    libraryfile::noteSaved (file);
+    presetManager->librarySaved (file);
 
     documentText = text;
     undoHistory->clear();

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace AppSettings
@@ -65,6 +68,48 @@ void setText (juce::PropertySet* settings, const char* key, const juce::String& 
 {
     if (settings != nullptr)
         settings->setValue (key, value);
+}
+
+// Takes in what the shared file gained since it was last read, before a list is read.
+void refreshFromFile (const juce::PropertySet* settings)
+{
+    if (auto* file = dynamic_cast<const SettingsFile*> (settings))
+        const_cast<SettingsFile*> (file)->refresh();
+}
+
+// Changes one key: at once in the shared file, or in a plain property set.
+void editValue (juce::PropertySet* settings, const juce::String& key, const SettingsFile::Edit& edit)
+{
+    if (settings == nullptr)
+        return;
+    if (auto* file = dynamic_cast<SettingsFile*> (settings))
+    {
+        file->editValue (key, edit);
+        return;
+    }
+    const auto current = settings->containsKey (key) ? std::optional<juce::String> (settings->getValue (key))
+                                                     : std::nullopt;
+    if (const auto value = edit (current))
+        settings->setValue (key, *value);
+    else
+        settings->removeValue (key);
+}
+
+// Changes the category list as the file holds it then. The change may run
+// again at a later save (SettingsFile::editValue): the result is that of its
+// first run, which is the one that this object's copy shows.
+bool editPresetCategories (juce::PropertySet* settings, std::function<bool (juce::StringArray&)> change)
+{
+    auto firstResult = std::make_shared<std::optional<bool>>();
+    editValue (settings, keyPresetCategories, [change, firstResult] (const std::optional<juce::String>& value) {
+        const auto text = value.value_or (juce::String());
+        auto categories = splitCategoryList (text.isNotEmpty() ? text : juce::String (defaultPresetCategories));
+        const bool result = change (categories);
+        if (! firstResult->has_value())
+            *firstResult = result;
+        return std::optional<juce::String> (joinCategoryList (categories));
+    });
+    return firstResult->value_or (false);
 }
 
 // Compares the first two "."-separated items of both versions as texts.
@@ -315,6 +360,7 @@ void setDefaultPreset (juce::PropertySet* settings, const juce::String& locator)
 
 juce::StringArray getDeletedFactoryPresets (const juce::PropertySet* settings)
 {
+    refreshFromFile (settings);
     return splitCommaList (getText (settings, keyDeletedFactoryPresets));
 }
 
@@ -323,10 +369,29 @@ void setDeletedFactoryPresets (juce::PropertySet* settings, const juce::StringAr
     setText (settings, keyDeletedFactoryPresets, joinCommaList (locators));
 }
 
+void addDeletedFactoryPresets (juce::PropertySet* settings, const juce::StringArray& locators)
+{
+    if (locators.isEmpty())
+        return;
+    editValue (settings, keyDeletedFactoryPresets, [locators] (const std::optional<juce::String>& value) {
+        auto list = splitCommaList (value.value_or (juce::String()));
+        for (const auto& locator : locators)
+            addUniqueIgnoringCase (list, locator);
+        return std::optional<juce::String> (joinCommaList (list));
+    });
+}
+
+void clearDeletedFactoryPresets (juce::PropertySet* settings)
+{
+    editValue (settings, keyDeletedFactoryPresets,
+               [] (const std::optional<juce::String>&) { return std::optional<juce::String> (juce::String()); });
+}
+
 juce::StringArray getDeletedFactoryPartsets (const juce::PropertySet* settings, const juce::String& category)
 {
     if (settings == nullptr)
         return {};
+    refreshFromFile (settings);
     auto names = textlists::splitAtCommas (settings->getValue (keyDeletedFactoryPartsets + category));
     textlists::removeDuplicatesAndBlanks (names, false);
     return names;
@@ -344,8 +409,28 @@ void setDeletedFactoryPartsets (juce::PropertySet* settings, const juce::String&
         settings->setValue (key, names.joinIntoString (","));
 }
 
+void changeDeletedFactoryPartsets (juce::PropertySet* settings, const juce::String& category,
+                                   const juce::StringArray& added, const juce::StringArray& removed)
+{
+    if (added.isEmpty() && removed.isEmpty())
+        return;
+    editValue (settings, keyDeletedFactoryPartsets + category,
+               [added, removed] (const std::optional<juce::String>& value) -> std::optional<juce::String> {
+                   auto names = textlists::splitAtCommas (value.value_or (juce::String()));
+                   textlists::removeDuplicatesAndBlanks (names, false);
+                   for (const auto& name : removed)
+                       names.removeString (name, false);
+                   for (const auto& name : added)
+                       names.addIfNotAlreadyThere (name, false);
+                   if (names.isEmpty())
+                       return std::nullopt;
+                   return names.joinIntoString (",");
+               });
+}
+
 juce::StringArray getPresetCategories (const juce::PropertySet* settings)
 {
+    refreshFromFile (settings);
     auto stored = getText (settings, keyPresetCategories);
     return splitCategoryList (stored.isNotEmpty() ? stored : juce::String (defaultPresetCategories));
 }
@@ -353,6 +438,31 @@ juce::StringArray getPresetCategories (const juce::PropertySet* settings)
 void setPresetCategories (juce::PropertySet* settings, const juce::StringArray& categories)
 {
     setText (settings, keyPresetCategories, joinCategoryList (categories));
+}
+
+bool addPresetCategory (juce::PropertySet* settings, const juce::String& name)
+{
+    return editPresetCategories (settings, [name] (juce::StringArray& categories) {
+        if (containsCategory (categories, name))
+            return false;
+        addCategory (categories, name);
+        return true;
+    });
+}
+
+bool renamePresetCategory (juce::PropertySet* settings, const juce::String& oldName, const juce::String& newName)
+{
+    return editPresetCategories (settings, [oldName, newName] (juce::StringArray& categories) {
+        return renameCategory (categories, oldName, newName);
+    });
+}
+
+void removePresetCategory (juce::PropertySet* settings, const juce::String& name)
+{
+    editPresetCategories (settings, [name] (juce::StringArray& categories) {
+        removeCategory (categories, name);
+        return true;
+    });
 }
 
 std::unique_ptr<juce::XmlElement> getAudioSetup (const juce::PropertySet* settings)

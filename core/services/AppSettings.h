@@ -15,7 +15,11 @@
 // default. With absent settings the writers do nothing and the readers return
 // their defaults (but getDefaultPreset returns the empty text).
 // The file is shared between processes (SettingsFile): a save writes only the
-// keys this process changed, so another process's changes stay.
+// keys this process changed, so another process's changes stay. The list keys
+// are changed by additions and removals that reach the file at once, applied
+// to what it holds then (SettingsFile::editValue), and their readers take in
+// first what the file gained meanwhile (SettingsFile::refresh). On a property
+// set that is not a settings file the same changes apply to the set alone.
 // Threads: the message thread and the thread that constructs or destroys the
 // core; the property set guards its key table with its own lock.
 namespace AppSettings
@@ -72,13 +76,32 @@ void setDefaultPreset (juce::PropertySet* settings, const juce::String& locator)
 juce::StringArray getDeletedFactoryPresets (const juce::PropertySet* settings);
 void setDeletedFactoryPresets (juce::PropertySet* settings, const juce::StringArray& locators);
 
+// Adds the locators not in the list yet (ignoring case) / empties the list,
+// at once in the shared file.
+void addDeletedFactoryPresets (juce::PropertySet* settings, const juce::StringArray& locators);
+void clearDeletedFactoryPresets (juce::PropertySet* settings);
+
 juce::StringArray getDeletedFactoryPartsets (const juce::PropertySet* settings, const juce::String& category);
 // An empty list removes the key.
 void setDeletedFactoryPartsets (juce::PropertySet* settings, const juce::String& category,
                                 const juce::StringArray& names);
 
+// Adds the names not in the list yet (exact comparison) and removes the given
+// ones (exact comparison), at once in the shared file; the key is removed when
+// the list becomes empty.
+void changeDeletedFactoryPartsets (juce::PropertySet* settings, const juce::String& category,
+                                   const juce::StringArray& added, const juce::StringArray& removed);
+
 juce::StringArray getPresetCategories (const juce::PropertySet* settings);
 void setPresetCategories (juce::PropertySet* settings, const juce::StringArray& categories);
+// At once in the shared file, on the list it holds then (the default
+// categories when the key is missing or empty). Adding: false when a category
+// equal ignoring case is there already. Renaming: as renameCategory (false
+// when the new name is taken or the old one is gone). Removing: every entry
+// equal ignoring case.
+bool addPresetCategory (juce::PropertySet* settings, const juce::String& name);
+bool renamePresetCategory (juce::PropertySet* settings, const juce::String& oldName, const juce::String& newName);
+void removePresetCategory (juce::PropertySet* settings, const juce::String& name);
 
 // A new element owned by the caller; none when the key is missing or not XML.
 std::unique_ptr<juce::XmlElement> getAudioSetup (const juce::PropertySet* settings);

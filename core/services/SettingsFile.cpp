@@ -3,6 +3,8 @@
 #include "core/services/FileReplacement.h"
 #include "core/services/XmlText.h"
 
+#include <algorithm>
+#include <iostream>
 #include <mutex>
 
 namespace
@@ -60,6 +62,15 @@ juce::String toFileText (const juce::StringPairArray& keys)
     }
     return root.toString();
 }
+
+void applyEdit (juce::StringPairArray& keys, const juce::String& key, const SettingsFile::Edit& edit)
+{
+    const auto current = keys.containsKey (key) ? std::optional<juce::String> (keys[key]) : std::nullopt;
+    if (const auto value = edit (current))
+        keys.set (key, *value);
+    else
+        keys.remove (juce::StringRef (key));
+}
 } // namespace
 
 SettingsFile::SettingsFile (const juce::File& fileToUse, Reader readerToUse, int delay)
@@ -73,6 +84,7 @@ SettingsFile::SettingsFile (const juce::File& fileToUse, Reader readerToUse, int
     {
         getAllProperties() = keys;
         stored = keys;
+        seen = FileStamp::of (file);
     }
 }
 
@@ -87,8 +99,47 @@ bool SettingsFile::save()
     stopTimer();
     if (file == juce::File())
         return false;
-    const FileLock lock (file);
-    return saveUnderLock();
+    bool saved = false;
+    {
+        const FileLock lock (file);
+        saved = saveUnderLock();
+    }
+    noteSaveResult (saved);
+    return saved;
+}
+
+bool SettingsFile::hasPendingEdit (const juce::String& key) const
+{
+    return std::any_of (pendingEdits.begin(), pendingEdits.end(), [&] (const auto& edit) { return edit.first == key; });
+}
+
+juce::StringPairArray SettingsFile::mergeOver (const juce::StringPairArray& onDisk) const
+{
+    const auto& keys = const_cast<SettingsFile*> (this)->getAllProperties();
+    juce::StringPairArray merged = onDisk;
+    // Keys set or removed here since the file was last read or written; a
+    // key with an edit pending takes the edit instead.
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        const auto& key = keys.getAllKeys()[i];
+        const auto& value = keys.getAllValues()[i];
+        if (! hasPendingEdit (key) && (! stored.containsKey (key) || stored[key] != value))
+            merged.set (key, value);
+    }
+    for (const auto& key : stored.getAllKeys())
+        if (! keys.containsKey (key) && ! hasPendingEdit (key))
+            merged.remove (juce::StringRef (key));
+    for (const auto& [key, edit] : pendingEdits)
+        applyEdit (merged, key, edit);
+    return merged;
+}
+
+void SettingsFile::applyEditsLocally()
+{
+    auto& keys = getAllProperties();
+    for (auto i = editsAppliedHere; i < pendingEdits.size(); ++i)
+        applyEdit (keys, pendingEdits[i].first, pendingEdits[i].second);
+    editsAppliedHere = pendingEdits.size();
 }
 
 bool SettingsFile::saveUnderLock()
@@ -98,37 +149,87 @@ bool SettingsFile::saveUnderLock()
 
     juce::StringPairArray onDisk (false);
     if (! reader (file, onDisk))
-        return false;
-
-    juce::StringPairArray merged (false);
-    if (! file.existsAsFile())
     {
-        // A file that is gone (deleted, or set aside as damaged) gets this
-        // object's whole copy.
-        merged = keys;
+        applyEditsLocally();
+        return false;
+    }
+
+    // A file that is gone (deleted, or set aside as damaged) gets this
+    // object's whole copy; else the edits apply to what the file holds now.
+    juce::StringPairArray merged (false);
+    const bool exists = file.existsAsFile();
+    if (exists)
+    {
+        merged = mergeOver (onDisk);
     }
     else
     {
-        merged = onDisk;
-        for (int i = 0; i < keys.size(); ++i)
-        {
-            const auto& key = keys.getAllKeys()[i];
-            const auto& value = keys.getAllValues()[i];
-            if (! stored.containsKey (key) || stored[key] != value)
-                merged.set (key, value);
-        }
-        for (const auto& key : stored.getAllKeys())
-            if (! keys.containsKey (key))
-                merged.remove (juce::StringRef (key));
+        applyEditsLocally();
+        merged = keys;
     }
 
     if (! file.getParentDirectory().createDirectory().wasOk() || ! filesystem::replaceFileText (file, toFileText (merged)))
+    {
+        // This object goes on with what it would have written; what differs
+        // from the file is still its own to save.
+        keys = merged;
+        if (exists)
+            stored = onDisk;
+        editsAppliedHere = pendingEdits.size();
         return false;
+    }
 
     keys = merged;
     stored = merged;
     changed = false;
+    pendingEdits.clear();
+    editsAppliedHere = 0;
+    seen = FileStamp::of (file);
     return true;
+}
+
+bool SettingsFile::editValue (const juce::String& key, Edit edit)
+{
+    if (file == juce::File())
+    {
+        const juce::ScopedLock sl (getLock());
+        applyEdit (getAllProperties(), key, edit);
+        return false;
+    }
+
+    bool saved = false;
+    {
+        const FileLock lock (file);
+        const juce::ScopedLock sl (getLock());
+        pendingEdits.emplace_back (key, std::move (edit));
+        changed = true;
+        saved = saveUnderLock();
+    }
+    noteSaveResult (saved);
+    return saved;
+}
+
+void SettingsFile::refresh()
+{
+    if (file == juce::File())
+        return;
+    {
+        const juce::ScopedLock sl (getLock());
+        if (FileStamp::of (file) == seen)
+            return;
+    }
+    const FileLock lock (file);
+    const juce::ScopedLock sl (getLock());
+    const auto stamp = FileStamp::of (file);
+    if (stamp == seen || ! stamp.exists)
+        return;
+    juce::StringPairArray onDisk (false);
+    if (! reader (file, onDisk))
+        return;
+    getAllProperties() = mergeOver (onDisk);
+    stored = onDisk;
+    editsAppliedHere = pendingEdits.size();
+    seen = stamp;
 }
 
 bool SettingsFile::saveIfNeeded()
@@ -155,4 +256,46 @@ void SettingsFile::propertyChanged()
 void SettingsFile::timerCallback()
 {
     saveIfNeeded();
+}
+
+void SettingsFile::addFailureReporter (const void* owner, FailureReporter reporter)
+{
+    const juce::ScopedLock sl (reporterLock);
+    reporters.emplace_back (owner, std::move (reporter));
+}
+
+void SettingsFile::removeFailureReporter (const void* owner)
+{
+    const juce::ScopedLock sl (reporterLock);
+    reporters.erase (std::remove_if (reporters.begin(), reporters.end(),
+                                     [owner] (const auto& entry) { return entry.first == owner; }),
+                     reporters.end());
+}
+
+juce::String SettingsFile::getSaveFailedMessage() const
+{
+    return "Velmora could not save its settings to " + file.getFullPathName()
+           + ".\nYour changes stay in effect while Velmora runs, and saving is tried again at the next change.";
+}
+
+void SettingsFile::noteSaveResult (bool saved)
+{
+    FailureReporter reporter;
+    {
+        const juce::ScopedLock sl (reporterLock);
+        if (saved || failureTold)
+        {
+            failureTold = failureTold && ! saved;
+            return;
+        }
+        failureTold = true;
+        if (! reporters.empty())
+            reporter = reporters.back().second;
+    }
+    // Told outside every lock: the reporter may show a window.
+    const auto message = getSaveFailedMessage();
+    if (reporter)
+        reporter (message);
+    else
+        std::cerr << message << std::endl;
 }

@@ -533,7 +533,7 @@ void FoundPresetsList::deleteRows (std::vector<int> rowsToDelete)
 {
     std::sort (rowsToDelete.begin(), rowsToDelete.end());
     rowsToDelete.erase (std::unique (rowsToDelete.begin(), rowsToDelete.end()), rowsToDelete.end());
-    auto deleted = AppSettings::getDeletedFactoryPresets (settings);
+    juce::StringArray deleted;
 
     std::vector<int> notDeleted;
     for (const int row : rowsToDelete)
@@ -594,7 +594,8 @@ void FoundPresetsList::deleteRows (std::vector<int> rowsToDelete)
         listBox->setSelectedRows (selectedAfter, juce::dontSendNotification);
     }
     listBox->updateContent();
-    AppSettings::setDeletedFactoryPresets (settings, deleted);
+    // Added to the list as the shared settings hold it now.
+    AppSettings::addDeletedFactoryPresets (settings, deleted);
 
     if (failedNames.isNotEmpty())
         showMessageAlert (2, "The following files could not be deleted:\n" + failedNames, nullptr, nullptr);

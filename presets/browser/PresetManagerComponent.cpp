@@ -298,7 +298,7 @@ void PresetManagerComponent::updateOkButton()
         okButton->setEnabled (filesystem::isUserPresetLocator (getSelectedItemLocator()));
 }
 
-void PresetManagerComponent::clearDeletedFactoryPresets() { AppSettings::setDeletedFactoryPresets (settings, {}); }
+void PresetManagerComponent::clearDeletedFactoryPresets() { AppSettings::clearDeletedFactoryPresets (settings); }
 
 //==============================================================================
 // Saving

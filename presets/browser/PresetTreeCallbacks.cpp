@@ -103,12 +103,10 @@ void NewPresetCategoryDialogClosedCallback::modalDialogClosed (bool ok)
     if (! ok || categoriesItem == nullptr || dialog == nullptr)
         return;
     const auto name = dialog->getName();
-    auto categories = AppSettings::getPresetCategories (settings);
-    // Read again: another instance may have added it meanwhile.
-    if (name.isEmpty() || name.containsChar (',') || containsCategory (categories, name))
+    // Added to the list as the shared settings hold it now: another instance
+    // may have added it meanwhile.
+    if (name.isEmpty() || name.containsChar (',') || ! AppSettings::addPresetCategory (settings, name))
         return;
-    addCategory (categories, name);
-    AppSettings::setPresetCategories (settings, categories);
     categoriesItem->reopen();
 }
 
@@ -128,10 +126,8 @@ void RenameCategoryDialogClosedCallback::modalDialogClosed (bool ok)
     const auto name = dialog->getName();
     if (name.isEmpty() || name.containsChar (','))
         return;
-    auto categories = AppSettings::getPresetCategories (settings);
-    if (! renameCategory (categories, oldName, name))
+    if (! AppSettings::renamePresetCategory (settings, oldName, name))
         return;
-    AppSettings::setPresetCategories (settings, categories);
     // Reopening the parent deletes this category's item.
     auto* parent = parentItem.get();
     parent->reopen();

@@ -377,9 +377,7 @@ void PresetTreeViewItem::deleteCategory()
     auto* parent = dynamic_cast<PresetTreeViewItem*> (getParentItem());
     if (owner == nullptr || parent == nullptr)
         return;
-    auto categories = AppSettings::getPresetCategories (owner->getSettings());
-    removeCategory (categories, name);
-    AppSettings::setPresetCategories (owner->getSettings(), categories);
+    AppSettings::removePresetCategory (owner->getSettings(), name);
     parent->selectAlone();
     // Deletes this item: nothing of it is touched afterwards.
     parent->removeSubItem (getIndexInParent(), true);

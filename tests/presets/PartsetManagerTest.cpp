@@ -99,41 +99,38 @@ TEST_F (PartsetManagerTest, KindsOfOneCategoryShareFactoryTextDeletedListAndFold
     EXPECT_TRUE (manager->getDeletedFactoryPartsets ("Gate").isEmpty());
 }
 
-TEST_F (PartsetManagerTest, DeletedListIsReadOnlyWhenAnIdIsFirstAdded)
+// The settings are shared with other instances and processes: the list is
+// read from them whenever it is asked for, a change reaches them at once, and
+// the manager writes nothing when it goes.
+TEST_F (PartsetManagerTest, DeletedListsLiveInTheSettings)
 {
     settings.setValue (settingsKey ("Looper"), "[FPrt]/1");
     manager->addDescriptor (0, kind ("Looper"));
-    manager->setDeletedFactoryPartsets ("Looper", { "[FPrt]/3" });
-    settings.setValue (settingsKey ("Looper"), "[FPrt]/7");
-
+    EXPECT_EQ (manager->getDeletedFactoryPartsets ("Looper"), juce::StringArray ({ "[FPrt]/1" }));
+    // Another instance deletes one meanwhile.
+    settings.setValue (settingsKey ("Looper"), "[FPrt]/1,[FPrt]/7");
     manager->addDescriptor (0, kind ("Looper", "Replaced"));
-
     EXPECT_EQ (manager->getDescriptor (0).getTitle(), "Replaced");
     EXPECT_EQ (manager->getNumPartsets(), 1);
-    EXPECT_EQ (manager->getDeletedFactoryPartsets ("Looper"), juce::StringArray ({ "[FPrt]/3" }));
-}
+    EXPECT_EQ (manager->getDeletedFactoryPartsets ("Looper"), juce::StringArray ({ "[FPrt]/1", "[FPrt]/7" }));
 
-TEST_F (PartsetManagerTest, DeletedListsReachTheSettingsOnlyAtDestruction)
-{
     settings.setValue (settingsKey ("Gate"), "[FPrt]/4");
     manager->addDescriptor (1, kind ("Filter"));
     manager->addDescriptor (2, kind ("Filter"));
     manager->addDescriptor (5, kind ("Gate"));
     manager->addDescriptor (4, kind ("Pan"));
-    manager->setDeletedFactoryPartsets ("Filter", { "[FPrt]/1", "[FPrt]/6" });
+    manager->changeDeletedFactoryPartsets ("Filter", { "[FPrt]/1", "[FPrt]/6" }, {});
+    manager->changeDeletedFactoryPartsets ("Looper", { "[FPrt]/3" }, { "[FPrt]/1" });
     manager->setDeletedFactoryPartsets ("Gate", {});
-    // A category that no kind declares is not written.
-    manager->setDeletedFactoryPartsets ("Routing", { "[FPrt]/2" });
-
-    EXPECT_FALSE (settings.containsKey (settingsKey ("Filter")));
-    EXPECT_EQ (settings.getValue (settingsKey ("Gate")), "[FPrt]/4");
-
-    manager.reset();
-
     EXPECT_EQ (settings.getValue (settingsKey ("Filter")), "[FPrt]/1,[FPrt]/6");
+    EXPECT_EQ (settings.getValue (settingsKey ("Looper")), "[FPrt]/7,[FPrt]/3");
     EXPECT_FALSE (settings.containsKey (settingsKey ("Gate")));
+
+    // Keys the manager did not change stay as others left them.
+    settings.setValue (settingsKey ("Filter"), "[FPrt]/2");
+    manager.reset();
+    EXPECT_EQ (settings.getValue (settingsKey ("Filter")), "[FPrt]/2");
     EXPECT_FALSE (settings.containsKey (settingsKey ("Pan")));
-    EXPECT_FALSE (settings.containsKey (settingsKey ("Routing")));
 }
 
 TEST_F (PartsetManagerTest, WorksWithoutSettingsOrFileSystem)

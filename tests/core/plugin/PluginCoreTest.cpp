@@ -15,6 +15,7 @@
 #include "presets/PresetNavigator.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -310,6 +311,45 @@ TEST (PluginCoreSettingsTest, TwoInstancesKeepEachOthersSettingsChanges)
     EXPECT_EQ (AppSettings::getAuthor (stored.get()), "Ada");
     EXPECT_EQ (AppSettings::getPresetCategories (stored.get()), juce::StringArray { "Drones" });
     EXPECT_EQ (AppSettings::getDefaultPreset (stored.get()), "[User]/Mine.xml");
+}
+
+// Settings whose folder cannot be made: the musician is told once, in an
+// alert, however many instances change them; the next change after the folder
+// can be made saves every change.
+TEST (PluginCoreSettingsTest, SettingsThatCannotBeSavedAreToldOnce)
+{
+    const auto blocker = juce::File ("~").getChildFile ("blocked-config");
+    blocker.deleteRecursively();
+    ASSERT_TRUE (blocker.replaceWithText ("a file where the folder would be"));
+    const testsupport::ScopedEnvironment config ("XDG_CONFIG_HOME",
+                                                 blocker.getChildFile ("config").getFullPathName().toStdString());
+    auto log = std::make_shared<Log>();
+    juce::StringArray alerts;
+    {
+        auto first = std::make_unique<PluginCore> (factory (log));
+        PluginCore second (factory (log));
+        for (auto* core : { first.get(), &second })
+            core->setAlertCallback ([&alerts] (const juce::String& message) { alerts.add (message); });
+
+        AppSettings::addPresetCategory (first->getSettings(), "Ambient");
+        AppSettings::addDeletedFactoryPresets (second.getSettings(), { "[Fact]/3" });
+        AppSettings::setAuthor (first->getSettings(), "Ada");
+        EXPECT_FALSE (dynamic_cast<SettingsFile*> (first->getSettings())->save());
+        ASSERT_EQ (alerts.size(), 1);
+        EXPECT_TRUE (alerts[0].contains (AppSettings::getSettingsFileLocation().getFullPathName()));
+
+        ASSERT_TRUE (blocker.deleteFile());
+        AppSettings::removePresetCategory (second.getSettings(), "Pan");
+        EXPECT_FALSE (dynamic_cast<SettingsFile*> (second.getSettings())->needsToBeSaved());
+        first.reset();
+    }
+    EXPECT_EQ (alerts.size(), 1);
+
+    auto stored = AppSettings::openSettingsFileAt (AppSettings::getSettingsFileLocation(), {});
+    EXPECT_TRUE (AppSettings::getPresetCategories (stored.get()).contains ("Ambient"));
+    EXPECT_FALSE (AppSettings::getPresetCategories (stored.get()).contains ("Pan"));
+    EXPECT_EQ (AppSettings::getDeletedFactoryPresets (stored.get()), juce::StringArray ("[Fact]/3"));
+    EXPECT_EQ (AppSettings::getAuthor (stored.get()), "Ada");
 }
 
 //==============================================================================

@@ -762,3 +762,47 @@ TEST_F (PresetLoadingTest, DestroyingTheCoreWhileAnotherThreadHoldsTheMessageThr
     EXPECT_LT (took, std::chrono::milliseconds (500));
     testsupport::runMessageLoop (100);
 }
+
+// The linked program "Pad" is saved again, by this instance, by another
+// instance in the process, or by another process (its file replaced on disk):
+// the next program change loads the file as it is now, and the version it
+// cached stays out of every later save. A file that did not change is not
+// read again.
+TEST_F (PresetLoadingTest, AProgramChangeLoadsALinkedFileSavedSinceItWasCached)
+{
+    enum class Saver
+    {
+        thisInstance,
+        otherInstance,
+        otherProcess
+    };
+    const juce::String list = "<MIDIProgramChangeList Application=\"Velmora\" Version=\"1\"><Links>"
+                              "<Link Name=\"Pad\" Url=\"[User]/Pad.xml\"/></Links></MIDIProgramChangeList>";
+    core->prepareToPlay (48000.0, 512);
+    auto other = makeCore (std::make_shared<Log>());
+
+    for (const auto saver : { Saver::thisInstance, Saver::otherInstance, Saver::otherProcess })
+    {
+        SCOPED_TRACE ((int) saver);
+        write ("Pad.xml", program ("Pad", 0.05f));
+        write ("Set.xml", program ("Set", 0.25f, list));
+        ASSERT_TRUE (core->loadPreset ("[User]/Set.xml", true));
+        renderProgramChanges ({ 0 });
+        ASSERT_TRUE (rendersAgain());
+        ASSERT_FLOAT_EQ (gain(), 0.05f);
+
+        auto text = program ("Pad", 0.2f);
+        if (saver == Saver::thisInstance)
+            core->savePresetFile ("[User]/Pad.xml", text, "Pad", "", "", "");
+        else if (saver == Saver::otherInstance)
+            other->savePresetFile ("[User]/Pad.xml", text, "Pad", "", "", "");
+        else
+            write ("Pad.xml", text);
+
+        renderProgramChanges ({ 0 });
+        ASSERT_TRUE (rendersAgain());
+        EXPECT_FLOAT_EQ (gain(), 0.2f);
+        EXPECT_EQ (name(), "Pad");
+        EXPECT_EQ (manager().refreshMidiProgram (0), 0);
+    }
+}

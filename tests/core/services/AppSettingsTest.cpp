@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <string>
+#include <thread>
+#include <utility>
+
+#include <sys/resource.h>
 
 using testsupport::ScopedEnvironment;
 
@@ -508,4 +514,218 @@ TEST (AppSettings, SaveKeepsKeysWrittenSinceTheFileWasRead)
     EXPECT_EQ (AppSettings::getLibraryRoot (stored.get()), "");
     EXPECT_EQ (AppSettings::getDefaultPreset (stored.get()), "[User]/a.xml");
     EXPECT_FALSE (second->needsToBeSaved());
+}
+
+//==============================================================================
+// Lists changed by edits, and saves that fail
+
+namespace
+{
+// The settings file of the tests below, read as the settings reader reads it.
+bool readTestKeys (const juce::File& file, juce::StringPairArray& keys)
+{
+    if (! file.existsAsFile())
+        return true;
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Velmora";
+    options.filenameSuffix = "xml";
+    options.doNotSave = true;
+    options.ignoreCaseOfKeyNames = false;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile reader (file, options);
+    keys = reader.getAllProperties();
+    return true;
+}
+
+// Makes every write to a file fail for one scope, as a full disk does, even
+// for root (the file-size limit of this process).
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        previousHandler = ::signal (SIGXFSZ, SIG_IGN);
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        auto limit = previous;
+        limit.rlim_cur = 0;
+        active = ::setrlimit (RLIMIT_FSIZE, &limit) == 0;
+    }
+
+    ~FullDisk() { end(); }
+
+    void end()
+    {
+        if (active)
+            ::setrlimit (RLIMIT_FSIZE, &previous);
+        active = false;
+        ::signal (SIGXFSZ, previousHandler);
+    }
+
+    bool active = false;
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+} // namespace
+
+// An edit reaches the file at once, applied to what the file holds then; the
+// other object (another process) sees it at its next read of the list, and a
+// file that did not change is not read again.
+TEST (SettingsFileEdits, AnEditIsAppliedAtOnceToWhatTheFileHoldsThen)
+{
+    const auto folder = freshFolder ("edits");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    writeSettings (file, { { "Version", "1.4.1" }, { "DeletedFactoryPresets", "[Fact]/2" } });
+
+    int reads = 0;
+    const auto countingReader = [&reads] (const juce::File& f, juce::StringPairArray& keys) {
+        ++reads;
+        return readTestKeys (f, keys);
+    };
+    SettingsFile first (file, countingReader, -1);
+    SettingsFile second (file, countingReader, -1);
+
+    AppSettings::addDeletedFactoryPresets (&first, { "[Fact]/3" });
+    AppSettings::addDeletedFactoryPresets (&second, { "[fact]/3", "[Fact]/7" }); // one already there, ignoring case
+    AppSettings::addPresetCategory (&first, "Ambient");
+    EXPECT_FALSE (AppSettings::addPresetCategory (&second, "ambient"));
+    EXPECT_TRUE (AppSettings::renamePresetCategory (&second, "Pan", "Panning"));
+    AppSettings::removePresetCategory (&first, "gate");
+    EXPECT_FALSE (first.needsToBeSaved());
+    EXPECT_FALSE (second.needsToBeSaved());
+
+    // Without a save of either: the file holds every change already.
+    juce::StringPairArray onDisk;
+    readTestKeys (file, onDisk);
+    EXPECT_EQ (onDisk["DeletedFactoryPresets"], "[Fact]/2,[Fact]/3,[Fact]/7");
+    EXPECT_EQ (onDisk["PresetCategories"], "Ambient,Delay,Distortion,Filter,Generative,Looper,Panning,Random");
+
+    // Each object reads what the other wrote at its next read of a list.
+    for (auto* settings : { &first, &second })
+    {
+        EXPECT_EQ (AppSettings::getDeletedFactoryPresets (settings), juce::StringArray ({ "[Fact]/2", "[Fact]/3", "[Fact]/7" }));
+        EXPECT_TRUE (AppSettings::getPresetCategories (settings).contains ("Panning"));
+        EXPECT_FALSE (AppSettings::getPresetCategories (settings).contains ("Gate"));
+    }
+    const int readsBefore = reads;
+    AppSettings::getPresetCategories (&first);
+    AppSettings::getDeletedFactoryPartsets (&second, "Filter");
+    EXPECT_EQ (reads, readsBefore);
+
+    // An unsaved key of this object stays over what the file gained.
+    AppSettings::setAuthor (&first, "Ada");
+    AppSettings::clearDeletedFactoryPresets (&second);
+    EXPECT_TRUE (AppSettings::getDeletedFactoryPresets (&first).isEmpty());
+    EXPECT_EQ (AppSettings::getAuthor (&first), "Ada");
+    EXPECT_TRUE (first.needsToBeSaved());
+
+    // Partset lists: the key goes when the list becomes empty.
+    AppSettings::changeDeletedFactoryPartsets (&first, "Filter", { "[FPrt]/1", "[FPrt]/4" }, {});
+    AppSettings::changeDeletedFactoryPartsets (&second, "Filter", {}, { "[FPrt]/1" });
+    EXPECT_EQ (AppSettings::getDeletedFactoryPartsets (&first, "Filter"), juce::StringArray ("[FPrt]/4"));
+    AppSettings::changeDeletedFactoryPartsets (&first, "Filter", {}, { "[FPrt]/4" });
+    second.refresh();
+    EXPECT_FALSE (second.containsKey ("DeletedFactoryPartsetsFilter"));
+    readTestKeys (file, onDisk);
+    EXPECT_FALSE (onDisk.containsKey ("DeletedFactoryPartsetsFilter"));
+}
+
+// A save that fails (a full disk) is told once, keeps what the file held and
+// every change made meanwhile, and is tried again at the next change, where
+// an edit is applied to what the file holds by then.
+TEST (SettingsFileEdits, AFailedSaveIsToldOnceAndLosesNothing)
+{
+    const auto folder = freshFolder ("full-disk");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" }, { "DeletedFactoryPresets", "[Fact]/2" },
+                           { "PresetCategories", "Drones,Pan" } });
+    const auto before = file.loadFileAsString();
+
+    SettingsFile settings (file, readTestKeys, -1);
+    SettingsFile otherProcess (file, readTestKeys, -1);
+    juce::StringArray told, toldOther;
+    settings.addFailureReporter (&told, [&told] (const juce::String& message) { told.add (message); });
+    otherProcess.addFailureReporter (&toldOther, [&toldOther] (const juce::String& message) { toldOther.add (message); });
+
+    {
+        FullDisk full;
+        ASSERT_TRUE (full.active);
+        AppSettings::addDeletedFactoryPresets (&settings, { "[Fact]/7" });
+        AppSettings::setAuthor (&settings, "Bea");
+        EXPECT_FALSE (settings.save());
+        AppSettings::removePresetCategory (&settings, "Pan");
+        full.end();
+
+        EXPECT_EQ (told, juce::StringArray (settings.getSaveFailedMessage()));
+        EXPECT_TRUE (settings.getSaveFailedMessage().contains (file.getFullPathName()));
+        EXPECT_EQ (file.loadFileAsString(), before);
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1); // no temporary file left
+        // This object goes on with its changes meanwhile.
+        EXPECT_EQ (AppSettings::getDeletedFactoryPresets (&settings), juce::StringArray ({ "[Fact]/2", "[Fact]/7" }));
+        EXPECT_EQ (AppSettings::getAuthor (&settings), "Bea");
+        EXPECT_TRUE (settings.needsToBeSaved());
+    }
+
+    // Another process changes the same list once the disk has room again.
+    AppSettings::addDeletedFactoryPresets (&otherProcess, { "[Fact]/9" });
+
+    // The next change saves all of it, on the list as the file holds it now.
+    AppSettings::addPresetCategory (&settings, "Ambient");
+    EXPECT_FALSE (settings.needsToBeSaved());
+    EXPECT_EQ (told.size(), 1);
+    EXPECT_TRUE (toldOther.isEmpty());
+
+    const auto stored = AppSettings::openSettingsFileAt (file, {});
+    EXPECT_EQ (AppSettings::getDeletedFactoryPresets (stored.get()), juce::StringArray ({ "[Fact]/2", "[Fact]/9", "[Fact]/7" }));
+    EXPECT_EQ (AppSettings::getPresetCategories (stored.get()), juce::StringArray ({ "Ambient", "Drones" }));
+    EXPECT_EQ (AppSettings::getAuthor (stored.get()), "Bea");
+
+    // A later failure is told again.
+    {
+        FullDisk full;
+        AppSettings::setAuthor (&settings, "Cy");
+        EXPECT_FALSE (settings.save());
+    }
+    EXPECT_EQ (told.size(), 2);
+    settings.removeFailureReporter (&told);
+    otherProcess.removeFailureReporter (&toldOther);
+}
+
+// Another process's edit that comes while an edit reads, changes and writes
+// the file waits for the write, and is then applied to what it wrote.
+TEST (SettingsFileEdits, AnotherEditDuringAnEditWaitsForItsWrite)
+{
+    const auto folder = freshFolder ("edit-window");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    writeSettings (file, { { "Version", "1.4.1" }, { "DeletedFactoryPresets", "[Fact]/2" } });
+
+    SettingsFile other (file, readTestKeys, -1);
+    std::thread otherEdit;
+    std::atomic<bool> otherDone { false };
+    bool armed = false;
+    // Between the read of the edit and its write, the other side edits.
+    const auto readerWithHook = [&] (const juce::File& f, juce::StringPairArray& keys) {
+        const bool read = readTestKeys (f, keys);
+        if (std::exchange (armed, false))
+        {
+            otherEdit = std::thread ([&] {
+                AppSettings::addDeletedFactoryPresets (&other, { "[Fact]/9" });
+                otherDone = true;
+            });
+            juce::Thread::sleep (100);
+            EXPECT_FALSE (otherDone.load());
+        }
+        return read;
+    };
+    SettingsFile settings (file, readerWithHook, -1);
+    armed = true;
+    AppSettings::addDeletedFactoryPresets (&settings, { "[Fact]/7" });
+    const bool otherEdited = otherEdit.joinable();
+    if (otherEdited)
+        otherEdit.join();
+    EXPECT_TRUE (otherEdited) << "the edit did not read the file";
+
+    const auto stored = AppSettings::openSettingsFileAt (file, {});
+    EXPECT_EQ (AppSettings::getDeletedFactoryPresets (stored.get()), juce::StringArray ({ "[Fact]/2", "[Fact]/7", "[Fact]/9" }));
 }

@@ -588,6 +588,40 @@ TEST_F (PartsetBrowserFrameTest, CancelForgetsHiddenFactoryEntries)
     EXPECT_TRUE (core->getPartsetManager()->getDeletedFactoryPartsets ("Looper").isEmpty());
 }
 
+// Another instance on the same settings changes the category's deleted list
+// while the browser is open: OK applies only what this browser changed, so
+// the other instance's deletion stays, whichever instance closes first.
+TEST_F (PartsetBrowserFrameTest, OkKeepsWhatAnotherInstanceChangedMeanwhile)
+{
+    for (const bool restoring : { false, true })
+    {
+        SCOPED_TRACE (restoring ? "restore factory partsets" : "delete one");
+        core->getPartsetManager()->changeDeletedFactoryPartsets ("Looper", { "[FPrt]/1" }, {});
+        auto other = std::make_unique<PluginCore>();
+        auto& b = openBrowser (0);
+        other->getPartsetManager()->changeDeletedFactoryPartsets ("Looper", { "[FPrt]/5" }, {});
+        if (restoring)
+        {
+            b.restoreFactoryPartsets();
+        }
+        else
+        {
+            clickItem (b, *entriesOf (b)[1]); // [FPrt]/3
+            b.deleteSelection();
+        }
+        GuiDriver::click (b.getOkButton());
+        runFor (10);
+        other.reset();
+
+        const auto expected = restoring ? juce::StringArray ({ "[FPrt]/5" })
+                                        : juce::StringArray ({ "[FPrt]/1", "[FPrt]/5", "[FPrt]/3" });
+        EXPECT_EQ (core->getPartsetManager()->getDeletedFactoryPartsets ("Looper"), expected);
+        const auto stored = AppSettings::openSettingsFileAt (AppSettings::getSettingsFileLocation(), {});
+        EXPECT_EQ (AppSettings::getDeletedFactoryPartsets (stored.get(), "Looper"), expected);
+        core->getPartsetManager()->setDeletedFactoryPartsets ("Looper", {});
+    }
+}
+
 TEST_F (PartsetBrowserFrameTest, AnAnswerAfterTheBrowserClosedDoesNothing)
 {
     const auto folder = filesystem::fileFromPath (core->getFileSystem()->dataFolder ("Partsets")).getChildFile ("Looper");

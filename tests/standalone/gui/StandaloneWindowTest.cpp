@@ -157,6 +157,46 @@ TEST_F (StandaloneWindowTest, MovesAndDeviceChangesAreKeptInTheSettings)
     EXPECT_EQ (AppSettings::getAudioSetup (settings.get()) != nullptr, hasSetup);
 }
 
+// The saved device cannot be opened (another program holds it, or it is
+// gone): the device manager falls back, and reports the fallback as its state
+// once it enables a MIDI input. The musician's choice stays saved until they
+// change the set-up in the dialog.
+TEST_F (StandaloneWindowTest, AFallbackDeviceDoesNotReplaceTheSavedChoice)
+{
+    juce::XmlElement chosen ("DEVICESETUP");
+    chosen.setAttribute ("deviceType", "ALSA");
+    chosen.setAttribute ("audioOutputDeviceName", "velmora-busy-device");
+    chosen.setAttribute ("audioInputDeviceName", "velmora-busy-device");
+    {
+        auto settings = AppSettings::openSharedSettingsFile();
+        AppSettings::setAudioSetup (settings.get(), &chosen);
+        settings->saveIfNeeded();
+    }
+    const auto savedDevice = [] {
+        const auto setup = AppSettings::getAudioSetup (AppSettings::openSettingsFile().get());
+        return setup != nullptr ? setup->getStringAttribute ("audioOutputDeviceName") : juce::String();
+    };
+
+    auto& w = open();
+    auto& devices = *w.getDeviceManager();
+    // As the manager does while it starts with a saved MIDI input.
+    devices.setMidiInputDeviceEnabled ("velmora-test-input", true);
+    runFor (50);
+    w.changeListenerCallback (&devices);
+    AppSettings::openSharedSettingsFile()->saveIfNeeded();
+    EXPECT_EQ (savedDevice(), "velmora-busy-device");
+
+    // A change in the dialog is the musician's: it is kept.
+    auto* editor = dynamic_cast<EditorBase*> (w.getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (editor->handleCommand (EditorBase::commandAudioSettings, 0));
+    ASSERT_TRUE (runUntil ([&] { return w.getAudioSettings() != nullptr; }));
+    devices.setMidiInputDeviceEnabled ("velmora-other-input", true);
+    runFor (50);
+    window.reset();
+    EXPECT_NE (savedDevice(), "velmora-busy-device");
+}
+
 TEST_F (StandaloneWindowTest, TheAudioSettingsCommandOpensOneDialogThatTheWindowClosesWithItself)
 {
     auto& w = open();
