@@ -101,7 +101,8 @@ void KivButtonBase::completeClick (const juce::MouseEvent& e)
     auto* changer = getParameterChanger();
     // A click with a modifier (or while learning) sends nothing and records
     // nothing.
-    const bool sends = ! modifierPress && ! isLearning();
+    // Nor one that a pattern selected or a program loaded since the press ended.
+    const bool sends = ! modifierPress && ! isLearning() && EditGesture::mayContinue (*this, undoSnapshot);
     if (sends)
     {
         const auto position = e.getEventRelativeTo (this).getPosition();

@@ -125,10 +125,14 @@ void KivRotary::endGesture()
         changer->endParameterChangeGesture (getPrimaryId());
 }
 
-void KivRotary::send (float v)
+bool KivRotary::send (float v)
 {
+    if (! EditGesture::mayContinue (*this, undoSnapshot))
+        return false;
+    undoSnapshot.setExposedValue (getPrimaryId(), v);
     if (auto* changer = getParameterChanger())
         changer->setParameterNotifyingHost (getPrimaryId(), v);
+    return true;
 }
 
 void KivRotary::recordValue()
@@ -191,7 +195,8 @@ void KivRotary::inlineEditFinished (InlineTextEditor*, bool changed, const juce:
     {
         // A pattern selected while the text was typed (its value the same, so
         // the entry stayed open) takes the typed value, and the step with it.
-        if (auto* undo = getUndoHandler(); undo != nullptr && undo->startEdit() != undoSnapshot.getPattern())
+        if (auto* undo = getUndoHandler();
+            undoSnapshot.isEditClosed() || (undo != nullptr && undo->checkEdit (undoSnapshot.getOrigin()) != EditStanding::current))
             EditGesture::takeUndoReference (*this, undoSnapshot);
         if (auto* getter = getParameterGetter())
         {
@@ -253,7 +258,7 @@ void KivRotary::mouseDrag (const juce::MouseEvent& e)
     const auto position = e.getEventRelativeTo (this).getPosition();
     if (clickPending && juce::roundToInt (position.getDistanceFrom (pressPosition)) > 2)
         clickPending = false;
-    if (! dragging)
+    if (! dragging || ! EditGesture::mayContinue (*this, undoSnapshot))
         return;
 
     const int dy = lastScreenY - e.getScreenY();

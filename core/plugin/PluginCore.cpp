@@ -587,11 +587,12 @@ bool PluginCore::performAction (std::shared_ptr<AbstractAction> action, bool mer
 }
 
 void PluginCore::addUndoStep (const UndoStep& step, bool mergeable) { undoHistory->addUndoStep (step, mergeable); }
-int PluginCore::startEdit()
+EditOrigin PluginCore::startEdit (int id, const std::function<void()>& readReference)
 {
     process->deliverPendingChanges();
-    return undoHistory->getEditPattern();
+    return undoHistory->startEdit (id, readReference);
 }
+EditStanding PluginCore::checkEdit (const EditOrigin& origin) { return undoHistory->checkEdit (origin); }
 bool PluginCore::canUndo() { return undoHistory->canUndo(); }
 bool PluginCore::canRedo() { return undoHistory->canRedo(); }
 

@@ -220,7 +220,8 @@ public:
 
     // UndoHandler
     void addUndoStep (const UndoStep& step, bool mergeable) override;
-    int startEdit() override;
+    EditOrigin startEdit (int id, const std::function<void()>& readReference) override;
+    EditStanding checkEdit (const EditOrigin& origin) override;
     bool canUndo() override;
     bool canRedo() override;
     void undo() override;
