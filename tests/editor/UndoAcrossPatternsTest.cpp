@@ -17,6 +17,7 @@
 #include "processor/PluginProcess.h"
 #include "processor/RawPattern.h"
 
+#include <cmath>
 #include <cstdint>
 #include <tuple>
 
@@ -281,3 +282,218 @@ TEST_F (PatternsTest, AnEditRightAfterASwitchStartsFromTheNewPatternsSteps)
         EXPECT_EQ (stored (0, e.parameter), own0);
     }
 }
+
+namespace
+{
+// What ends a drag from outside the editor while the button is down.
+enum class Interruption
+{
+    hostAutomation,
+    midiNote,
+    programLoad
+};
+
+// Whether the drag's next move comes before the editor's next tick (the new
+// pattern's steps not yet handed over to the parameters) or after it.
+enum class NextMove
+{
+    beforeTick,
+    afterTick
+};
+
+void PrintTo (Interruption interruption, std::ostream* os)
+{
+    *os << (interruption == Interruption::hostAutomation ? "host automation"
+            : interruption == Interruption::midiNote     ? "MIDI note"
+                                                         : "program load");
+}
+
+void PrintTo (NextMove move, std::ostream* os)
+{
+    *os << (move == NextMove::beforeTick ? "move before the tick" : "move after the tick");
+}
+
+// A drag on a widget of a per-pattern parameter: pressed in pattern 0, one
+// move there, then the interruption, then more moves and the release.
+struct Gesture
+{
+    const char* name;
+    int edit; // the index into edits
+    juce::Point<int> press, moveBefore;
+    std::vector<juce::Point<int>> movesAfter;
+};
+
+const Gesture dragGestures[] = {
+    { "float row drag", 0, { RowsTest::stepX (3), 60 }, { RowsTest::stepX (4), 50 },
+      { { RowsTest::stepX (6), 20 }, { RowsTest::stepX (8), 100 } } },
+    { "on/off row paint", 2, { RowsTest::stepX (2), 10 }, { RowsTest::stepX (3), 10 },
+      { { RowsTest::stepX (6), 10 }, { RowsTest::stepX (9), 10 } } },
+    { "integer row drag", 1, { RowsTest::stepX (3), 60 }, { RowsTest::stepX (4), 40 },
+      { { RowsTest::stepX (6), 20 }, { RowsTest::stepX (8), 100 } } },
+    { "master grid drag", 3, { RowsTest::stepX (3), 30 }, { RowsTest::stepX (4), 30 },
+      { { RowsTest::stepX (7), 30 }, { RowsTest::stepX (9), 30 } } },
+    { "start strip drag", 9, { RowsTest::stepX (5), 7 }, { RowsTest::stepX (7), 7 },
+      { { RowsTest::stepX (9), 7 }, { RowsTest::stepX (12), 7 } } },
+    { "steps knob drag", 8, { 20, 20 }, { 20, 10 }, { { 20, 2 }, { 20, 30 } } },
+};
+
+// Mouse events with the button held, one at a time, through the window's peer.
+class HeldMouse
+{
+public:
+    explicit HeldMouse (juce::Component& w) : target (w) {}
+
+    void press (juce::Point<int> p)
+    {
+        send (p, {});
+        send (p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    }
+    void move (juce::Point<int> p) { send (p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)); }
+    void release (juce::Point<int> p) { send (p, {}); }
+
+private:
+    void send (juce::Point<int> p, juce::ModifierKeys mods)
+    {
+        static juce::int64 time = juce::Time::currentTimeMillis() + 1000000;
+        auto& peer = GuiDriver::peerOf (target);
+        juce::ModifierKeys::currentModifiers = mods;
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                               peer.getComponent().getLocalPoint (&target, p).toFloat(), mods,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               time += 1000);
+    }
+
+    juce::Component& target;
+};
+
+class GestureAcrossSwitchTest : public PatternsTest,
+                                public ::testing::WithParamInterface<std::tuple<int, Interruption, NextMove>>
+{
+protected:
+    ~GestureAcrossSwitchTest() override { juce::ModifierKeys::currentModifiers = {}; }
+
+    // As the host, a note in a rendered block or a program change would: no
+    // message-thread timer runs in between.
+    void interrupt (Interruption interruption)
+    {
+        if (interruption == Interruption::hostAutomation)
+        {
+            core->setParameter (CurrentPattern, 1.0f / 11.0f);
+        }
+        else if (interruption == Interruption::midiNote)
+        {
+            constexpr int block = 256;
+            core->prepareToPlay (44100.0, block);
+            juce::AudioBuffer<float> buffer (2, block);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100), 17);
+            core->processBlock (buffer, midi);
+        }
+        else
+        {
+            ASSERT_TRUE (core->loadPreset ("[Fact]/2", false));
+        }
+    }
+
+    // The pattern selection's hand-over and the editor's tick, as the timers would run them.
+    void tick()
+    {
+        process().deliverPendingChanges();
+        ui().timerCallback();
+    }
+
+    // What the widget shows, as a parameter value or a sequence.
+    ::testing::AssertionResult showsModelValue (Widget& widget, int parameter)
+    {
+        if (auto* row = dynamic_cast<SequenceRow*> (&widget))
+            return row->getPattern() != nullptr && row->getPattern()->isEqual (core->getInternalValue (parameter))
+                       ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure() << "the row shows other steps than the parameter holds";
+        const float model = core->getParameterValue (parameter);
+        float shown = -1.0f;
+        if (auto* knob = dynamic_cast<KivRotary*> (&widget))
+            shown = knob->getValue();
+        else if (auto* strip = dynamic_cast<StartControl*> (&widget))
+            shown = strip->getStartValue();
+        if (std::abs (shown - model) < 1.0e-4f)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the widget shows " << shown << ", the parameter holds " << model;
+    }
+};
+} // namespace
+
+// A drag whose pattern is left (or whose program is replaced) while the
+// button is down ends there: what it did before stays one undo step in its
+// pattern, the rest of the drag changes nothing, the widget shows what is
+// current, and undo and redo of every step give each pattern its own values.
+TEST_P (GestureAcrossSwitchTest, TheDragEndsAndEveryPatternKeepsItsValues)
+{
+    const Gesture& g = dragGestures[std::get<0> (GetParam())];
+    const Interruption interruption = std::get<1> (GetParam());
+    const NextMove nextMove = std::get<2> (GetParam());
+    const Edit& e = edits[g.edit];
+    SCOPED_TRACE (g.name);
+    open();
+    seed (e);
+    const auto original0 = stored (0, e.parameter);
+    const auto own1 = stored (1, e.parameter);
+    ASSERT_NE (original0, own1);
+    auto& widget = reveal<Widget> (e.widget, e.block, e.selector, e.selectorStep);
+
+    HeldMouse mouse (widget);
+    mouse.press (g.press);
+    mouse.move (g.moveBefore);
+    const auto edited0 = stored (0, e.parameter);
+    ASSERT_NE (edited0, original0) << "the drag changed nothing before the interruption";
+
+    ASSERT_NO_FATAL_FAILURE (interrupt (interruption));
+    const bool loaded = interruption == Interruption::programLoad;
+    // A load replaces both patterns: what they hold now is what they must keep.
+    const auto expected0 = loaded ? stored (0, e.parameter) : edited0;
+    const auto expected1 = stored (1, e.parameter);
+    if (! loaded)
+        ASSERT_EQ (expected1, own1);
+    if (nextMove == NextMove::afterTick)
+        tick();
+
+    for (const auto& p : g.movesAfter)
+        mouse.move (p);
+    EXPECT_TRUE (showsModelValue (widget, e.parameter)) << "during the rest of the drag";
+    mouse.release (g.movesAfter.back());
+    juce::ModifierKeys::currentModifiers = {};
+
+    EXPECT_EQ (stored (0, e.parameter), expected0) << "after the release";
+    EXPECT_EQ (stored (1, e.parameter), expected1) << "after the release";
+    EXPECT_EQ (undoSteps(), loaded ? 0 : 1);
+    EXPECT_EQ (core->getUndoHistory()->getNumSteps(), loaded ? 0 : 1);
+
+    settle();
+    EXPECT_TRUE (showsModelValue (widget, e.parameter)) << "after the release";
+    while (core->canUndo())
+        core->undo();
+    settle();
+    EXPECT_EQ (stored (0, e.parameter), loaded ? expected0 : original0) << "after undoing every step";
+    EXPECT_EQ (stored (1, e.parameter), expected1) << "after undoing every step";
+    while (core->canRedo())
+        core->redo();
+    settle();
+    EXPECT_EQ (stored (0, e.parameter), expected0) << "after redoing every step";
+    EXPECT_EQ (stored (1, e.parameter), expected1) << "after redoing every step";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Gestures, GestureAcrossSwitchTest,
+    ::testing::Combine (::testing::Range (0, (int) std::size (dragGestures)),
+                        ::testing::Values (Interruption::hostAutomation, Interruption::midiNote, Interruption::programLoad),
+                        ::testing::Values (NextMove::beforeTick, NextMove::afterTick)),
+    [] (const ::testing::TestParamInfo<GestureAcrossSwitchTest::ParamType>& info) {
+        juce::String name (dragGestures[std::get<0> (info.param)].name);
+        const auto interruption = std::get<1> (info.param);
+        name = name.replaceCharacters (" /", "__")
+               + (interruption == Interruption::hostAutomation ? "_host"
+                  : interruption == Interruption::midiNote     ? "_midi"
+                                                               : "_load")
+               + (std::get<2> (info.param) == NextMove::beforeTick ? "_beforeTick" : "_afterTick");
+        return name.toStdString();
+    });
