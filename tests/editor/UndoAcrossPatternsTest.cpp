@@ -12,6 +12,10 @@
 #include "editor/StartControl.h"
 #include "kiv/KivButtonBase.h"
 #include "kiv/KivRotary.h"
+#include "core/model/ParameterManagerImpl.h"
+#include "presets/PartsetDocuments.h"
+#include "presets/PresetManager.h"
+#include "presets/PartsetManager.h"
 #include "processor/ParameterEvents.h"
 #include "processor/Patterns.h"
 #include "processor/PluginProcess.h"
@@ -20,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <tuple>
+#include <utility>
 
 using namespace rowstest;
 using namespace parameterid;
@@ -497,3 +502,209 @@ INSTANTIATE_TEST_SUITE_P (
                + (std::get<2> (info.param) == NextMove::beforeTick ? "_beforeTick" : "_afterTick");
         return name.toStdString();
     });
+
+namespace
+{
+// The core's undo handling with one pattern selection made at the chosen
+// point of the next edit's start: after pending changes were handed over and
+// the edit's pattern read, before the widget reads the values it starts from.
+class SelectingUndoHandler : public UndoHandler
+{
+public:
+    SelectingUndoHandler (UndoHandler& coreHandler, std::function<void()> selectOnce)
+        : core (coreHandler), select (std::move (selectOnce))
+    {
+    }
+
+    EditOrigin startEdit (int id, const std::function<void()>& readReference) override
+    {
+        return core.startEdit (id, [this, &readReference] {
+            if (auto once = std::exchange (select, nullptr))
+                once();
+            if (readReference)
+                readReference();
+        });
+    }
+    EditStanding checkEdit (const EditOrigin& origin) override { return core.checkEdit (origin); }
+    void addUndoStep (const UndoStep& step, bool mergeable) override { core.addUndoStep (step, mergeable); }
+    bool canUndo() override { return core.canUndo(); }
+    bool canRedo() override { return core.canRedo(); }
+    void undo() override { core.undo(); }
+    void redo() override { core.redo(); }
+
+private:
+    UndoHandler& core;
+    std::function<void()> select;
+};
+
+// The core's parameter changes, with one pattern selection made right after
+// the change of a chosen parameter.
+class SelectingChanger : public ParameterChanger
+{
+public:
+    SelectingChanger (ParameterChanger& coreChanger, int afterParameter, std::function<void()> selectOnce)
+        : core (coreChanger), after (afterParameter), select (std::move (selectOnce))
+    {
+    }
+
+    void setParameterNotifyingHost (int id, float value) override
+    {
+        core.setParameterNotifyingHost (id, value);
+        selectAfter (id);
+    }
+    void beginParameterChangeGesture (int id) override { core.beginParameterChangeGesture (id); }
+    void endParameterChangeGesture (int id) override { core.endParameterChangeGesture (id); }
+    void setParameterValue (int id, int sampleOffset, float value) override
+    {
+        core.setParameterValue (id, sampleOffset, value);
+        selectAfter (id);
+    }
+    void setParameterValueNotifyingHostLater (int id, int sampleOffset, float value) override
+    {
+        core.setParameterValueNotifyingHostLater (id, sampleOffset, value);
+    }
+    void setInternalParameterValue (int id, const InternalParameter& value) override
+    {
+        core.setInternalParameterValue (id, value);
+        selectAfter (id);
+    }
+
+private:
+    void selectAfter (int id)
+    {
+        if (id == after)
+            if (auto once = std::exchange (select, nullptr))
+                once();
+    }
+
+    ParameterChanger& core;
+    int after;
+    std::function<void()> select;
+};
+} // namespace
+
+// A pattern selected between the hand-over at an edit's start and the reading
+// of the values it starts from: the values are read again, so the edit is
+// made in the newly selected pattern from that pattern's values, and undo
+// gives it back what it held.
+TEST_F (PatternsTest, APatternSelectedWhileAnEditReadsItsStartIsTheOneEdited)
+{
+    open();
+    for (const int editIndex : { 0, 8 }) // a float row click, a steps knob drag
+    {
+        const Edit& e = edits[editIndex];
+        SCOPED_TRACE (e.name);
+        seed (e);
+        const auto own0 = stored (0, e.parameter);
+        const auto own1 = stored (1, e.parameter);
+        auto& widget = reveal<Widget> (e.widget, e.block, e.selector, e.selectorStep);
+        auto& canUndo = dynamic_cast<CanUndo&> (widget);
+        SelectingUndoHandler handler (*core, [this] { core->setParameter (CurrentPattern, 1.0f / 11.0f); });
+        canUndo.setUndoHandler (&handler);
+
+        e.perform (widget);
+        canUndo.setUndoHandler (core.get());
+        EXPECT_EQ (stored (0, e.parameter), own0);
+        const auto edited1 = stored (1, e.parameter);
+        EXPECT_NE (edited1, own1) << "the edit was not made in the pattern selected at its start";
+        if (editIndex == 0)
+        {
+            int kept = 0;
+            for (size_t s = 0; s < edited1.size(); ++s)
+                kept += edited1[s] == own1[s] ? 1 : 0;
+            EXPECT_EQ (kept, 31) << "the row's other steps are not pattern 1's";
+        }
+        ASSERT_EQ (undoSteps(), 1);
+
+        core->undo();
+        settle();
+        EXPECT_EQ (stored (0, e.parameter), own0);
+        EXPECT_EQ (stored (1, e.parameter), own1);
+    }
+}
+
+namespace
+{
+enum class PartsetSelection
+{
+    justBefore, // by automation, with no timer tick before the application
+    during      // right after the application set the block's steps
+};
+
+void PrintTo (PartsetSelection when, std::ostream* os)
+{
+    *os << (when == PartsetSelection::justBefore ? "selected just before" : "selected during the application");
+}
+
+class PartsetAcrossSwitchTest : public PatternsTest, public ::testing::WithParamInterface<PartsetSelection>
+{
+};
+} // namespace
+
+// A Filter 1 partset applied as pattern 1 is selected: the whole partset
+// goes into the pattern current when the application starts, its one undo
+// step holds that pattern's old values, and the other pattern keeps its own.
+TEST_P (PartsetAcrossSwitchTest, ThePartsetGoesIntoOnePatternAndUndoGivesBothTheirOwn)
+{
+    const PartsetSelection when = GetParam();
+    const auto& descriptor = core->getPartsetManager()->getDescriptor (1);
+    const Edit& cutoff = edits[0];
+    const Edit& steps = edits[8];
+    ASSERT_EQ (cutoff.parameter, Fltr1CutoffSeq);
+    ASSERT_EQ (steps.parameter, Fltr1Steps);
+
+    // The partset: a third set of values, made in pattern 2.
+    select (2);
+    ClosedFloatBuffer half;
+    half.fill (0.5f);
+    core->setInternalParameterValue (Fltr1CutoffSeq, half);
+    core->setParameterNotifyingHost (Fltr1Steps, 15.0f / 31.0f);
+    settle();
+    const auto partsetCutoff = stored (2, Fltr1CutoffSeq);
+    const auto partsetSteps = stored (2, Fltr1Steps);
+    const auto xml = juce::parseXML (core->getPresetManager()->createPartsetXml (descriptor, "Third"));
+    ASSERT_NE (xml, nullptr);
+
+    seed (cutoff);
+    seed (steps);
+    std::vector<std::int32_t> own[2][2];
+    for (const int pattern : { 0, 1 })
+    {
+        own[pattern][0] = stored (pattern, Fltr1CutoffSeq);
+        own[pattern][1] = stored (pattern, Fltr1Steps);
+        ASSERT_NE (own[pattern][0], partsetCutoff);
+        ASSERT_NE (own[pattern][1], partsetSteps);
+    }
+
+    const std::function<void()> selectPatternOne = [this] { core->setParameter (CurrentPattern, 1.0f / 11.0f); };
+    SelectingChanger changer (*core, Fltr1Steps,
+                              when == PartsetSelection::during ? selectPatternOne : std::function<void()>());
+    PartsetDocuments documents (*core->getParameterManager(), changer, *core->getUndoHistory(), *core->getFileSystem());
+    if (when == PartsetSelection::justBefore)
+        selectPatternOne();
+    ASSERT_TRUE (documents.applyPartsetXml (*xml, descriptor));
+    ASSERT_EQ (process().getCurrentPatternIndex(), 1);
+
+    const int target = when == PartsetSelection::justBefore ? 1 : 0;
+    const int other = 1 - target;
+    EXPECT_EQ (stored (target, Fltr1CutoffSeq), partsetCutoff);
+    EXPECT_EQ (stored (target, Fltr1Steps), partsetSteps);
+    EXPECT_EQ (stored (other, Fltr1CutoffSeq), own[other][0]);
+    EXPECT_EQ (stored (other, Fltr1Steps), own[other][1]);
+    ASSERT_EQ (undoSteps(), 1);
+    EXPECT_EQ (core->getUndoHistory()->getStep (0).getPattern(), target);
+
+    core->undo();
+    settle();
+    for (const int pattern : { 0, 1 })
+    {
+        EXPECT_EQ (stored (pattern, Fltr1CutoffSeq), own[pattern][0]) << "pattern " << pattern;
+        EXPECT_EQ (stored (pattern, Fltr1Steps), own[pattern][1]) << "pattern " << pattern;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Selections, PartsetAcrossSwitchTest,
+                          ::testing::Values (PartsetSelection::justBefore, PartsetSelection::during),
+                          [] (const ::testing::TestParamInfo<PartsetSelection>& info) {
+                              return std::string (info.param == PartsetSelection::justBefore ? "justBefore" : "during");
+                          });
