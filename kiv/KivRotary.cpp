@@ -194,9 +194,12 @@ void KivRotary::inlineEditFinished (InlineTextEditor*, bool changed, const juce:
     if (changed)
     {
         // A pattern selected while the text was typed (its value the same, so
-        // the entry stayed open) takes the typed value, and the step with it.
-        if (auto* undo = getUndoHandler();
-            undoSnapshot.isEditClosed() || (undo != nullptr && undo->checkEdit (undoSnapshot.getOrigin()) != EditStanding::current))
+        // the entry stayed open) takes the typed value, and the step with it;
+        // so does the current one when the press that opened the entry ended
+        // early.
+        auto* undo = getUndoHandler();
+        const bool moved = undo != nullptr && undo->checkEdit (undoSnapshot.getOrigin()) != EditStanding::current;
+        if (moved || undoSnapshot.isEditClosed())
             EditGesture::takeUndoReference (*this, undoSnapshot);
         if (auto* getter = getParameterGetter())
         {

@@ -143,8 +143,8 @@ public:
     // An edit of a parameter starts now (-1: of any parameter): what still
     // waits to reach the parameters of a pattern selected just before is
     // handed over first, so that the edit starts from that pattern's values.
-    // readReference reads what the edit starts from; it is read again when a
-    // pattern is selected meanwhile, so that what it read and the returned
+    // readReference reads what the edit starts from; it is called again when
+    // a pattern is selected meanwhile, so that what it read and the returned
     // pattern belong together. The edit's undo step carries the pattern.
     virtual EditOrigin startEdit (int id = -1, const std::function<void()>& readReference = {})
     {
@@ -176,11 +176,12 @@ public:
     virtual ~PerPatternValues() = default;
     // The current pattern.
     virtual int getEditPattern() const = 0;
-    // Counts the changes of the current pattern on any thread (each change
-    // is counted before the index is stored and again after the pattern is
-    // applied and its hand-over posted; an odd count: one under way): a reader or writer
-    // that needs the pattern to stay put reads the count before and after its
-    // work; equal counts mean the index it read between them held throughout.
+    // Counts the changes of the current pattern on any thread: each change
+    // is counted before the index is stored and again once the pattern is
+    // applied and its hand-over posted, so an odd count means one is under
+    // way. A reader or writer that needs the pattern to stay put reads the
+    // count before and after its work; equal even counts mean the index it
+    // read between them held throughout.
     // Any thread.
     virtual std::uint64_t getPatternSelections() const = 0;
     virtual bool isPerPatternParameter (int id) const = 0;
