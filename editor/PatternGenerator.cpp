@@ -144,7 +144,8 @@ int PatternGenerator::generate (int parameter, Fill&& fill)
     // A pattern selected since the copy was taken: the fill is not made.
     if (undo != nullptr && undo->checkEdit (snapshot.getOrigin()) != EditStanding::current)
         return 1;
-    changer->setInternalParameterValue (parameter, *buffer);
+    if (undo == nullptr || ! undo->setEditInternalValue (snapshot.getOrigin(), parameter, *buffer))
+        changer->setInternalParameterValue (parameter, *buffer);
     snapshot.setObjectValue (parameter, *buffer);
     if (undo != nullptr)
         undo->addUndoStep (snapshot.createUndoStep(), false);

@@ -163,7 +163,7 @@ void SequenceRow::publishPattern()
         return;
     undoSnapshot.setObjectValue (getPrimaryId(), *pattern);
     patternPublished.reset (pattern->clone());
-    getParameterChanger()->setInternalParameterValue (getPrimaryId(), *pattern);
+    EditGesture::sendInternalValue (*this, undoSnapshot, getPrimaryId(), *pattern);
 }
 
 void SequenceRow::finishEdit (bool mergeable)

@@ -142,7 +142,7 @@ bool StartControl::moveTo (float value)
     startValue = value;
     repaint();
     undoSnapshot.setExposedValue (getPrimaryId(), startValue);
-    getParameterChanger()->setParameterNotifyingHost (getPrimaryId(), startValue);
+    EditGesture::sendValue (*this, undoSnapshot, getPrimaryId(), startValue);
     return true;
 }
 

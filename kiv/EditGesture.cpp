@@ -74,6 +74,27 @@ bool EditGesture::mayContinue (Widget& widget, UndoStepCreator& snapshot)
     return false;
 }
 
+void EditGesture::sendValue (Widget& widget, const UndoStepCreator& snapshot, int id, float value)
+{
+    UndoHandler* handler = undoHandlerOf (widget);
+    if (handler != nullptr && handler->setEditValue (snapshot.getOrigin(), id, value))
+        return;
+    if (auto* parameters = dynamic_cast<UsesParameters*> (&widget); parameters != nullptr)
+        if (ParameterChanger* changer = parameters->getParameterChanger())
+            changer->setParameterNotifyingHost (id, value);
+}
+
+void EditGesture::sendInternalValue (Widget& widget, const UndoStepCreator& snapshot, int id,
+                                     const InternalParameter& value)
+{
+    UndoHandler* handler = undoHandlerOf (widget);
+    if (handler != nullptr && handler->setEditInternalValue (snapshot.getOrigin(), id, value))
+        return;
+    if (auto* parameters = dynamic_cast<UsesParameters*> (&widget); parameters != nullptr)
+        if (ParameterChanger* changer = parameters->getParameterChanger())
+            changer->setInternalParameterValue (id, value);
+}
+
 void EditGesture::recordUndoStep (Widget& widget, const UndoStepCreator& snapshot, bool mergeable)
 {
     UndoHandler* handler = undoHandlerOf (widget);
@@ -149,7 +170,7 @@ bool EditGesture::setValue (float normalisedValue)
         return false;
     auto& parameters = dynamic_cast<UsesParameters&> (widget);
     undoStep.setExposedValue (parameters.getPrimaryId(), normalisedValue);
-    parameters.getParameterChanger()->setParameterNotifyingHost (parameters.getPrimaryId(), normalisedValue);
+    sendValue (widget, undoStep, parameters.getPrimaryId(), normalisedValue);
     return true;
 }
 

@@ -54,6 +54,12 @@ public:
     // now holds, and the answer stays false until the next reference is
     // taken. The snapshot must hold the values the edit has sent so far.
     static bool mayContinue (Widget& widget, UndoStepCreator& snapshot);
+    // A value the edit sets once mayContinue said yes: into the pattern the
+    // edit started in, whatever another thread selects meanwhile; the host
+    // is told while that pattern is current.
+    static void sendValue (Widget& widget, const UndoStepCreator& snapshot, int id, float value);
+    static void sendInternalValue (Widget& widget, const UndoStepCreator& snapshot, int id,
+                                   const InternalParameter& value);
     // At the end, with the new values set: the step to the undo handler
     // (the widget derives from CanUndo; none without a handler, none after
     // the edit ended early, none when its program was replaced since).

@@ -114,8 +114,8 @@ void KivRadioButton::mouseUp (const juce::MouseEvent& e)
         const auto position = e.getEventRelativeTo (this).getPosition();
         if (position.x >= 0 && position.x <= getWidth() && position.y >= 0 && position.y <= getHeight())
             currentStep = index;
-        changer->setParameterNotifyingHost (getPrimaryId(), valueOfStep (currentStep));
         undoSnapshot.setExposedValue (getPrimaryId(), valueOfStep (currentStep));
+        EditGesture::sendValue (*this, undoSnapshot, getPrimaryId(), valueOfStep (currentStep));
     }
     gestureOpen = false;
     changer->endParameterChangeGesture (getPrimaryId());

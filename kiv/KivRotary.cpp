@@ -130,8 +130,7 @@ bool KivRotary::send (float v)
     if (! EditGesture::mayContinue (*this, undoSnapshot))
         return false;
     undoSnapshot.setExposedValue (getPrimaryId(), v);
-    if (auto* changer = getParameterChanger())
-        changer->setParameterNotifyingHost (getPrimaryId(), v);
+    EditGesture::sendValue (*this, undoSnapshot, getPrimaryId(), v);
     return true;
 }
 

@@ -123,7 +123,7 @@ void MetroBox::finishEdit (float value)
     if (EditGesture::mayContinue (*this, undoSnapshot))
     {
         undoSnapshot.setExposedValue (getPrimaryId(), value);
-        changer->setParameterNotifyingHost (getPrimaryId(), value);
+        EditGesture::sendValue (*this, undoSnapshot, getPrimaryId(), value);
     }
     changer->endParameterChangeGesture (getPrimaryId());
     editFinished();

@@ -160,6 +160,22 @@ public:
         juce::ignoreUnused (origin);
         return EditStanding::current;
     }
+    // Sets a value an edit that started at the origin makes: a per-pattern
+    // value goes into the origin's pattern (through the parameters while it
+    // is the current one, else into its record alone), so that a pattern
+    // selected on another thread just before the set never receives it.
+    // False for any other value, which the edit sets through the
+    // ParameterChanger itself.
+    virtual bool setEditValue (const EditOrigin& origin, int id, float value)
+    {
+        juce::ignoreUnused (origin, id, value);
+        return false;
+    }
+    virtual bool setEditInternalValue (const EditOrigin& origin, int id, const InternalParameter& value)
+    {
+        juce::ignoreUnused (origin, id, value);
+        return false;
+    }
     virtual bool canUndo() = 0;
     virtual bool canRedo() = 0;
     virtual void undo() = 0;

@@ -82,6 +82,22 @@ EditStanding UndoHistory::checkEdit (const EditOrigin& origin) const
     return EditStanding::current;
 }
 
+bool UndoHistory::setEditValue (const EditOrigin& origin, int id, float value)
+{
+    if (origin.pattern < 0 || ! isPerPattern (id))
+        return false;
+    perPattern->restoreExposedValue (origin.pattern, id, value);
+    return true;
+}
+
+bool UndoHistory::setEditInternalValue (const EditOrigin& origin, int id, const InternalParameter& value)
+{
+    if (origin.pattern < 0 || ! isPerPattern (id))
+        return false;
+    perPattern->restoreInternalValue (origin.pattern, id, value);
+    return true;
+}
+
 bool UndoHistory::isPerPattern (int id) const
 {
     return perPattern != nullptr && perPattern->isPerPatternParameter (id);

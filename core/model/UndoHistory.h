@@ -44,6 +44,10 @@ public:
     EditOrigin startEdit (int id, const std::function<void()>& readReference);
     // Whether an edit started at the origin may go on.
     EditStanding checkEdit (const EditOrigin& origin) const;
+    // A per-pattern value of an edit into the pattern it started in; false
+    // (nothing done) for any other value.
+    bool setEditValue (const EditOrigin& origin, int id, float value);
+    bool setEditInternalValue (const EditOrigin& origin, int id, const InternalParameter& value);
     // Raised whenever the history starts over on another program or another
     // version of it (a load, a new program, a save, the compare, a browser
     // cancelled): an edit begun before belongs to the program before.

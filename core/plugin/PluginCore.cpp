@@ -593,6 +593,14 @@ EditOrigin PluginCore::startEdit (int id, const std::function<void()>& readRefer
     return undoHistory->startEdit (id, readReference);
 }
 EditStanding PluginCore::checkEdit (const EditOrigin& origin) { return undoHistory->checkEdit (origin); }
+bool PluginCore::setEditValue (const EditOrigin& origin, int id, float value)
+{
+    return undoHistory->setEditValue (origin, id, value);
+}
+bool PluginCore::setEditInternalValue (const EditOrigin& origin, int id, const InternalParameter& value)
+{
+    return undoHistory->setEditInternalValue (origin, id, value);
+}
 bool PluginCore::canUndo() { return undoHistory->canUndo(); }
 bool PluginCore::canRedo() { return undoHistory->canRedo(); }
 

@@ -295,7 +295,10 @@ enum class Interruption
 {
     hostAutomation,
     midiNote,
-    programLoad
+    programLoad,
+    // by automation, after the drag's move asked whether it may go on and
+    // before its value reached the process
+    rightBeforeTheSet
 };
 
 // Whether the drag's next move comes before the editor's next tick (the new
@@ -310,7 +313,8 @@ void PrintTo (Interruption interruption, std::ostream* os)
 {
     *os << (interruption == Interruption::hostAutomation ? "host automation"
             : interruption == Interruption::midiNote     ? "MIDI note"
-                                                         : "program load");
+            : interruption == Interruption::programLoad  ? "program load"
+                                                         : "automation right before the set");
 }
 
 void PrintTo (NextMove move, std::ostream* os)
@@ -371,11 +375,55 @@ private:
     juce::Component& target;
 };
 
+// The effect process with a hook that runs once, right before a chosen
+// parameter's value reaches it.
+class HookedProcess : public PluginProcess
+{
+public:
+    using PluginProcess::PluginProcess;
+
+    void setParameter (int sampleOffset, int id, float plainValue) override
+    {
+        runHook (id);
+        PluginProcess::setParameter (sampleOffset, id, plainValue);
+    }
+    void setInternalParameter (int id, const InternalParameter& value) override
+    {
+        runHook (id);
+        PluginProcess::setInternalParameter (id, value);
+    }
+
+    int hookedParameter = -1;
+    std::function<void()> hook;
+
+private:
+    void runHook (int id)
+    {
+        if (id == hookedParameter)
+            if (auto once = std::exchange (hook, nullptr))
+                once();
+    }
+};
+
 class GestureAcrossSwitchTest : public PatternsTest,
                                 public ::testing::WithParamInterface<std::tuple<int, Interruption, NextMove>>
 {
 protected:
+    GestureAcrossSwitchTest()
+    {
+        core->removeListener (&gestures);
+        core = std::make_unique<PluginCore> ([this] (const ProcessServices& services) {
+            auto made = std::make_unique<HookedProcess> (services);
+            hooked = made.get();
+            auto* renderer = made->getRenderer();
+            return PluginCore::CreatedProcess { std::move (made), renderer };
+        });
+        core->addListener (&gestures);
+    }
+
     ~GestureAcrossSwitchTest() override { juce::ModifierKeys::currentModifiers = {}; }
+
+    HookedProcess* hooked = nullptr;
 
     // As the host, a note in a rendered block or a program change would: no
     // message-thread timer runs in between.
@@ -448,11 +496,21 @@ TEST_P (GestureAcrossSwitchTest, TheDragEndsAndEveryPatternKeepsItsValues)
 
     HeldMouse mouse (widget);
     mouse.press (g.press);
+    if (interruption == Interruption::rightBeforeTheSet)
+    {
+        hooked->hookedParameter = e.parameter;
+        hooked->hook = [this] { core->setParameter (CurrentPattern, 1.0f / 11.0f); };
+    }
     mouse.move (g.moveBefore);
     const auto edited0 = stored (0, e.parameter);
     ASSERT_NE (edited0, original0) << "the drag changed nothing before the interruption";
 
-    ASSERT_NO_FATAL_FAILURE (interrupt (interruption));
+    if (interruption == Interruption::rightBeforeTheSet)
+        ASSERT_FALSE (hooked->hook) << "the move's value never reached the process";
+    else
+        ASSERT_NO_FATAL_FAILURE (interrupt (interruption));
+    if (interruption != Interruption::programLoad)
+        ASSERT_EQ (process().getCurrentPatternIndex(), 1);
     const bool loaded = interruption == Interruption::programLoad;
     // A load replaces both patterns: what they hold now is what they must keep.
     const auto expected0 = loaded ? stored (0, e.parameter) : edited0;
@@ -490,7 +548,8 @@ TEST_P (GestureAcrossSwitchTest, TheDragEndsAndEveryPatternKeepsItsValues)
 INSTANTIATE_TEST_SUITE_P (
     Gestures, GestureAcrossSwitchTest,
     ::testing::Combine (::testing::Range (0, (int) std::size (dragGestures)),
-                        ::testing::Values (Interruption::hostAutomation, Interruption::midiNote, Interruption::programLoad),
+                        ::testing::Values (Interruption::hostAutomation, Interruption::midiNote, Interruption::programLoad,
+                                           Interruption::rightBeforeTheSet),
                         ::testing::Values (NextMove::beforeTick, NextMove::afterTick)),
     [] (const ::testing::TestParamInfo<GestureAcrossSwitchTest::ParamType>& info) {
         juce::String name (dragGestures[std::get<0> (info.param)].name);
@@ -498,7 +557,8 @@ INSTANTIATE_TEST_SUITE_P (
         name = name.replaceCharacters (" /", "__")
                + (interruption == Interruption::hostAutomation ? "_host"
                   : interruption == Interruption::midiNote     ? "_midi"
-                                                               : "_load")
+                  : interruption == Interruption::programLoad  ? "_load"
+                                                               : "_beforeTheSet")
                + (std::get<2> (info.param) == NextMove::beforeTick ? "_beforeTick" : "_afterTick");
         return name.toStdString();
     });
