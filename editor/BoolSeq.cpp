@@ -32,7 +32,7 @@ void BoolSeq::mouseDown (const juce::MouseEvent& e)
 void BoolSeq::mouseDrag (const juce::MouseEvent& e)
 {
     auto* values = static_cast<ClosedBoolBuffer*> (pattern.get());
-    if (values == nullptr)
+    if (values == nullptr || ! mayContinueEdit())
         return;
     const int step = stepAt (e.x, stepCount);
     for (int s = std::min (pressStep, step); s <= std::max (pressStep, step); ++s)

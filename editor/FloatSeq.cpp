@@ -135,7 +135,7 @@ void FloatSeq::mouseDown (const juce::MouseEvent& e)
 
 void FloatSeq::mouseDrag (const juce::MouseEvent& e)
 {
-    if (pattern == nullptr)
+    if (pattern == nullptr || ! mayContinueEdit())
         return;
     const int step = stepAt (e.x, stepCount);
     float n;

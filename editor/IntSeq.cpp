@@ -118,7 +118,7 @@ void IntSeq::mouseDown (const juce::MouseEvent& e)
 
 void IntSeq::mouseDrag (const juce::MouseEvent& e)
 {
-    if (pattern == nullptr)
+    if (pattern == nullptr || ! mayContinueEdit())
         return;
     const int step = stepAt (e.x, stepCount);
     const std::int32_t n = EditGesture::isModifierPress (e.mods) ? limit (defaultValue) : valueFromHeight (e.y);

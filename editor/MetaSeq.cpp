@@ -44,7 +44,7 @@ void MetaSeq::mouseDown (const juce::MouseEvent& e)
 void MetaSeq::mouseDrag (const juce::MouseEvent& e)
 {
     auto* values = static_cast<ClosedMetaBuffer*> (pattern.get());
-    if (values == nullptr)
+    if (values == nullptr || ! mayContinueEdit())
         return;
     const int step = stepAt (e.x, stepCount);
     for (int s = std::min (pressStep, step); s <= std::max (pressStep, step); ++s)

@@ -128,13 +128,24 @@ int PatternGenerator::generate (int parameter, Fill&& fill)
     // The pattern's values are in place before the copy is taken.
     UndoStepCreator snapshot;
     snapshot.addObjectParameter (parameter);
-    snapshot.takeReference (*getter, undo != nullptr ? undo->startEdit() : -1);
-    const std::unique_ptr<InternalParameter> copy (getter->getInternalValue (parameter).clone());
+    std::unique_ptr<InternalParameter> copy;
+    const auto read = [&] {
+        snapshot.takeReference (*getter, {});
+        copy.reset (getter->getInternalValue (parameter).clone());
+    };
+    if (undo != nullptr)
+        snapshot.setOrigin (undo->startEdit (parameter, read));
+    else
+        read();
     auto* buffer = dynamic_cast<Buffer*> (copy.get());
     if (buffer == nullptr)
         return 1;
     fill (*buffer);
-    changer->setInternalParameterValue (parameter, *buffer);
+    // A pattern selected since the copy was taken: the fill is not made.
+    if (undo != nullptr && undo->checkEdit (snapshot.getOrigin()) != EditStanding::current)
+        return 1;
+    if (undo == nullptr || ! undo->setEditInternalValue (snapshot.getOrigin(), parameter, *buffer))
+        changer->setInternalParameterValue (parameter, *buffer);
     snapshot.setObjectValue (parameter, *buffer);
     if (undo != nullptr)
         undo->addUndoStep (snapshot.createUndoStep(), false);

@@ -146,27 +146,36 @@ void SequenceRow::beginEdit()
     // the last tick (another pattern selected by the host or a note) is
     // neither overwritten by the row's older copy nor lost to undo.
     EditGesture::takeUndoReference (*this, undoSnapshot);
+    patternPublished.reset();
     if (pattern == nullptr)
         return;
     patternBeforeEdit.reset (pattern->clone());
 }
 
+bool SequenceRow::mayContinueEdit()
+{
+    return EditGesture::mayContinue (*this, undoSnapshot);
+}
+
 void SequenceRow::publishPattern()
 {
-    if (pattern != nullptr && getParameterChanger() != nullptr)
-        getParameterChanger()->setInternalParameterValue (getPrimaryId(), *pattern);
+    if (pattern == nullptr || getParameterChanger() == nullptr || ! mayContinueEdit())
+        return;
+    undoSnapshot.setObjectValue (getPrimaryId(), *pattern);
+    patternPublished.reset (pattern->clone());
+    EditGesture::sendInternalValue (*this, undoSnapshot, getPrimaryId(), *pattern);
 }
 
 void SequenceRow::finishEdit (bool mergeable)
 {
-    if (pattern == nullptr || patternBeforeEdit == nullptr)
-        return;
-    const bool changed = ! isSamePattern (*patternBeforeEdit, *pattern);
+    // What the edit sent, not the row's copy: a tick may have replaced that
+    // with another pattern's steps since.
+    const bool changed = patternBeforeEdit != nullptr && patternPublished != nullptr
+                         && ! isSamePattern (*patternBeforeEdit, *patternPublished);
     patternBeforeEdit.reset();
-    if (! changed)
-        return;
-    undoSnapshot.setObjectValue (getPrimaryId(), *pattern);
-    EditGesture::recordUndoStep (*this, undoSnapshot, mergeable);
+    patternPublished.reset();
+    if (changed)
+        EditGesture::recordUndoStep (*this, undoSnapshot, mergeable);
 }
 
 SequenceCell::SequenceCell()

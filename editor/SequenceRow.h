@@ -80,8 +80,12 @@ protected:
     virtual bool isSamePattern (const InternalParameter& a, const InternalParameter& b) const = 0;
 
     // Edit cycle: the pattern before the edit, the write-back after every
-    // change, and the undo record at the end.
+    // change, and the undo record at the end. A drag asks mayContinueEdit
+    // before it changes the row's copy: false once the pattern the edit was
+    // pressed in has been left or the program replaced (the edit then ended
+    // and the row shows what the model holds); the write-back asks it too.
     void beginEdit();
+    bool mayContinueEdit();
     void publishPattern();
     void finishEdit (bool mergeable);
 
@@ -96,6 +100,7 @@ protected:
 
 private:
     std::unique_ptr<InternalParameter> patternBeforeEdit;
+    std::unique_ptr<InternalParameter> patternPublished;
     IValueIndicatorUpdater* indicatorUpdater = nullptr;
     int indicatorId = 0;
     int textMode = 0;

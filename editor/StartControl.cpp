@@ -124,19 +124,26 @@ void StartControl::mouseDown (const juce::MouseEvent& e)
     changer->beginParameterChangeGesture (getPrimaryId());
     gestureOpen = true;
     EditGesture::takeUndoReference (*this, undoSnapshot);
-    startValue = valueAt (e.x);
-    repaint();
-    changer->setParameterNotifyingHost (getPrimaryId(), startValue);
+    moveTo (valueAt (e.x));
 }
 
 void StartControl::mouseDrag (const juce::MouseEvent& e)
 {
     if (! gestureOpen || isLearning())
         return;
-    startValue = valueAt (e.x);
-    sendText (stepText());
+    if (moveTo (valueAt (e.x)))
+        sendText (stepText());
+}
+
+bool StartControl::moveTo (float value)
+{
+    if (! EditGesture::mayContinue (*this, undoSnapshot))
+        return false;
+    startValue = value;
     repaint();
-    getParameterChanger()->setParameterNotifyingHost (getPrimaryId(), startValue);
+    undoSnapshot.setExposedValue (getPrimaryId(), startValue);
+    EditGesture::sendValue (*this, undoSnapshot, getPrimaryId(), startValue);
+    return true;
 }
 
 void StartControl::mouseUp (const juce::MouseEvent&)
@@ -146,7 +153,6 @@ void StartControl::mouseUp (const juce::MouseEvent&)
         return;
     gestureOpen = false;
     getParameterChanger()->endParameterChangeGesture (getPrimaryId());
-    undoSnapshot.setExposedValue (getPrimaryId(), startValue);
     EditGesture::recordUndoStep (*this, undoSnapshot, true);
 }
 

@@ -47,6 +47,9 @@ public:
 
 private:
     float valueAt (int x) const;
+    // The start moved by the edit: shown, kept for undo and sent; false (and
+    // nothing done) once the edit has ended early.
+    bool moveTo (float value);
     void sendText (const juce::String& text);
 
     float startValue = 0.0f;

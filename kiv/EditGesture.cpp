@@ -11,6 +11,26 @@ bool EditGesture::isModifierPress (const juce::ModifierKeys& modifiers)
     return modifiers.isCtrlDown() || modifiers.isAltDown();
 }
 
+namespace
+{
+UndoHandler* undoHandlerOf (Widget& widget)
+{
+    auto* undo = dynamic_cast<CanUndo*> (&widget);
+    return undo != nullptr ? undo->getUndoHandler() : nullptr;
+}
+
+// The widget acts on the value the model holds now, as its next tick would
+// show it, not on what it showed at the last one.
+void bringUpToModel (UsesParameters& parameters, GetParameterValue& model)
+{
+    const int id = parameters.getPrimaryId();
+    if (id >= 0 && id < model.getNumParameters())
+        parameters.exposedParameterChanged (id, model.getParameterValue (id));
+    else if (id >= model.getNumParameters() && id < model.getNumParameters() + model.getNumInternalParameters())
+        parameters.internalParameterChanged (id, model.getInternalValue (id));
+}
+} // namespace
+
 void EditGesture::takeUndoReference (Widget& widget, UndoStepCreator& snapshot)
 {
     auto* parameters = dynamic_cast<UsesParameters*> (&widget);
@@ -20,26 +40,82 @@ void EditGesture::takeUndoReference (Widget& widget, UndoStepCreator& snapshot)
         snapshot.commit();
         return;
     }
-    auto* undo = dynamic_cast<CanUndo*> (&widget);
-    UndoHandler* handler = undo != nullptr ? undo->getUndoHandler() : nullptr;
-    const int pattern = handler != nullptr ? handler->startEdit() : -1;
+    const auto read = [&] {
+        bringUpToModel (*parameters, *model);
+        snapshot.takeReference (*model, {});
+    };
+    UndoHandler* handler = undoHandlerOf (widget);
+    if (handler == nullptr)
+    {
+        read();
+        return;
+    }
+    // The pattern and the values read belong together: read again when a
+    // pattern is selected in between.
+    snapshot.setOrigin (handler->startEdit (parameters->getPrimaryId(), read));
+}
 
-    // The widget acts on the value the model holds now, as its next tick
-    // would show it, not on what it showed at the last one.
-    const int id = parameters->getPrimaryId();
-    if (id >= 0 && id < model->getNumParameters())
-        parameters->exposedParameterChanged (id, model->getParameterValue (id));
-    else if (id >= model->getNumParameters() && id < model->getNumParameters() + model->getNumInternalParameters())
-        parameters->internalParameterChanged (id, model->getInternalValue (id));
+bool EditGesture::mayContinue (Widget& widget, UndoStepCreator& snapshot)
+{
+    if (snapshot.isEditClosed())
+        return false;
+    UndoHandler* handler = undoHandlerOf (widget);
+    if (handler == nullptr)
+        return true;
+    const EditStanding standing = handler->checkEdit (snapshot.getOrigin());
+    if (standing == EditStanding::current)
+        return true;
 
-    snapshot.takeReference (*model, pattern);
+    if (standing == EditStanding::patternLeft)
+        recordUndoStep (widget, snapshot, false);
+    snapshot.closeEdit();
+    showModelValue (widget);
+    widget.repaint();
+    return false;
+}
+
+void EditGesture::sendValue (Widget& widget, const UndoStepCreator& snapshot, int id, float value)
+{
+    UndoHandler* handler = undoHandlerOf (widget);
+    if (handler != nullptr && handler->setEditValue (snapshot.getOrigin(), id, value))
+        return;
+    if (auto* parameters = dynamic_cast<UsesParameters*> (&widget); parameters != nullptr)
+        if (ParameterChanger* changer = parameters->getParameterChanger())
+            changer->setParameterNotifyingHost (id, value);
+}
+
+void EditGesture::sendInternalValue (Widget& widget, const UndoStepCreator& snapshot, int id,
+                                     const InternalParameter& value)
+{
+    UndoHandler* handler = undoHandlerOf (widget);
+    if (handler != nullptr && handler->setEditInternalValue (snapshot.getOrigin(), id, value))
+        return;
+    if (auto* parameters = dynamic_cast<UsesParameters*> (&widget); parameters != nullptr)
+        if (ParameterChanger* changer = parameters->getParameterChanger())
+            changer->setInternalParameterValue (id, value);
 }
 
 void EditGesture::recordUndoStep (Widget& widget, const UndoStepCreator& snapshot, bool mergeable)
 {
-    if (auto* undo = dynamic_cast<CanUndo*> (&widget))
-        if (undo->getUndoHandler() != nullptr)
-            undo->getUndoHandler()->addUndoStep (snapshot.createUndoStep(), mergeable);
+    UndoHandler* handler = undoHandlerOf (widget);
+    if (handler == nullptr || snapshot.isEditClosed())
+        return;
+    // The history of the program the edit was made in is gone.
+    if (handler->checkEdit (snapshot.getOrigin()) == EditStanding::programReplaced)
+        return;
+    handler->addUndoStep (snapshot.createUndoStep(), mergeable);
+}
+
+void EditGesture::showModelValue (Widget& widget)
+{
+    auto* parameters = dynamic_cast<UsesParameters*> (&widget);
+    GetParameterValue* model = parameters != nullptr ? parameters->getParameterGetter() : nullptr;
+    if (model == nullptr)
+        return;
+    if (UndoHandler* handler = undoHandlerOf (widget))
+        handler->startEdit (-1, [&] { bringUpToModel (*parameters, *model); });
+    else
+        bringUpToModel (*parameters, *model);
 }
 
 EditGesture::EditGesture (Widget& widgetToEdit) : widget (widgetToEdit) {}
@@ -77,7 +153,6 @@ EditGesture::Press EditGesture::begin (const juce::ModifierKeys& modifiers)
     undoStep.addExposedParameter (id);
     widget.editStarted();
     takeUndoReference (widget, undoStep);
-    lastValue = UndoStepCreator::referenceValue (*getter, id);
     changer->beginParameterChangeGesture (id);
 
     if (isModifierPress (modifiers))
@@ -89,13 +164,14 @@ EditGesture::Press EditGesture::begin (const juce::ModifierKeys& modifiers)
     return press = Press::edit;
 }
 
-void EditGesture::setValue (float normalisedValue)
+bool EditGesture::setValue (float normalisedValue)
 {
-    if (! isEditing())
-        return;
+    if (! isEditing() || ! mayContinue (widget, undoStep))
+        return false;
     auto& parameters = dynamic_cast<UsesParameters&> (widget);
-    lastValue = normalisedValue;
-    parameters.getParameterChanger()->setParameterNotifyingHost (parameters.getPrimaryId(), normalisedValue);
+    undoStep.setExposedValue (parameters.getPrimaryId(), normalisedValue);
+    sendValue (widget, undoStep, parameters.getPrimaryId(), normalisedValue);
+    return true;
 }
 
 void EditGesture::end()
@@ -109,7 +185,6 @@ void EditGesture::end()
     const int id = parameters.getPrimaryId();
     parameters.getParameterChanger()->endParameterChangeGesture (id);
 
-    undoStep.setExposedValue (id, lastValue);
     widget.editFinished();
     recordUndoStep (widget, undoStep, false);
     widget.repaint();

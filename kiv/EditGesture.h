@@ -7,9 +7,11 @@
 //  3. otherwise the present value is the undo reference (editStarted, then
 //     takeUndoReference);
 //  4. the edit's values go to the host inside its begin/end change gesture;
-//  5. the release stores the final value, calls editFinished and hands one
+//  5. a program load or another pattern selected while the button is down
+//     ends the edit (mayContinue): the rest of the drag changes nothing;
+//  6. the release stores the final value, calls editFinished and hands one
 //     (not mergeable) undo step to the undo handler;
-//  6. the widget repaints.
+//  7. the widget repaints.
 // The widget must derive from UsesParameters (the primary id is edited) and
 // from CanUndo. Message thread only.
 
@@ -40,10 +42,31 @@ public:
     // copy from its last tick), and the step is tied to the pattern the edit
     // is made in. The widget must derive from UsesParameters; without a
     // parameter getter the snapshot's own values are committed.
+    // A pattern selected while the reference is read makes it read again.
     static void takeUndoReference (Widget& widget, UndoStepCreator& snapshot);
+    // The one question a widget asks before each change its edit makes (every
+    // drag event, every value sent): may the edit go on? An edit belongs to
+    // the program, and for a per-pattern parameter to the pattern, it was
+    // pressed in. When a program was loaded or another pattern selected since
+    // (by the host, a note, a program change), the edit ends here: what it
+    // did before stays one undo step in its pattern (none after a load: that
+    // program's history is gone), the widget is brought up to what the model
+    // now holds, and the answer stays false until the next reference is
+    // taken. The snapshot must hold the values the edit has sent so far.
+    static bool mayContinue (Widget& widget, UndoStepCreator& snapshot);
+    // A value the edit sets once mayContinue said yes: into the pattern the
+    // edit started in, whatever another thread selects meanwhile; the host
+    // is told while that pattern is current.
+    static void sendValue (Widget& widget, const UndoStepCreator& snapshot, int id, float value);
+    static void sendInternalValue (Widget& widget, const UndoStepCreator& snapshot, int id,
+                                   const InternalParameter& value);
     // At the end, with the new values set: the step to the undo handler
-    // (the widget derives from CanUndo; none without a handler).
+    // (the widget derives from CanUndo; none without a handler, none after
+    // the edit ended early, none when its program was replaced since).
     static void recordUndoStep (Widget& widget, const UndoStepCreator& snapshot, bool mergeable);
+    // The widget brought up to the value its parameter holds now, with a
+    // pattern selected on another thread handed over first.
+    static void showModelValue (Widget& widget);
 
     explicit EditGesture (Widget& widget);
 
@@ -51,8 +74,9 @@ public:
     void watchParameters();
     // A press; what it does depends on learn mode and the modifiers.
     Press begin (const juce::ModifierKeys& modifiers);
-    // A value produced by the edit; ignored outside an edit or reset.
-    void setValue (float normalisedValue);
+    // A value produced by the edit; ignored outside an edit or reset, and
+    // once the edit has ended early. False when it was ignored.
+    bool setValue (float normalisedValue);
     // The release: ends the edit (nothing after a learn press).
     void end();
 
@@ -63,5 +87,4 @@ private:
     Widget& widget;
     UndoStepCreator undoStep;
     Press press = Press::none;
-    float lastValue = 0.0f;
 };

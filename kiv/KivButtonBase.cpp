@@ -100,15 +100,15 @@ void KivButtonBase::completeClick (const juce::MouseEvent& e)
 {
     auto* changer = getParameterChanger();
     // A click with a modifier (or while learning) sends nothing and records
-    // nothing.
-    const bool sends = ! modifierPress && ! isLearning();
+    // nothing, nor does one that a pattern selected or a program loaded since
+    // the press ended.
+    const bool sends = ! modifierPress && ! isLearning() && EditGesture::mayContinue (*this, undoSnapshot);
     if (sends)
     {
         const auto position = e.getEventRelativeTo (this).getPosition();
         if (position.x >= 0 && position.x <= getWidth() && position.y >= 0 && position.y <= getHeight())
             state = ! state;
-        if (changer != nullptr)
-            changer->setParameterNotifyingHost (getPrimaryId(), state ? 1.0f : 0.0f);
+        EditGesture::sendValue (*this, undoSnapshot, getPrimaryId(), state ? 1.0f : 0.0f);
     }
     if (changer != nullptr && gestureOpen)
     {

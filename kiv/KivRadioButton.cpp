@@ -94,6 +94,7 @@ void KivRadioButton::mouseDown (const juce::MouseEvent& e)
         {
             const float d = getter->getParameterDefaultValue (getPrimaryId());
             currentStep = stepOf (d);
+            undoSnapshot.setExposedValue (getPrimaryId(), valueOfStep (currentStep));
             if (changer != nullptr)
                 changer->setParameterNotifyingHost (getPrimaryId(), d);
         }
@@ -107,16 +108,17 @@ void KivRadioButton::mouseUp (const juce::MouseEvent& e)
     if (! gestureOpen)
         return;
     auto* changer = getParameterChanger();
-    if (! modifierPress)
+    // A pattern selected or a program loaded since the press ends the click unsent.
+    if (! modifierPress && EditGesture::mayContinue (*this, undoSnapshot))
     {
         const auto position = e.getEventRelativeTo (this).getPosition();
         if (position.x >= 0 && position.x <= getWidth() && position.y >= 0 && position.y <= getHeight())
             currentStep = index;
-        changer->setParameterNotifyingHost (getPrimaryId(), valueOfStep (currentStep));
+        undoSnapshot.setExposedValue (getPrimaryId(), valueOfStep (currentStep));
+        EditGesture::sendValue (*this, undoSnapshot, getPrimaryId(), valueOfStep (currentStep));
     }
     gestureOpen = false;
     changer->endParameterChangeGesture (getPrimaryId());
-    undoSnapshot.setExposedValue (getPrimaryId(), valueOfStep (currentStep));
     EditGesture::recordUndoStep (*this, undoSnapshot, false);
     pressed = false;
     repaint();

@@ -125,10 +125,13 @@ void KivRotary::endGesture()
         changer->endParameterChangeGesture (getPrimaryId());
 }
 
-void KivRotary::send (float v)
+bool KivRotary::send (float v)
 {
-    if (auto* changer = getParameterChanger())
-        changer->setParameterNotifyingHost (getPrimaryId(), v);
+    if (! EditGesture::mayContinue (*this, undoSnapshot))
+        return false;
+    undoSnapshot.setExposedValue (getPrimaryId(), v);
+    EditGesture::sendValue (*this, undoSnapshot, getPrimaryId(), v);
+    return true;
 }
 
 void KivRotary::recordValue()
@@ -190,8 +193,12 @@ void KivRotary::inlineEditFinished (InlineTextEditor*, bool changed, const juce:
     if (changed)
     {
         // A pattern selected while the text was typed (its value the same, so
-        // the entry stayed open) takes the typed value, and the step with it.
-        if (auto* undo = getUndoHandler(); undo != nullptr && undo->startEdit() != undoSnapshot.getPattern())
+        // the entry stayed open) takes the typed value, and the step with it;
+        // so does the current one when the press that opened the entry ended
+        // early.
+        auto* undo = getUndoHandler();
+        const bool moved = undo != nullptr && undo->checkEdit (undoSnapshot.getOrigin()) != EditStanding::current;
+        if (moved || undoSnapshot.isEditClosed())
             EditGesture::takeUndoReference (*this, undoSnapshot);
         if (auto* getter = getParameterGetter())
         {
@@ -253,7 +260,7 @@ void KivRotary::mouseDrag (const juce::MouseEvent& e)
     const auto position = e.getEventRelativeTo (this).getPosition();
     if (clickPending && juce::roundToInt (position.getDistanceFrom (pressPosition)) > 2)
         clickPending = false;
-    if (! dragging)
+    if (! dragging || ! EditGesture::mayContinue (*this, undoSnapshot))
         return;
 
     const int dy = lastScreenY - e.getScreenY();

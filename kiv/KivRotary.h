@@ -87,7 +87,9 @@ public:
 private:
     void beginGesture();
     void endGesture();
-    void send (float v);
+    // The value to the parameter and the undo record; false (nothing sent)
+    // once the edit has ended early.
+    bool send (float v);
     void recordValue();
     void addUndoStep (bool mergeable);
     // Closes an open value editor as a press does: its text is applied.

@@ -120,8 +120,11 @@ juce::PopupMenu MetroBox::createMenu() const
 void MetroBox::finishEdit (float value)
 {
     auto* changer = getParameterChanger();
-    undoSnapshot.setExposedValue (getPrimaryId(), value);
-    changer->setParameterNotifyingHost (getPrimaryId(), value);
+    if (EditGesture::mayContinue (*this, undoSnapshot))
+    {
+        undoSnapshot.setExposedValue (getPrimaryId(), value);
+        EditGesture::sendValue (*this, undoSnapshot, getPrimaryId(), value);
+    }
     changer->endParameterChangeGesture (getPrimaryId());
     editFinished();
     EditGesture::recordUndoStep (*this, undoSnapshot, false);

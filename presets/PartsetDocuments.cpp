@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace
@@ -69,6 +70,21 @@ void applyParameters (int pass, const juce::XmlElement& parametersElement, const
                       const ParameterManager& parameterManager, ParameterChanger& parameterChanger,
                       UndoStep& undoStep)
 {
+    ApplyTarget target;
+    target.oldValue = [&] (int id) { return parameterManager.getValue (id); };
+    target.oldInternalValue = [&] (int id) {
+        return std::shared_ptr<InternalParameter> (parameterManager.getInternalValue (id).clone());
+    };
+    target.setValue = [&] (int id, float value) { parameterChanger.setParameterValue (id, 0, value); };
+    target.setInternalValue = [&] (int id, const InternalParameter& value) {
+        parameterChanger.setInternalParameterValue (id, value);
+    };
+    applyParameters (pass, parametersElement, keys, parameterManager, target, undoStep);
+}
+
+void applyParameters (int pass, const juce::XmlElement& parametersElement, const PartsetParameterList& keys,
+                      const ParameterManager& parameterManager, const ApplyTarget& target, UndoStep& undoStep)
+{
     for (const auto& key : keys)
     {
         const int id = key.id;
@@ -82,12 +98,12 @@ void applyParameters (int pass, const juce::XmlElement& parametersElement, const
                                   : documentnumber::parse (parametersElement.getStringAttribute (key.name), 0.0f);
             // The manager clamps what it stores; the step records the same value.
             value = juce::jlimit (0.0f, 1.0f, value);
-            undoStep.addExposedChange ({ id, parameterManager.getValue (id), value });
-            parameterChanger.setParameterValue (id, 0, value);
+            undoStep.addExposedChange ({ id, target.oldValue (id), value });
+            target.setValue (id, value);
         }
         else
         {
-            std::shared_ptr<InternalParameter> oldValue (parameterManager.getInternalValue (id).clone());
+            std::shared_ptr<InternalParameter> oldValue = target.oldInternalValue (id);
             std::shared_ptr<InternalParameter> newValue;
             if (missing)
             {
@@ -101,7 +117,7 @@ void applyParameters (int pass, const juce::XmlElement& parametersElement, const
                 newValue = parameterManager.createInternalFromBlock (id, block);
             }
             undoStep.addInternalChange ({ id, oldValue, newValue });
-            parameterChanger.setInternalParameterValue (id, *newValue);
+            target.setInternalValue (id, *newValue);
         }
     }
 }
@@ -132,9 +148,52 @@ bool PartsetDocuments::applyPartsetXml (const juce::XmlElement& element, const P
         return false;
 
     const auto keys = descriptor.getParameters();
+
+    // The old values of the pattern current now, read with a pattern selected
+    // just before handed over and read again when one is selected meanwhile.
+    std::map<int, float> oldValues;
+    std::map<int, std::shared_ptr<InternalParameter>> oldInternalValues;
+    const auto readOldValues = [&] {
+        oldValues.clear();
+        oldInternalValues.clear();
+        for (const auto& key : keys)
+        {
+            if (parameterManager.isExposed (key.id))
+                oldValues[key.id] = parameterManager.getValue (key.id);
+            else
+                oldInternalValues[key.id].reset (parameterManager.getInternalValue (key.id).clone());
+        }
+    };
+    const EditOrigin origin = undoHistory.startEdit (-1, readOldValues);
+
+    // A per-pattern value set after another pattern was selected goes into
+    // the record of the pattern the application started in, not into the
+    // parameters, which hold the newly selected pattern's values.
+    PerPatternValues* perPattern = undoHistory.getPerPatternValues();
+    const auto patternLeft = [&] (int id) {
+        return origin.pattern >= 0 && perPattern != nullptr && perPattern->isPerPatternParameter (id)
+               && undoHistory.checkEdit (origin) != EditStanding::current;
+    };
+    partset::ApplyTarget target;
+    target.oldValue = [&] (int id) { return oldValues[id]; };
+    target.oldInternalValue = [&] (int id) { return oldInternalValues[id]; };
+    target.setValue = [&] (int id, float value) {
+        if (patternLeft (id))
+            perPattern->restoreExposedValue (origin.pattern, id, value);
+        else
+            parameterChanger.setParameterValue (id, 0, value);
+    };
+    target.setInternalValue = [&] (int id, const InternalParameter& value) {
+        if (patternLeft (id))
+            perPattern->restoreInternalValue (origin.pattern, id, value);
+        else
+            parameterChanger.setInternalParameterValue (id, value);
+    };
+
     UndoStep step;
-    partset::applyParameters (0, *parameters, keys, parameterManager, parameterChanger, step);
-    partset::applyParameters (1, *parameters, keys, parameterManager, parameterChanger, step);
+    step.setPattern (origin.pattern);
+    partset::applyParameters (0, *parameters, keys, parameterManager, target, step);
+    partset::applyParameters (1, *parameters, keys, parameterManager, target, step);
     // Not mergeable: a load is exactly one step (an empty one is not recorded).
     undoHistory.addUndoStep (step, false);
     return true;

@@ -15,6 +15,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <memory>
+
+class InternalParameter;
 class ParameterChanger;
 class ParameterManager;
 class UndoHistory;
@@ -43,6 +47,17 @@ void writeParameters (const PartsetParameterList& keys, juce::XmlElement& partse
 void applyParameters (int pass, const juce::XmlElement& parametersElement, const PartsetParameterList& keys,
                       const ParameterManager& parameterManager, ParameterChanger& parameterChanger,
                       UndoStep& undoStep);
+
+// Where the application takes each key's old value from and sends its new one.
+struct ApplyTarget
+{
+    std::function<float (int id)> oldValue;
+    std::function<std::shared_ptr<InternalParameter> (int id)> oldInternalValue;
+    std::function<void (int id, float value)> setValue;
+    std::function<void (int id, const InternalParameter& value)> setInternalValue;
+};
+void applyParameters (int pass, const juce::XmlElement& parametersElement, const PartsetParameterList& keys,
+                      const ParameterManager& parameterManager, const ApplyTarget& target, UndoStep& undoStep);
 } // namespace partset
 
 class PartsetDocuments
@@ -58,7 +73,11 @@ public:
 
     // Applies an element named "Partset" (any case) with a "Parameters" child
     // as one undo step; an application that changes nothing records none.
-    // False, changing nothing, for any other element.
+    // False, changing nothing, for any other element. The step belongs to
+    // the pattern current when the application starts (a pattern selected
+    // just before handed over first): its old values are that pattern's, and
+    // a pattern selected during the application leaves the rest of it going
+    // into that pattern's record.
     bool applyPartsetXml (const juce::XmlElement& element, const PartsetDescriptor& descriptor);
 
     // The Partset text a locator names, or the empty text. factoryText is the

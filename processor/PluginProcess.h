@@ -178,7 +178,7 @@ private:
     std::unique_ptr<Renderer> renderer;
     std::array<BlockClockSettings, numClockSections> blockClocks {};
     std::atomic<std::int32_t> currentPatternIndex { 0 }; // written by CurrentPattern changes, from any thread
-    // Raised before the index changes, on every change of it.
+    // Raised before the index changes and again once its pattern is applied.
     std::atomic<std::uint64_t> patternSelections { 0 };
     std::unique_ptr<RawPattern> patternClipboard;
     std::unique_ptr<AsyncPatternChangeDispatcher> patternChangeDispatcher;

@@ -11,6 +11,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class InternalParameter;
@@ -115,16 +116,66 @@ public:
     virtual ProcessBase* getProcessBase() = 0;
 };
 
+// Where an edit started: the pattern it is made in (-1: none, the edited
+// parameter is not kept per pattern or the document keeps no patterns), the
+// pattern selections counted then and the program's generation.
+struct EditOrigin
+{
+    int pattern = -1;
+    std::uint64_t selections = 0;
+    std::uint64_t program = 0;
+};
+
+// Whether an edit may go on: its pattern is still the current one and its
+// program the one loaded when it started.
+enum class EditStanding
+{
+    current,
+    patternLeft,
+    programReplaced
+};
+
 class UndoHandler
 {
 public:
     virtual ~UndoHandler() = default;
     virtual void addUndoStep (const UndoStep& step, bool mergeable) = 0;
-    // An edit starts now: what still waits to reach the parameters of a
-    // pattern selected just before is handed over first, so that the edit
-    // starts from that pattern's values. Returns the pattern the edit is made
-    // in (-1: the document keeps none); the edit's undo step carries it.
-    virtual int startEdit() { return -1; }
+    // An edit of a parameter starts now (-1: of any parameter): what still
+    // waits to reach the parameters of a pattern selected just before is
+    // handed over first, so that the edit starts from that pattern's values.
+    // readReference reads what the edit starts from; it is called again when
+    // a pattern is selected meanwhile, so that what it read and the returned
+    // pattern belong together. The edit's undo step carries the pattern.
+    virtual EditOrigin startEdit (int id = -1, const std::function<void()>& readReference = {})
+    {
+        juce::ignoreUnused (id);
+        if (readReference)
+            readReference();
+        return {};
+    }
+    // Asked before each change an edit makes: a program load or, for a
+    // per-pattern parameter, another pattern selected since the start ends it.
+    virtual EditStanding checkEdit (const EditOrigin& origin)
+    {
+        juce::ignoreUnused (origin);
+        return EditStanding::current;
+    }
+    // Sets a value an edit that started at the origin makes: a per-pattern
+    // value goes into the origin's pattern (through the parameters while it
+    // is the current one, else into its record alone), so that a pattern
+    // selected on another thread just before the set never receives it.
+    // False for any other value, which the edit sets through the
+    // ParameterChanger itself.
+    virtual bool setEditValue (const EditOrigin& origin, int id, float value)
+    {
+        juce::ignoreUnused (origin, id, value);
+        return false;
+    }
+    virtual bool setEditInternalValue (const EditOrigin& origin, int id, const InternalParameter& value)
+    {
+        juce::ignoreUnused (origin, id, value);
+        return false;
+    }
     virtual bool canUndo() = 0;
     virtual bool canRedo() = 0;
     virtual void undo() = 0;
@@ -141,10 +192,12 @@ public:
     virtual ~PerPatternValues() = default;
     // The current pattern.
     virtual int getEditPattern() const = 0;
-    // Counts the changes of the current pattern on any thread (each change
-    // is counted before and after the index is stored): a reader or writer
-    // that needs the pattern to stay put reads the count before and after its
-    // work; equal counts mean the index it read between them held throughout.
+    // Counts the changes of the current pattern on any thread: each change
+    // is counted before the index is stored and again once the pattern is
+    // applied and its hand-over posted, so an odd count means one is under
+    // way. A reader or writer that needs the pattern to stay put reads the
+    // count before and after its work; equal even counts mean the index it
+    // read between them held throughout.
     // Any thread.
     virtual std::uint64_t getPatternSelections() const = 0;
     virtual bool isPerPatternParameter (int id) const = 0;
@@ -153,6 +206,9 @@ public:
     // parameters, the engine and the host keep the current pattern's values).
     virtual void restoreExposedValue (int pattern, int id, float normalisedValue) = 0;
     virtual void restoreInternalValue (int pattern, int id, const InternalParameter& value) = 0;
+    // Hands a pattern selected on another thread over to the parameters now
+    // rather than at the next timer tick.
+    virtual void deliverPendingChanges() {}
 };
 
 class ITransport

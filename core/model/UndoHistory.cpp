@@ -6,6 +6,8 @@
 #include "core/model/ParameterManager.h"
 #include "core/model/ServiceInterfaces.h"
 
+#include <thread>
+
 UndoHistory::UndoHistory (DirtyState* dirty, ParameterChanger* parameterChanger, ParameterManager* parameterManager,
                           Clock clockToUse)
     : dirtyState (dirty), changer (parameterChanger), manager (parameterManager), clock (std::move (clockToUse))
@@ -43,6 +45,57 @@ int UndoHistory::parameterOf (const UndoStep& step)
 int UndoHistory::getEditPattern() const
 {
     return perPattern != nullptr ? perPattern->getEditPattern() : -1;
+}
+
+EditOrigin UndoHistory::startEdit (int id, const std::function<void()>& readReference)
+{
+    EditOrigin origin;
+    origin.program = programGeneration;
+    const bool keptPerPattern = perPattern != nullptr && (id < 0 || isPerPattern (id));
+    // A selection counts once before its index is stored and once after its
+    // pattern was applied and posted: an even count that holds around the
+    // reading means the pattern read is current and its values handed over.
+    constexpr int tries = 64;
+    for (int attempt = 0; attempt < tries; ++attempt)
+    {
+        const std::uint64_t before = perPattern != nullptr ? perPattern->getPatternSelections() : 0;
+        if (perPattern != nullptr)
+            perPattern->deliverPendingChanges();
+        origin.pattern = keptPerPattern ? perPattern->getEditPattern() : -1;
+        origin.selections = before;
+        if (readReference)
+            readReference();
+        const std::uint64_t after = perPattern != nullptr ? perPattern->getPatternSelections() : 0;
+        if (before == after && before % 2 == 0)
+            break;
+        std::this_thread::yield();
+    }
+    return origin;
+}
+
+EditStanding UndoHistory::checkEdit (const EditOrigin& origin) const
+{
+    if (origin.program != programGeneration)
+        return EditStanding::programReplaced;
+    if (origin.pattern >= 0 && perPattern != nullptr && perPattern->getPatternSelections() != origin.selections)
+        return EditStanding::patternLeft;
+    return EditStanding::current;
+}
+
+bool UndoHistory::setEditValue (const EditOrigin& origin, int id, float value)
+{
+    if (origin.pattern < 0 || ! isPerPattern (id))
+        return false;
+    perPattern->restoreExposedValue (origin.pattern, id, value);
+    return true;
+}
+
+bool UndoHistory::setEditInternalValue (const EditOrigin& origin, int id, const InternalParameter& value)
+{
+    if (origin.pattern < 0 || ! isPerPattern (id))
+        return false;
+    perPattern->restoreInternalValue (origin.pattern, id, value);
+    return true;
 }
 
 bool UndoHistory::isPerPattern (int id) const
@@ -192,6 +245,7 @@ void UndoHistory::apply (const UndoStep& originalStep, bool forwards)
 
 void UndoHistory::clear()
 {
+    ++programGeneration;
     steps.clear();
     position = 0;
     mark = 0;
@@ -201,6 +255,7 @@ void UndoHistory::clear()
 
 void UndoHistory::moveForCompare (int mode)
 {
+    ++programGeneration;
     if (mode == 0)
     {
         mark = position;
@@ -217,6 +272,7 @@ void UndoHistory::moveForCompare (int mode)
 
 void UndoHistory::truncateToMark()
 {
+    ++programGeneration;
     mark = juce::jlimit (0, (int) steps.size(), mark);
     steps.erase (steps.begin() + mark, steps.end());
     position = mark;
@@ -234,6 +290,7 @@ void UndoHistory::makeBackup()
 
 void UndoHistory::restoreBackup()
 {
+    ++programGeneration;
     lastParameter = -1;
     steps = std::move (backup.steps);
     position = backup.position;

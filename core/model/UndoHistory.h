@@ -9,11 +9,13 @@
 // never fold. Message thread only (or the host's thread during a state
 // restore): no lock, one thread at a time.
 
+#include "core/model/ServiceInterfaces.h"
 #include "core/model/UndoStep.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -33,8 +35,23 @@ public:
 
     // The process's per-pattern values (null: the document keeps no patterns).
     void setPerPatternValues (PerPatternValues* values) { perPattern = values; }
+    PerPatternValues* getPerPatternValues() const { return perPattern; }
     // The pattern an edit starting now is made in; -1 without patterns.
     int getEditPattern() const;
+    // The start of an edit of a parameter (-1: of any): pending pattern
+    // changes handed over, then readReference, again until no pattern was
+    // selected meanwhile (or a few tries have passed).
+    EditOrigin startEdit (int id, const std::function<void()>& readReference);
+    // Whether an edit started at the origin may go on.
+    EditStanding checkEdit (const EditOrigin& origin) const;
+    // A per-pattern value of an edit into the pattern it started in; false
+    // (nothing done) for any other value.
+    bool setEditValue (const EditOrigin& origin, int id, float value);
+    bool setEditInternalValue (const EditOrigin& origin, int id, const InternalParameter& value);
+    // Raised whenever the history starts over on another program or another
+    // version of it (a load, a new program, a save, the compare, a browser
+    // cancelled): an edit begun before belongs to the program before.
+    std::uint64_t getProgramGeneration() const { return programGeneration; }
 
     void addUndoStep (const UndoStep& step, bool mergeable);
     void undo();
@@ -82,6 +99,7 @@ private:
     StepList backup;
     int lastParameter = -1;
     juce::uint32 lastTime = 0;
+    std::uint64_t programGeneration = 0;
 
     // The first change of the run the last step stands for, so that a merge
     // into a step that an earlier merge emptied still restores the value from

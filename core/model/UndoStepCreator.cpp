@@ -43,13 +43,14 @@ void UndoStepCreator::commit()
         snapshot->oldValue = snapshot->currentValue;
 }
 
-void UndoStepCreator::takeReference (GetParameterValue& model, int editPattern)
+void UndoStepCreator::takeReference (GetParameterValue& model, const EditOrigin& editOrigin)
 {
     for (auto& [id, snapshot] : exposed)
         snapshot->currentValue = referenceValue (model, id);
     for (const auto& entry : objects)
         setObjectValue (entry.first, model.getInternalValue (entry.first));
-    pattern = editPattern;
+    origin = editOrigin;
+    closed = false;
     commit();
 }
 
@@ -63,7 +64,7 @@ float UndoStepCreator::referenceValue (GetParameterValue& model, int id)
 UndoStep UndoStepCreator::createUndoStep() const
 {
     UndoStep step;
-    step.setPattern (pattern);
+    step.setPattern (origin.pattern);
     for (const auto& [id, snapshot] : exposed)
         if (! isNearlyEqual (snapshot->oldValue, snapshot->currentValue))
             step.addExposedChange ({ id, snapshot->oldValue, snapshot->currentValue });

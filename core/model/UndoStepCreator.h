@@ -5,6 +5,7 @@
 // reference from the model), set the new values when it ends and create the
 // step. Changes come out in ascending id order, exposed ones first.
 
+#include "core/model/ServiceInterfaces.h"
 #include "core/model/UndoStep.h"
 
 #include <map>
@@ -41,9 +42,17 @@ public:
     // The start of an edit: every watched value as the model holds it now
     // (not a widget's copy from its last tick) becomes the reference, and the
     // steps made from it carry the pattern the edit is made in.
-    void takeReference (GetParameterValue& model, int editPattern);
+    void takeReference (GetParameterValue& model, const EditOrigin& editOrigin);
+    // Where the edit of the last reference taken started (set after the
+    // reference was read).
+    void setOrigin (const EditOrigin& editOrigin) { origin = editOrigin; }
+    const EditOrigin& getOrigin() const { return origin; }
     // The pattern of the last reference taken (-1: none).
-    int getPattern() const { return pattern; }
+    int getPattern() const { return origin.pattern; }
+    // An edit ended before its release (its pattern left, its program
+    // replaced): nothing more is recorded until the next reference.
+    void closeEdit() { closed = true; }
+    bool isEditClosed() const { return closed; }
     UndoStep createUndoStep() const;
 
     // An exposed value as a reference holds it: a stepped value at its step,
@@ -54,5 +63,6 @@ public:
 private:
     std::map<int, std::shared_ptr<undostepcreator::ExposedParameter>> exposed;
     std::map<int, std::shared_ptr<undostepcreator::ObjectParameter>> objects;
-    int pattern = -1;
+    EditOrigin origin;
+    bool closed = false;
 };

@@ -599,10 +599,19 @@ bool PluginCore::performAction (std::shared_ptr<AbstractAction> action, bool mer
 }
 
 void PluginCore::addUndoStep (const UndoStep& step, bool mergeable) { undoHistory->addUndoStep (step, mergeable); }
-int PluginCore::startEdit()
+EditOrigin PluginCore::startEdit (int id, const std::function<void()>& readReference)
 {
     process->deliverPendingChanges();
-    return undoHistory->getEditPattern();
+    return undoHistory->startEdit (id, readReference);
+}
+EditStanding PluginCore::checkEdit (const EditOrigin& origin) { return undoHistory->checkEdit (origin); }
+bool PluginCore::setEditValue (const EditOrigin& origin, int id, float value)
+{
+    return undoHistory->setEditValue (origin, id, value);
+}
+bool PluginCore::setEditInternalValue (const EditOrigin& origin, int id, const InternalParameter& value)
+{
+    return undoHistory->setEditInternalValue (origin, id, value);
 }
 bool PluginCore::canUndo() { return undoHistory->canUndo(); }
 bool PluginCore::canRedo() { return undoHistory->canRedo(); }

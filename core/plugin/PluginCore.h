@@ -220,7 +220,10 @@ public:
 
     // UndoHandler
     void addUndoStep (const UndoStep& step, bool mergeable) override;
-    int startEdit() override;
+    EditOrigin startEdit (int id, const std::function<void()>& readReference) override;
+    EditStanding checkEdit (const EditOrigin& origin) override;
+    bool setEditValue (const EditOrigin& origin, int id, float value) override;
+    bool setEditInternalValue (const EditOrigin& origin, int id, const InternalParameter& value) override;
     bool canUndo() override;
     bool canRedo() override;
     void undo() override;

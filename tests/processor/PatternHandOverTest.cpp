@@ -226,6 +226,31 @@ TEST_F (PatternHandOver, InternalParametersAndTheMasterGridFollowWithTheDelivery
     EXPECT_EQ (plugin.patterns().getPattern (3), p);
 }
 
+// A selection is counted as under way (an odd count) from before its index is
+// stored until its pattern is applied and its hand-over posted: a reader that
+// sees an even count before and after its reading, with pending changes
+// handed over in between, read the selected pattern's values.
+TEST_F (PatternHandOver, ASelectionCountsAsUnderWayUntilItsPatternIsAppliedAndPosted)
+{
+    const auto p = signedPattern (3);
+    plugin.patterns().setPattern (3, p);
+    const auto before = plugin.process->getPatternSelections();
+    ASSERT_EQ (before % 2, 0u);
+
+    std::vector<std::uint64_t> countsWhileApplied;
+    plugin.changer.beforeSet = [&] (int) { countsWhileApplied.push_back (plugin.process->getPatternSelections()); };
+    plugin.core->setParameter (parameterid::CurrentPattern, 3.0f / 11.0f);
+    plugin.changer.beforeSet = nullptr;
+
+    ASSERT_FALSE (countsWhileApplied.empty());
+    for (const auto count : countsWhileApplied)
+        EXPECT_EQ (count, before + 1) << "a header value was set while the selection counted as done";
+    EXPECT_EQ (plugin.process->getPatternSelections(), before + 2);
+    plugin.process->deliverPendingChanges();
+    for (int k = 0; k < numSequences; ++k)
+        EXPECT_TRUE (internalHolds (k, p)) << k;
+}
+
 // An undone or redone value for a pattern that is not current goes into that
 // pattern's record alone, in the words the parameter itself would write
 // there; the parameters and the engine keep the current pattern. For the

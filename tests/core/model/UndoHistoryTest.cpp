@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -459,4 +461,79 @@ TEST (UndoStepCreator, FirstObjectValueIsAChangeFromEmpty)
     const auto step = creator.createUndoStep();
     ASSERT_EQ (step.getNumInternalChanges(), 1);
     EXPECT_EQ (step.getInternalChange (0).oldValue, nullptr);
+}
+
+namespace
+{
+// Patterns whose selections are counted as the process counts them, and
+// whose pending hand-overs are logged.
+class CountedPatterns : public FakePatterns
+{
+public:
+    std::uint64_t getPatternSelections() const override { return selections; }
+    void deliverPendingChanges() override { log.push_back ("deliver"); }
+
+    std::uint64_t selections = 0;
+};
+} // namespace
+
+// An edit belongs to the program it started in: every operation that starts
+// the history over on another program or another version of it ends it,
+// while the edits, undo and redo within the program do not.
+TEST_F (UndoHistoryTest, AnEditEndsWhenTheHistoryStartsOverOnAnotherProgram)
+{
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        { "clear", [&] { history.clear(); } },
+        { "compare shows the saved program", [&] { history.moveForCompare (0); } },
+        { "compare back to the edited program", [&] { history.moveForCompare (1); } },
+        { "backup restored", [&] { history.restoreBackup(); } },
+        { "truncated to the mark", [&] { history.truncateToMark(); } },
+    };
+    for (const auto& [name, operation] : operations)
+    {
+        history.clear();
+        edit (0, 0.2f, false, 1000);
+        const EditOrigin origin = history.startEdit (0, {});
+        edit (0, 0.3f, false, 2000);
+        history.undo();
+        history.redo();
+        EXPECT_EQ (history.checkEdit (origin), EditStanding::current) << name;
+        operation();
+        EXPECT_EQ (history.checkEdit (origin), EditStanding::programReplaced) << name;
+    }
+}
+
+// An edit's start hands pending changes over before it reads, and reads
+// again while a selection is under way or another one lands during the
+// reading; only an edit of a per-pattern parameter ends with a selection.
+TEST_F (UndoHistoryTest, AnEditStartsInThePatternWhoseValuesItRead)
+{
+    CountedPatterns patterns;
+    history.setPerPatternValues (&patterns);
+
+    // A selection under way when the edit starts, another one completed
+    // during the first reading.
+    patterns.selections = 1;
+    int reads = 0;
+    const EditOrigin origin = history.startEdit (1, [&] {
+        patterns.log.push_back ("read " + std::to_string (patterns.current));
+        if (++reads == 1)
+        {
+            patterns.current = 3;
+            patterns.selections = 4;
+        }
+    });
+    EXPECT_EQ (patterns.log, (std::vector<std::string> { "deliver", "read 0", "deliver", "read 3" }));
+    EXPECT_EQ (origin.pattern, 3);
+    EXPECT_EQ (origin.selections, 4u);
+    EXPECT_EQ (history.checkEdit (origin), EditStanding::current);
+
+    const EditOrigin plain = history.startEdit (0, {});
+    EXPECT_EQ (plain.pattern, -1);
+    const EditOrigin any = history.startEdit (-1, {});
+    EXPECT_EQ (any.pattern, 3);
+    patterns.selections = 6;
+    EXPECT_EQ (history.checkEdit (origin), EditStanding::patternLeft);
+    EXPECT_EQ (history.checkEdit (any), EditStanding::patternLeft);
+    EXPECT_EQ (history.checkEdit (plain), EditStanding::current);
 }
