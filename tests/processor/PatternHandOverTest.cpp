@@ -942,20 +942,17 @@ TEST (PatternRaceWindows, ValuesGoIntoTheirOwnPatternWhateverIsSelectedMeanwhile
         { "a note's apply while every slot is taken, with another note in its middle", 0,
           [&] (PatternPlugin& p) {
               std::atomic<int> held { 0 };
-              std::atomic<bool> release { false };
+              std::atomic<bool> release { false }, switched { false };
               const auto self = std::this_thread::get_id();
               p.changer.beforeSet = [&, self] (int) {
-                  thread_local bool blocked = false;
                   if (std::this_thread::get_id() == self)
                   {
                       // This thread's apply of pattern 1, once it runs: pattern 2 is selected in its middle.
-                      if (! blocked)
-                      {
-                          blocked = true;
+                      if (! switched.exchange (true))
                           p.select (2);
-                      }
                       return;
                   }
+                  thread_local bool blocked = false;
                   if (blocked || release.load())
                       return;
                   blocked = true;
