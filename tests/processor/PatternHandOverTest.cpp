@@ -839,10 +839,11 @@ TEST (PatternRaceWindows, ValuesGoIntoTheirOwnPatternWhateverIsSelectedMeanwhile
 
         { "an undone header value while pattern 1's apply sets it between its store and its hand-over", 0,
           [&] (PatternPlugin& p) {
-              atValueStored = [&p] (int id) {
-                  if (id != stepsId)
+              bool switched = false;
+              atValueStored = [&p, &switched] (int id) {
+                  if (id != stepsId || switched)
                       return;
-                  atValueStored = nullptr;
+                  switched = true;
                   p.select (1);
               };
               p.process->restoreExposedValue (0, stepsId, restoredSteps);
