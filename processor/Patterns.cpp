@@ -84,6 +84,13 @@ RawPattern Patterns::getPattern (int index) const
     return *pinned;
 }
 
+RawPattern Patterns::getPattern (int index, std::uint64_t& publication) const
+{
+    const Pinned pinned (versionsOf (index));
+    publication = pinned.publication();
+    return *pinned;
+}
+
 std::int32_t Patterns::getWord (int index, int word) const
 {
     const Pinned pinned (versionsOf (index));

@@ -36,6 +36,10 @@ public:
     // index 0..11; other indexes are clamped to that range. Any thread.
     // A whole copy of the pattern as it is published now.
     RawPattern getPattern (int index) const;
+    // The same, with the publication it was read from: a later
+    // getPublication that differs means the pattern was rewritten since.
+    RawPattern getPattern (int index, std::uint64_t& publication) const;
+    std::uint64_t getPublication (int index) const { return versionsOf (index).current.load(); }
     // Replaces the whole pattern.
     void setPattern (int index, const RawPattern& source);
     // Replaces count words from firstWord on (words outside the record are

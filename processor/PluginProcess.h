@@ -147,25 +147,41 @@ public:
     // otherwise keep either, depending on what the instance held before.
     void storeParametersInCurrentPattern();
 
+    // Test hook (null in use): runs on the thread of restoreExposedValue or
+    // restoreInternalValue once it found its pattern current, before it acts
+    // on that; a test makes another thread select a pattern there.
+    static inline void (*afterRestoreCheck)() = nullptr;
+    // Test hook (null in use): runs while a thread that marks its pattern
+    // finds every slot taken, before it waits for one.
+    static inline void (*noFreeSlot)() = nullptr;
+    // Threads that can mark their pattern at once: more than ever apply,
+    // deliver or restore together, so that none has to wait for a slot.
+    static constexpr int numPatternSlots = 8;
+
 private:
     // Sequence k (or the master grid) as raw pattern words into its module
     // table, converted to engine values on the way.
     void writeSequenceTable (int sequence, const std::int32_t* words, std::uint64_t stamp);
     void writeGridTable (const std::int32_t* words, std::uint64_t stamp);
     // An internal parameter change of sequence k or of the master grid: into
-    // the module table and the pattern.
-    void setSequenceParameter (int sequence, const InternalParameter& value);
-    void setGridParameter (const InternalParameter& value);
-    // The pattern this thread is applying or delivering, whose values the
-    // parameter changes it makes write back (-1: none, changes go to the
-    // current pattern). Kept per thread in a few fixed slots, so that a
-    // selection on another thread meanwhile never makes them write one
-    // pattern's values into another pattern.
+    // the given pattern's record, and into the module table while that
+    // pattern is current.
+    void setSequenceParameter (int pattern, int sequence, const InternalParameter& value);
+    void setGridParameter (int pattern, const InternalParameter& value);
+    // A sequence or the grid (ids 134-156) into one pattern, as above.
+    void setPatternInternal (int pattern, int id, const InternalParameter& value);
+    // The pattern whose record the parameter changes this thread makes go
+    // into: marked while it applies, delivers or restores a pattern (-1: none
+    // marked, changes go to the current pattern; noRecord: they go to the
+    // parameters and the engine alone). Kept per thread in a few fixed slots,
+    // so that a selection on another thread meanwhile never makes them write
+    // one pattern's values into another pattern.
+    static constexpr int noRecord = -2;
     class ThreadPatternScope;
     int threadPattern() const;
     int patternForChange() const;
     template <typename Publish>
-    void handOverWords (int firstWord, const std::int32_t* words, int count, Publish publish);
+    void handOverWords (int pattern, int firstWord, const std::int32_t* words, int count, Publish publish);
 
     // Before a pattern switch in the block callback: the settings a pattern
     // holds that this thread changed earlier in the block move to the block's
@@ -187,8 +203,9 @@ private:
         std::atomic<std::thread::id> thread {};
         std::atomic<int> pattern { -1 };
     };
-    // The audio thread, the message thread and host threads.
-    std::array<ThreadPatternSlot, 4> threadPatterns;
+    // The audio thread, the message thread and host threads; a scope that
+    // finds every slot taken waits for one.
+    std::array<ThreadPatternSlot, numPatternSlots> threadPatterns;
 
     // Modules of the engine graph whose step tables the process writes; set by
     // buildGraph, owned by the engine.

@@ -32,7 +32,8 @@ void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
             patternSelections.fetch_add (1);
         return;
     }
-    parameterevents::Target target { *eventFifo, blockClocks, patterns.get(), patternForChange() };
+    const int pattern = patternForChange();
+    parameterevents::Target target { *eventFifo, blockClocks, pattern >= 0 ? patterns.get() : nullptr, pattern };
     parameterevents::pushParameterEvents (target, sampleOffset, id, plainValue);
 }
 
@@ -56,10 +57,8 @@ void PluginProcess::setInternalParameter (int id, const InternalParameter& value
 {
     if (id == parameterid::Routing)
         applyRouting (static_cast<const RoutingState&> (value));
-    else if (id >= parameterid::firstSequence && id < parameterid::firstSequence + RawPattern::numSequences)
-        setSequenceParameter (id - parameterid::firstSequence, value);
-    else if (id == parameterid::MasterOnSeq)
-        setGridParameter (value);
+    else if (id >= parameterid::firstSequence && id <= parameterid::MasterOnSeq)
+        setPatternInternal (patternForChange(), id, value);
     else if (id == parameterid::Cmpt131Smth)
         parameterevents::applySmoothingCompatibility (*parameterManager, static_cast<const IntegerParameter&> (value).getValue());
 }

@@ -190,7 +190,9 @@ void PluginProcess::writeGridTable (const std::int32_t* words, std::uint64_t sta
 
 // Marks the pattern this thread works on for as long as it lives; a nested
 // scope on the same thread takes over and hands the slot back afterwards.
-// Without a free slot (more threads at once than slots) nothing is marked.
+// When every slot is taken (more threads at once than slots), it waits for
+// one: unmarked, the thread's changes would go into whichever pattern is
+// current.
 class PluginProcess::ThreadPatternScope
 {
 public:
@@ -206,23 +208,27 @@ public:
                 return;
             }
         }
-        for (auto& s : process.threadPatterns)
+        for (;;)
         {
-            std::thread::id none;
-            if (s.thread.compare_exchange_strong (none, self))
+            for (auto& s : process.threadPatterns)
             {
-                slot = &s;
-                owner = true;
-                s.pattern.store (pattern);
-                return;
+                std::thread::id none;
+                if (s.thread.compare_exchange_strong (none, self))
+                {
+                    slot = &s;
+                    owner = true;
+                    s.pattern.store (pattern);
+                    return;
+                }
             }
+            if (noFreeSlot != nullptr)
+                noFreeSlot();
+            std::this_thread::yield();
         }
     }
 
     ~ThreadPatternScope()
     {
-        if (slot == nullptr)
-            return;
         slot->pattern.store (previous);
         if (owner)
             slot->thread.store (std::thread::id());
@@ -250,10 +256,18 @@ int PluginProcess::threadPattern() const
 int PluginProcess::patternForChange() const
 {
     const int marked = threadPattern();
-    return marked >= 0 ? marked : getCurrentPatternIndex();
+    return marked >= 0 || marked == noRecord ? marked : getCurrentPatternIndex();
 }
 
-void PluginProcess::setSequenceParameter (int sequence, const InternalParameter& value)
+void PluginProcess::setPatternInternal (int pattern, int id, const InternalParameter& value)
+{
+    if (id == parameterid::MasterOnSeq)
+        setGridParameter (pattern, value);
+    else
+        setSequenceParameter (pattern, id - parameterid::firstSequence, value);
+}
+
+void PluginProcess::setSequenceParameter (int pattern, int sequence, const InternalParameter& value)
 {
     std::array<std::int32_t, numSteps> words;
     if (RawPattern::getSequenceKind (sequence) == RawPattern::SequenceKind::real)
@@ -272,31 +286,30 @@ void PluginProcess::setSequenceParameter (int sequence, const InternalParameter&
     }
 
     const int firstWord = RawPattern::sequenceWord (sequence, 0);
-    handOverWords (firstWord, words.data(), numSteps,
+    handOverWords (pattern, firstWord, words.data(), numSteps,
                    [this, sequence] (const std::int32_t* w, std::uint64_t stamp) { writeSequenceTable (sequence, w, stamp); });
 }
 
 // Writes an edit into the pattern it is for and, while that pattern is the
-// current one, into the engine. The table's stamp is taken after the record
-// holds the edit: a note selecting another pattern from then on stamps that
-// pattern's tables later, so they win over this one whatever order the two
-// threads publish in.
+// current one, into the engine (noRecord: into the engine alone). The table's
+// stamp is taken after the record holds the edit: a note selecting another
+// pattern from then on stamps that pattern's tables later, so they win over
+// this one whatever order the two threads publish in.
 template <typename Publish>
-void PluginProcess::handOverWords (int firstWord, const std::int32_t* words, int count, Publish publish)
+void PluginProcess::handOverWords (int pattern, int firstWord, const std::int32_t* words, int count, Publish publish)
 {
-    const int target = patternForChange();
-    if (patterns != nullptr)
-        patterns->setWords (target, firstWord, words, count);
+    if (patterns != nullptr && pattern >= 0)
+        patterns->setWords (pattern, firstWord, words, count);
     const auto stamp = nextSequenceTableStamp();
-    if (target == getCurrentPatternIndex())
+    if (pattern == noRecord || pattern == getCurrentPatternIndex())
         publish (words, stamp);
 }
 
-void PluginProcess::setGridParameter (const InternalParameter& value)
+void PluginProcess::setGridParameter (int pattern, const InternalParameter& value)
 {
     const auto& cells = static_cast<const ClosedMetaBuffer&> (value).getValues();
     static_assert (ClosedMetaBuffer::numValues == numGridCells);
-    handOverWords (RawPattern::firstGridWord, cells.data(), numGridCells,
+    handOverWords (pattern, RawPattern::firstGridWord, cells.data(), numGridCells,
                    [this] (const std::int32_t* w, std::uint64_t stamp) { writeGridTable (w, stamp); });
 }
 
@@ -305,14 +318,15 @@ void PluginProcess::storeParametersInCurrentPattern()
     if (patterns == nullptr)
         return;
 
-    const ThreadPatternScope scope (*this, getCurrentPatternIndex());
+    const int index = getCurrentPatternIndex();
+    const ThreadPatternScope scope (*this, index);
     // Header parameters are choices: their plain value is the step, as the
     // engine receives it.
     for (const auto& h : headerSettings)
         setParameter (0, h.parameter, parameterManager->getPlainValue (h.parameter));
     for (int k = 0; k < RawPattern::numSequences; ++k)
-        setSequenceParameter (k, *parameterGetter->getSharedInternalValue (parameterid::firstSequence + k));
-    setGridParameter (*parameterGetter->getSharedInternalValue (parameterid::MasterOnSeq));
+        setSequenceParameter (index, k, *parameterGetter->getSharedInternalValue (parameterid::firstSequence + k));
+    setGridParameter (index, *parameterGetter->getSharedInternalValue (parameterid::MasterOnSeq));
 }
 
 void PluginProcess::applyPattern()
@@ -327,11 +341,14 @@ void PluginProcess::applyPattern()
         // this copy stamps its own table later and wins.
         const auto stamp = nextSequenceTableStamp();
         // A whole copy: a pattern being replaced meanwhile is read before or after, never half.
-        const RawPattern pattern = patterns->getPattern (index);
+        std::uint64_t publication = 0;
+        const RawPattern pattern = patterns->getPattern (index, publication);
         {
-            // The header values go back into this pattern, even when another
-            // thread selects another one meanwhile.
-            const ThreadPatternScope scope (*this, index);
+            // The header values come from the record: they go to the
+            // parameters and the engine, never back into a record, where they
+            // would undo what another thread wrote since the copy (a paste,
+            // an undone value).
+            const ThreadPatternScope scope (*this, noRecord);
             for (const auto& h : headerSettings)
                 parameterChanger->setParameterValue (h.parameter, 0, normalisedHeaderValue (h.value, pattern.getWord (h.word)));
         }
@@ -345,9 +362,10 @@ void PluginProcess::applyPattern()
         }
 
         // Another thread selected a pattern meanwhile and may have applied it
-        // before these tables: apply it again, so the last tables are its own.
+        // before these tables, or rewrote this pattern after the copy: apply
+        // again, so that the last values set are those of the current record.
         const int now = getCurrentPatternIndex();
-        if (now == index)
+        if (now == index && patterns->getPublication (index) == publication)
             break;
         index = now;
     }
@@ -366,18 +384,38 @@ void PluginProcess::restoreExposedValue (int pattern, int id, float normalisedVa
     if (patterns == nullptr || ! isPerPatternParameter (id))
         return;
     const int target = juce::jlimit (0, Patterns::numPatterns - 1, pattern);
-    if (target != getCurrentPatternIndex())
+    const float plainValue = parameterManager->getEnginePlainValue (id, normalisedValue);
+    bool parameterSet = false;
+    for (;;)
     {
-        parameterevents::storePatternWord (patterns.get(), target, id,
-                                           parameterManager->getEnginePlainValue (id, normalisedValue));
-        // Selected meanwhile on another thread, the pattern may have been
-        // applied from its record before the word: then the parameter follows.
-        if (target != getCurrentPatternIndex())
+        // A selection may be under way (an odd count): its store of the index
+        // comes before, between or after the two reads below; in between
+        // the index differs and the work is done again.
+        const auto selections = patternSelections.load();
+        const int selected = getCurrentPatternIndex();
+        // The record first, whichever pattern is current: an apply of it that
+        // copied the record before sees it rewritten and applies it again.
+        parameterevents::storePatternWord (patterns.get(), target, id, plainValue);
+        if (target == selected)
+        {
+            if (afterRestoreCheck != nullptr)
+                afterRestoreCheck();
+            // The record holds the value already: the parameter's change must
+            // not write into a record, where it would put whatever value
+            // another thread set between its store and its hand-over.
+            const ThreadPatternScope scope (*this, noRecord);
+            parameterChanger->setParameterNotifyingHost (id, normalisedValue);
+            parameterSet = true;
+        }
+        else if (parameterSet)
+        {
+            // Another pattern was selected while the value went to the
+            // parameter, which may hold it now for that pattern.
+            applyPattern();
+        }
+        if (patternSelections.load() == selections && getCurrentPatternIndex() == selected)
             return;
     }
-    // Whatever another thread selects meanwhile, the value goes into this pattern.
-    const ThreadPatternScope scope (*this, target);
-    parameterChanger->setParameterNotifyingHost (id, normalisedValue);
 }
 
 void PluginProcess::restoreInternalValue (int pattern, int id, const InternalParameter& value)
@@ -385,19 +423,40 @@ void PluginProcess::restoreInternalValue (int pattern, int id, const InternalPar
     if (patterns == nullptr || ! isPerPatternParameter (id))
         return;
     const int target = juce::jlimit (0, Patterns::numPatterns - 1, pattern);
-    if (target == getCurrentPatternIndex())
+    bool parameterSet = false;
+    for (;;)
     {
-        // The parameter compares the value with what it holds: that must be
-        // this pattern's steps, not those of the pattern selected before it.
-        deliverPendingChanges();
-        const ThreadPatternScope scope (*this, target);
-        parameterChanger->setInternalParameterValue (id, value);
-    }
-    else
-    {
-        // Into the record; into the engine only if the pattern became current meanwhile.
-        const ThreadPatternScope scope (*this, target);
-        setInternalParameter (id, value);
+        // A selection may be under way (an odd count): its store of the index
+        // comes before, between or after the two reads below; in between
+        // the index differs and the work is done again.
+        const auto selections = patternSelections.load();
+        const int selected = getCurrentPatternIndex();
+        if (target == selected)
+        {
+            if (afterRestoreCheck != nullptr)
+                afterRestoreCheck();
+            // The parameter compares the value with what it holds: that must be
+            // this pattern's steps, not those of the pattern selected before it.
+            // The record takes the value first, so that a hand-over still to
+            // come of a selection under way brings it to the parameter too.
+            setPatternInternal (target, id, value);
+            deliverPendingChanges();
+            const ThreadPatternScope scope (*this, target);
+            parameterChanger->setInternalParameterValue (id, value);
+            parameterSet = true;
+        }
+        else
+        {
+            // Into the record; into the engine only if the pattern became current meanwhile.
+            setPatternInternal (target, id, value);
+            // Another pattern was selected while the value went to the
+            // parameter, and its delivery may have been taken before: the
+            // parameters get its sequences again.
+            if (parameterSet)
+                patternChanged (getCurrentPatternIndex());
+        }
+        if (patternSelections.load() == selections && getCurrentPatternIndex() == selected)
+            return;
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the concurrency tests with ThreadSanitizer (JUCE without it) and runs
 # them: the event queue under many producers, the whole effect rendering while
-# other threads automate parameters, save state and switch patterns, MIDI
+# other threads automate parameters, save state and switch patterns, pattern
+# switches at chosen points of restores and applies on other threads, MIDI
 # mapping snapshots, change notification, deferred deletion, and program
 # loads, host state restores and MIDI program changes through the core, and the
 # JACK device's process callback while its connections change; or,
@@ -28,4 +29,4 @@ fi
 cmake --build "$BUILD" -j "$JOBS" --target core_tests processor_tests plugin_tests jack_tests
 cd "$BUILD"
 ctest --output-on-failure -j "$JOBS" \
-      -R '^(EventFifo|LockFreeFifoIndex|AudioThread|AsyncPatternChangeDispatcher|ChangeNotification|Recycler|MidiLearnTest|SequenceTable|PluginProcessTest|ParameterEvents|PresetLoadingTest|JackDevice|JackTransport)\.' "$@"
+      -R '^(EventFifo|LockFreeFifoIndex|AudioThread|PatternRaceWindows|AsyncPatternChangeDispatcher|ChangeNotification|Recycler|MidiLearnTest|SequenceTable|PluginProcessTest|ParameterEvents|PresetLoadingTest|JackDevice|JackTransport)\.' "$@"

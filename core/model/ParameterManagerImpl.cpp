@@ -398,6 +398,8 @@ void ParameterManagerImpl::setValue (int sampleOffset, int id, float x)
     }
 
     p.value.store (v, std::memory_order_relaxed);
+    if (afterValueStored != nullptr)
+        afterValueStored (id);
     commit (sampleOffset, id);
 
     if (p.linked)

@@ -12,6 +12,10 @@ public:
                           DirtyState* dirtyState);
     ~ParameterManagerImpl() override;
 
+    // Test hook (null in use): runs in setValue between storing a changed
+    // value and handing it on, where a test makes another thread set it.
+    static inline void (*afterValueStored)(int id) = nullptr;
+
     void enableLinkGroup (int group) override;
     void disableLinkGroup (int group) override;
     void setEngineScalingAndPush (int id, int type, float min, float max) override;

@@ -67,6 +67,8 @@ void EventFifo::push (const Event& record)
 
     if (overflowPending.load() != 1)
     {
+        if (afterOverflowCheck != nullptr)
+            afterOverflowCheck();
         const Position position = index.reserve (1);
         if (position >= 0)
         {
@@ -122,18 +124,27 @@ std::size_t EventFifo::popAll (std::vector<Event>& out, std::size_t maxRecords)
     // emptied the ring takes it: every reserved position read, not only the
     // published ones (a producer preempted before publishing may hold back
     // another producer's earlier records, whose later ones are in the list);
-    // a producer holding the lock defers it.
-    if (overflowSeen && index.isDrained() && moved < maxRecords && tryLockOverflow())
+    // a producer holding the lock defers it. The ring is found drained under
+    // the lock: a producer that passed its overflow check before the overflow
+    // began may still reserve a ring position and then append its next record
+    // to the list; holding the lock, that next record cannot reach the list
+    // until the drain is over, so the list taken never runs ahead of the ring.
+    if (beforeOverflowTaken != nullptr)
+        beforeOverflowTaken();
+    if (overflowSeen && moved < maxRecords && tryLockOverflow())
     {
-        const std::size_t n = std::min (overflowCount - overflowRead, maxRecords - moved);
-        out.insert (out.end(), overflow.begin() + (std::ptrdiff_t) overflowRead,
-                    overflow.begin() + (std::ptrdiff_t) (overflowRead + n));
-        overflowRead += n;
-        moved += n;
-        if (overflowRead == overflowCount)
+        if (index.isDrained())
         {
-            overflowRead = overflowCount = 0;
-            overflowPending.store (0);
+            const std::size_t n = std::min (overflowCount - overflowRead, maxRecords - moved);
+            out.insert (out.end(), overflow.begin() + (std::ptrdiff_t) overflowRead,
+                        overflow.begin() + (std::ptrdiff_t) (overflowRead + n));
+            overflowRead += n;
+            moved += n;
+            if (overflowRead == overflowCount)
+            {
+                overflowRead = overflowCount = 0;
+                overflowPending.store (0);
+            }
         }
         unlockOverflow();
     }

@@ -129,6 +129,14 @@ public:
     // Records dropped since construction.
     std::uint64_t getDroppedCount() const { return dropped.load(); }
 
+    // Test hooks (null in use): a test makes another thread act at these
+    // points. afterOverflowCheck runs in push once a producer found no
+    // overflow pending and before it reserves a ring position;
+    // beforeOverflowTaken runs in popAll, after the ring was read, before the
+    // drain tries the overflow list.
+    static inline void (*afterOverflowCheck)() = nullptr;
+    static inline void (*beforeOverflowTaken)() = nullptr;
+
     // Consumer: true once after records were dropped and a drain has since
     // emptied every store, so that the state they carried can be sent again.
     bool takeRecordsLost();

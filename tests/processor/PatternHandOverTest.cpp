@@ -986,3 +986,286 @@ TEST (PatternSwitchInBlock, EngineEndsOnWhatTheParametersAndTheCurrentPatternHol
         }
     }
 }
+
+namespace
+{
+// The narrow windows in which another thread selects a pattern or rewrites
+// one while this thread restores a value or applies a pattern. A hook of the
+// code under test, or of the test's parameter changer, makes the other side
+// act at the chosen point.
+constexpr int stepsId = parameterid::Fltr1Steps;
+constexpr int stepsWord = RawPattern::stepCountWord + 1;
+
+// Patterns 0-2 with their own header and sequences.
+RawPattern windowPattern (int p)
+{
+    auto pattern = signedPattern (p);
+    pattern.setWord (stepsWord, 10 + 5 * p);                           // Fltr1Steps
+    pattern.setWord (RawPattern::stepCountWord + 4, 3 + 7 * p);         // GateSteps
+    pattern.setWord (RawPattern::startStepWord + 2, 2 * p);             // Fltr2Start
+    pattern.setWord (RawPattern::onSwitchWord + 1, p == 1 ? 0 : 1);     // Fltr1On
+    return pattern;
+}
+
+// What a hook runs, once; the hooks themselves are plain functions.
+std::function<void()> atRestoreCheck;
+std::function<void (int)> atValueStored;
+std::function<void()> atNoFreeSlot;
+
+void runOnce (std::function<void()>& f)
+{
+    if (f)
+    {
+        auto once = std::move (f);
+        f = nullptr;
+        once();
+    }
+}
+
+class WindowHooks
+{
+public:
+    WindowHooks()
+    {
+        PluginProcess::afterRestoreCheck = [] { runOnce (atRestoreCheck); };
+        PluginProcess::noFreeSlot = [] { runOnce (atNoFreeSlot); };
+        ParameterManagerImpl::afterValueStored = [] (int id) {
+            if (atValueStored)
+                atValueStored (id);
+        };
+    }
+    ~WindowHooks()
+    {
+        PluginProcess::afterRestoreCheck = nullptr;
+        PluginProcess::noFreeSlot = nullptr;
+        ParameterManagerImpl::afterValueStored = nullptr;
+        atRestoreCheck = nullptr;
+        atValueStored = nullptr;
+        atNoFreeSlot = nullptr;
+    }
+    WindowHooks (const WindowHooks&) = delete;
+    WindowHooks& operator= (const WindowHooks&) = delete;
+};
+
+void waitFor (const std::function<bool()>& condition)
+{
+    while (! condition())
+        std::this_thread::yield();
+}
+
+struct Window
+{
+    const char* what;
+    int currentBefore;
+    // Runs the window; the test's changer hook and the hooks above are free to use.
+    std::function<void (PatternPlugin&)> run;
+    // The records expected afterwards (index, content); all others keep theirs.
+    std::function<std::vector<std::pair<int, RawPattern>>()> records;
+    // The pattern whose header and sequences the parameters and the engine hold.
+    int current;
+};
+} // namespace
+
+TEST (PatternRaceWindows, ValuesGoIntoTheirOwnPatternWhateverIsSelectedMeanwhile)
+{
+    const auto withWord = [] (int p, int word, std::int32_t value) {
+        auto pattern = windowPattern (p);
+        pattern.setWord (word, value);
+        return pattern;
+    };
+    const auto withSequence = [] (int p, int k, float value) {
+        auto pattern = windowPattern (p);
+        fillSequence (pattern, k, value);
+        return pattern;
+    };
+    const float restoredSteps = 5.0f / 31.0f; // word 5
+    const auto clipboard = windowPattern (2);
+
+    const Window windows[] = {
+        { "an undone header value while a note selects and applies pattern 1 after the check", 0,
+          [&] (PatternPlugin& p) {
+              atRestoreCheck = [&p] { p.select (1); };
+              p.process->restoreExposedValue (0, stepsId, restoredSteps);
+          },
+          [&] { return std::vector<std::pair<int, RawPattern>> { { 0, withWord (0, stepsWord, 5) } }; }, 1 },
+
+        { "an undone header value while pattern 1's apply sets it between its store and its hand-over", 0,
+          [&] (PatternPlugin& p) {
+              bool switched = false;
+              atValueStored = [&p, &switched] (int id) {
+                  if (id != stepsId || switched)
+                      return;
+                  switched = true;
+                  p.select (1);
+              };
+              p.process->restoreExposedValue (0, stepsId, restoredSteps);
+          },
+          [&] { return std::vector<std::pair<int, RawPattern>> { { 0, withWord (0, stepsWord, 5) } }; }, 1 },
+
+        { "an undone header value while the pattern's own apply has copied its record", 1,
+          [&] (PatternPlugin& p) {
+              // A note selects pattern 0; its apply waits after the copy.
+              std::atomic<int> stage { 0 };
+              std::atomic<std::thread::id> noteThread {};
+              p.changer.beforeSet = [&] (int) {
+                  int expected = 0;
+                  if (std::this_thread::get_id() == noteThread.load() && stage.compare_exchange_strong (expected, 1))
+                      waitFor ([&] { return stage.load() == 2; });
+              };
+              std::thread note ([&] {
+                  noteThread.store (std::this_thread::get_id());
+                  p.select (0);
+              });
+              waitFor ([&] { return stage.load() == 1; });
+              p.process->restoreExposedValue (0, stepsId, restoredSteps);
+              stage.store (2);
+              note.join();
+          },
+          [&] { return std::vector<std::pair<int, RawPattern>> { { 0, withWord (0, stepsWord, 5) } }; }, 0 },
+
+        { "an undone sequence while a note selects pattern 1 before the delivery", 0,
+          [&] (PatternPlugin& p) {
+              atRestoreCheck = [&p] { p.select (1); };
+              p.process->restoreInternalValue (0, parameterid::Fltr1CutoffSeq, *uniformSequence (10, 0.75f));
+          },
+          [&] { return std::vector<std::pair<int, RawPattern>> { { 0, withSequence (0, 10, 0.75f) } }; }, 1 },
+
+        { "paste to all while a note's apply has copied pattern 0", 1,
+          [&] (PatternPlugin& p) {
+              p.changer.beforeSet = [&p] (int) {
+                  p.changer.beforeSet = nullptr;
+                  p.process->handleCommand (processcommand::pasteAllPatterns, 0);
+              };
+              p.select (0);
+          },
+          [&] {
+              std::vector<std::pair<int, RawPattern>> all;
+              for (int n = 0; n < Patterns::numPatterns; ++n)
+                  all.emplace_back (n, clipboard);
+              return all;
+          },
+          0 },
+
+        { "paste while a note's apply has copied pattern 0", 1,
+          [&] (PatternPlugin& p) {
+              p.changer.beforeSet = [&p] (int) {
+                  p.changer.beforeSet = nullptr;
+                  p.process->handleCommand (processcommand::pastePattern, 0);
+              };
+              p.select (0);
+          },
+          [&] { return std::vector<std::pair<int, RawPattern>> { { 0, clipboard } }; }, 0 },
+
+        { "initialise while a note's apply has copied pattern 0", 1,
+          [&] (PatternPlugin& p) {
+              p.changer.beforeSet = [&p] (int) {
+                  p.changer.beforeSet = nullptr;
+                  p.process->handleCommand (processcommand::initPattern, 0);
+              };
+              p.select (0);
+          },
+          [&] { return std::vector<std::pair<int, RawPattern>> { { 0, RawPattern() } }; }, 0 },
+
+        // Threads in the middle of applying patterns hold every slot that
+        // marks a thread's pattern.
+        { "an undone sequence of a pattern not current while every slot is taken", 0,
+          [&] (PatternPlugin& p) {
+              std::atomic<int> held { 0 };
+              std::atomic<bool> release { false };
+              p.changer.beforeSet = [&] (int) {
+                  thread_local bool blocked = false;
+                  if (blocked || release.load())
+                      return;
+                  blocked = true;
+                  ++held;
+                  waitFor ([&] { return release.load(); });
+              };
+              std::vector<std::thread> holders;
+              for (int i = 1; i <= PluginProcess::numPatternSlots; ++i)
+                  holders.emplace_back ([&p, i] { p.select (3 + i); });
+              waitFor ([&] { return held.load() == PluginProcess::numPatternSlots; });
+              p.process->restoreInternalValue (2, parameterid::Fltr1CutoffSeq, *uniformSequence (10, 0.75f));
+              release.store (true);
+              for (auto& t : holders)
+                  t.join();
+              p.select (0);
+          },
+          [&] { return std::vector<std::pair<int, RawPattern>> { { 2, withSequence (2, 10, 0.75f) } }; }, 0 },
+
+        { "a note's apply while every slot is taken, with another note in its middle", 0,
+          [&] (PatternPlugin& p) {
+              std::atomic<int> held { 0 };
+              std::atomic<bool> release { false }, switched { false };
+              const auto self = std::this_thread::get_id();
+              p.changer.beforeSet = [&, self] (int) {
+                  if (std::this_thread::get_id() == self)
+                  {
+                      // This thread's apply of pattern 1, once it runs: pattern 2 is selected in its middle.
+                      if (! switched.exchange (true))
+                          p.select (2);
+                      return;
+                  }
+                  thread_local bool blocked = false;
+                  if (blocked || release.load())
+                      return;
+                  blocked = true;
+                  ++held;
+                  waitFor ([&] { return release.load(); });
+              };
+              std::vector<std::thread> holders;
+              for (int i = 1; i <= PluginProcess::numPatternSlots; ++i)
+                  holders.emplace_back ([&p, i] { p.select (3 + i); });
+              waitFor ([&] { return held.load() == PluginProcess::numPatternSlots; });
+              // Without a slot this thread waits; the holders are let go meanwhile.
+              atNoFreeSlot = [&] { release.store (true); };
+              p.select (1);
+              release.store (true);
+              for (auto& t : holders)
+                  t.join();
+          },
+          [&] { return std::vector<std::pair<int, RawPattern>> {}; }, 2 },
+    };
+
+    for (const auto& w : windows)
+    {
+        SCOPED_TRACE (w.what);
+        PatternPlugin plugin;
+        for (int p = 0; p < Patterns::numPatterns; ++p)
+            plugin.patterns().setPattern (p, windowPattern (p));
+        plugin.select (2);
+        plugin.process->handleCommand (processcommand::copyPattern, 0);
+        plugin.select (w.currentBefore == 0 ? 1 : 0);
+        plugin.select (w.currentBefore);
+        plugin.process->deliverPendingChanges();
+
+        {
+            const WindowHooks hooks;
+            w.run (plugin);
+            plugin.changer.beforeSet = nullptr;
+        }
+        testsupport::runMessageLoop (100); // every delivery still pending
+
+        std::vector<RawPattern> expected;
+        for (int p = 0; p < Patterns::numPatterns; ++p)
+            expected.push_back (windowPattern (p));
+        for (const auto& [index, content] : w.records())
+            expected[(size_t) index] = content;
+        for (int p = 0; p < Patterns::numPatterns; ++p)
+            EXPECT_EQ (plugin.patterns().getPattern (p), expected[(size_t) p]) << "pattern " << p;
+
+        ASSERT_EQ (plugin.process->getCurrentPatternIndex(), w.current);
+        const auto& current = expected[(size_t) w.current];
+        const auto header = [&current] (int word) { return (float) current.getWord (word) / 31.0f; };
+        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId), header (stepsWord));
+        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::GateSteps), header (RawPattern::stepCountWord + 4));
+        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::Fltr2Start), header (RawPattern::startStepWord + 2));
+        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::Fltr1On),
+                         current.getWord (RawPattern::onSwitchWord + 1) != 0 ? 1.0f : 0.0f);
+        for (int k = 0; k < numSequences; ++k)
+            EXPECT_TRUE (plugin.core->getInternalValue (parameterid::firstSequence + k).equals (*makeSequenceValue (current, k)))
+                << "sequence " << k;
+        for (int k = 0; k < numSequences; ++k)
+            for (int s = 0; s < RawPattern::numSteps; ++s)
+                ASSERT_NEAR (plugin.table (k, s), converted (k, sequenceValue (current, k, s)), 1e-5f) << "sequence " << k;
+    }
+}

@@ -389,3 +389,75 @@ TEST (EventFifo, FourProducersOneConsumerKeepEachProducersOrder)
         EXPECT_TRUE (sawOverflow);
     }
 }
+
+namespace
+{
+// Where the paused producer of the test below stands: 1 paused past its
+// overflow check, 2 let go, 3 both of its records pushed.
+std::atomic<int> pausedProducer { 0 };
+
+struct FifoHooks
+{
+    FifoHooks (void (*afterCheck)(), void (*beforeTaken)())
+    {
+        EventFifo::afterOverflowCheck = afterCheck;
+        EventFifo::beforeOverflowTaken = beforeTaken;
+    }
+    ~FifoHooks()
+    {
+        EventFifo::afterOverflowCheck = nullptr;
+        EventFifo::beforeOverflowTaken = nullptr;
+    }
+};
+} // namespace
+
+// Producer 1 passes its overflow check, then producer 2 overflows the full
+// ring. A drain reads the ring; before it takes the overflow list, producer 1
+// goes on: its first record finds room in the emptied ring, its second goes
+// behind the overflow. The drain must not take that second record ahead of
+// the first.
+TEST (EventFifo, ProducerPastItsOverflowCheckWhenAnotherOverflowsKeepsItsOrder)
+{
+    constexpr std::uint32_t capacity = 4;
+    EventFifo fifo (capacity);
+    for (int i = 0; i < (int) capacity; ++i)
+        fifo.push (record (0, i));
+
+    pausedProducer.store (0);
+    const FifoHooks hooks (
+        [] {
+            int expected = 0;
+            if (pausedProducer.compare_exchange_strong (expected, 1))
+                while (pausedProducer.load() < 2)
+                    std::this_thread::yield();
+        },
+        [] {
+            int expected = 1;
+            if (pausedProducer.compare_exchange_strong (expected, 2))
+                while (pausedProducer.load() < 3)
+                    std::this_thread::yield();
+        });
+
+    std::thread producer ([&] {
+        fifo.push (record (1, 0));
+        fifo.push (record (1, 1));
+        pausedProducer.store (3);
+    });
+    while (pausedProducer.load() < 1)
+        std::this_thread::yield();
+    fifo.push (record (2, 0)); // the ring is full: the overflow begins
+    ASSERT_TRUE (fifo.isOverflowPending());
+
+    std::vector<Event> out;
+    fifo.popAll (out);
+    producer.join();
+    fifo.popAll (out);
+    fifo.popAll (out);
+
+    std::vector<int> producerOne;
+    for (const auto& e : out)
+        if (e.getData1() == 1)
+            producerOne.push_back (e.getIntegerValue());
+    EXPECT_EQ (producerOne, range (0, 2));
+    EXPECT_EQ (out.size(), (size_t) capacity + 3);
+}
