@@ -12,15 +12,18 @@
 // callback). It has no lock and no thread of its own.
 
 #include "core/model/ProcessBase.h"
+#include "core/model/SectionRegistry.h"
 #include "processor/AsyncPatternChangeDispatcher.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
 class Event;
+class ProgramParameters;
 class Renderer;
 class Patterns;
 class RawPattern;
@@ -139,13 +142,18 @@ public:
     void restoreExposedValue (int pattern, int id, float normalisedValue) override;
     void restoreInternalValue (int pattern, int id, const InternalParameter& value) override;
 
-    // After a program load or reset: the per-pattern parameters as they now
-    // stand into the current pattern and the module tables. The load sets a
-    // parameter only when its value changes, while the pattern it stands for
-    // was replaced underneath by the patterns section; so a program whose
-    // current pattern disagrees with its parameters (a damaged one) would
-    // otherwise keep either, depending on what the instance held before.
-    void storeParametersInCurrentPattern();
+    // Whole-program copies, loads and resends (through the patterns section).
+    // The pattern whose per-pattern values a set of program values holds:
+    // the one its CurrentPattern names.
+    int patternNamedBy (const ProgramParameters& values) const;
+    // A copy's per-pattern values become those of the record of the pattern
+    // the copy names. Any thread.
+    void alignCopy (ProgramParameters& values) const;
+    // Values handed to the parameters as a whole (apply sets them): the
+    // per-pattern ones go into the pattern they name, a load's also when the
+    // parameters already held them; then the pattern current by then is
+    // applied from its record.
+    void handOverProgram (const ProgramParameters& values, Section::HandOver why, const std::function<void()>& apply);
 
 private:
     // Sequence k (or the master grid) as raw pattern words into its module
@@ -164,6 +172,8 @@ private:
     class ThreadPatternScope;
     int threadPattern() const;
     int patternForChange() const;
+    // The per-pattern values of a program into the record of one pattern.
+    void storeInPattern (int pattern, const ProgramParameters& values);
     template <typename Publish>
     void handOverWords (int firstWord, const std::int32_t* words, int count, Publish publish);
 
