@@ -3,7 +3,8 @@
 # them: the event queue under many producers, the whole effect rendering while
 # other threads automate parameters, save state and switch patterns, MIDI
 # mapping snapshots, change notification, deferred deletion, and program
-# loads, host state restores and MIDI program changes through the core, and the
+# loads, host state restores and MIDI program changes through the core, whole-
+# program copies and loads while notes switch patterns, and the
 # JACK device's process callback while its connections change; or,
 # given "torture", the host torture test of Velmora.so. Extra arguments go to
 # ctest.
@@ -28,4 +29,4 @@ fi
 cmake --build "$BUILD" -j "$JOBS" --target core_tests processor_tests plugin_tests jack_tests
 cd "$BUILD"
 ctest --output-on-failure -j "$JOBS" \
-      -R '^(EventFifo|LockFreeFifoIndex|AudioThread|AsyncPatternChangeDispatcher|ChangeNotification|Recycler|MidiLearnTest|SequenceTable|PluginProcessTest|ParameterEvents|PresetLoadingTest|JackDevice|JackTransport)\.' "$@"
+      -R '^(EventFifo|LockFreeFifoIndex|AudioThread|AsyncPatternChangeDispatcher|ChangeNotification|Recycler|MidiLearnTest|SequenceTable|PluginProcessTest|ParameterEvents|PresetLoadingTest|WholeProgramCopies|JackDevice|JackTransport)\.' "$@"

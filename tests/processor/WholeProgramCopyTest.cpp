@@ -185,6 +185,7 @@ TEST (WholeProgramCopies, CopiesTakenRightAfterANoteSwitchKeepEveryPatternsRows)
           [] (CopyPlugin& p) {
               CorePresetLibrary library (*p.core);
               const auto backup = library.getProgramText (true);
+              ASSERT_TRUE (p.core->loadPartset (2, "[FPrt]/1")); // tried meanwhile
               library.loadProgramText (backup, {}, false, false, false);
           } },
         { "the host state, restored", noPreparation,
