@@ -142,16 +142,17 @@ public:
     void restoreExposedValue (int pattern, int id, float normalisedValue) override;
     void restoreInternalValue (int pattern, int id, const InternalParameter& value) override;
 
-    // Whole-program copies, loads and resends (through the patterns section).
+    // Whole-program copies, loads and resends (through the patterns section),
+    // on the thread that copies or loads: the message thread or a host thread.
     // The pattern whose per-pattern values a set of program values holds:
     // the one its CurrentPattern names.
     int patternNamedBy (const ProgramParameters& values) const;
     // A copy's per-pattern values become those of the record of the pattern
-    // the copy names. Any thread.
+    // the copy names.
     void alignCopy (ProgramParameters& values) const;
     // Values handed to the parameters as a whole (apply sets them): the
     // per-pattern ones go into the pattern they name, a load's also when the
-    // parameters already held them; then the pattern current by then is
+    // parameters already held them; then a pattern selected meanwhile is
     // applied from its record.
     void handOverProgram (const ProgramParameters& values, Section::HandOver why, const std::function<void()>& apply);
 
@@ -174,6 +175,8 @@ private:
     int patternForChange() const;
     // The per-pattern values of a program into the record of one pattern.
     void storeInPattern (int pattern, const ProgramParameters& values);
+    // Every sequence and the master grid of a pattern into the module tables.
+    void writePatternTables (const RawPattern& pattern, std::uint64_t stamp);
     template <typename Publish>
     void handOverWords (int firstWord, const std::int32_t* words, int count, Publish publish);
 

@@ -369,10 +369,36 @@ void PluginProcess::handOverProgram (const ProgramParameters& values, Section::H
         apply();
     }
     if (why == Section::HandOver::load)
+    {
         storeInPattern (named, values);
-    // The engine and the parameters take the pattern current now from its
-    // record; the internal parameters follow with the delivery.
-    applyPattern();
+        // The tables may still hold steps of the record the load replaced
+        // (applied when the load selected the pattern). Stamped before the
+        // check: a pattern selected after it stamps its own tables later.
+        const auto stamp = nextSequenceTableStamp();
+        if (getCurrentPatternIndex() == named)
+            writePatternTables (patterns->getPattern (named), stamp);
+    }
+    // A pattern selected meanwhile on another thread goes to the engine and
+    // the parameters from its record; the internal parameters follow with
+    // the delivery. (The named pattern's parameters keep the values as the
+    // program gives them.)
+    if (getCurrentPatternIndex() != named)
+        applyPattern();
+}
+
+void PluginProcess::writePatternTables (const RawPattern& pattern, std::uint64_t stamp)
+{
+    std::array<std::int32_t, numSteps> words;
+    for (const int k : applyOrder)
+    {
+        for (int s = 0; s < numSteps; ++s)
+            words[(size_t) s] = pattern.getWord (RawPattern::sequenceWord (k, s));
+        writeSequenceTable (k, words.data(), stamp);
+    }
+    std::array<std::int32_t, numGridCells> cells;
+    for (int c = 0; c < numGridCells; ++c)
+        cells[(size_t) c] = pattern.getWord (RawPattern::firstGridWord + c);
+    writeGridTable (cells.data(), stamp);
 }
 
 void PluginProcess::storeInPattern (int pattern, const ProgramParameters& values)

@@ -5,6 +5,9 @@
 // (ids from the number of exposed parameters on). The values are taken or
 // given all at once, so that the parts of the program that stand for one
 // pattern can be made to agree with it before they are written or applied.
+//
+// Threads: one copy, load or resend owns it on its own thread; the value
+// objects it shares are never changed.
 
 #include <memory>
 #include <vector>
