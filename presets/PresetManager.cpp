@@ -2,6 +2,7 @@
 
 #include "core/model/InternalParameter.h"
 #include "core/model/ParameterManager.h"
+#include "core/model/ProgramParameters.h"
 #include "core/model/SectionRegistry.h"
 #include "core/model/ServiceInterfaces.h"
 #include "core/model/UndoHistory.h"
@@ -156,16 +157,18 @@ std::unique_ptr<juce::XmlElement> PresetManager::createProgramXml (bool includeM
     program->setAttribute ("Notes", attributes.getNotes());
     program->setAttribute ("Tags", attributes.getTags());
 
+    // The values as the sections see them: each pattern with its own rows
+    // and header, whatever another thread selects meanwhile.
+    const auto values = sectionRegistry->copyParameters (*parameterManager);
     auto* parameters = program->createNewChildElement (parametersTag);
-    const int numExposed = parameterManager->getNumParameters();
+    const int numExposed = values.getNumExposed();
     for (int id = 0; id < numExposed; ++id)
-        parameters->setAttribute (parameterManager->getName (id),
-                                  documentnumber::format (parameterManager->getHostValue (id)));
-    for (int k = 0; k < parameterManager->getNumInternalParameters(); ++k)
+        parameters->setAttribute (parameterManager->getName (id), documentnumber::format (values.getValue (id)));
+    for (int id = numExposed; id < numExposed + values.getNumInternal(); ++id)
     {
-        const int id = numExposed + k;
         juce::MemoryBlock block;
-        parameterManager->serialiseInternal (id, block);
+        if (const auto* value = values.getInternalValue (id))
+            value->serialise (block);
         parameters->setAttribute (parameterManager->getName (id), memoryBlockToText (block));
     }
 
@@ -233,9 +236,9 @@ bool PresetManager::loadProgramXml (const juce::XmlElement& program, const juce:
     attributes.setNotes (program.getStringAttribute ("Notes"));
     attributes.setTags (program.getStringAttribute ("Tags"));
 
+    const auto values = readProgramParameters (*parameters);
     sectionRegistry->readAll (&program);
-    applyParameters (*parameters);
-    sectionRegistry->finishLoadAll();
+    applyParameters (values);
 
     const auto* list = findChild (program, midiListTag);
     midiListText = list != nullptr ? toOneLineText (*list) : juce::String();
@@ -247,31 +250,60 @@ bool PresetManager::loadProgramXml (const juce::XmlElement& program, const juce:
     return true;
 }
 
-void PresetManager::applyParameters (const juce::XmlElement& parameters)
+ProgramParameters PresetManager::readProgramParameters (const juce::XmlElement& parameters) const
 {
     const int numExposed = parameterManager->getNumParameters();
     const int numInternal = parameterManager->getNumInternalParameters();
-    // Ordinary parameters first, meta parameters after them; exposed before
-    // internal ones in each pass.
-    for (const int meta : { 0, 1 })
+    ProgramParameters values (numExposed, numInternal);
+    for (int id = 0; id < numExposed; ++id)
     {
-        for (int id = 0; id < numExposed; ++id)
-        {
-            if ((parameterManager->isMetaParameter (id) != 0) != (meta != 0))
-                continue;
-            float value = 0.0f;
-            if (! readParameterValue (parameters, parameterManager->getName (id), value)
-                && ! readParameterValue (parameters, parameterManager->getAltName (id), value))
-                value = parameterManager->getDefaultValue (id);
-            parameterChanger->setParameterValue (id, 0, value);
-        }
-        for (int id = numExposed; id < numExposed + numInternal; ++id)
-            if ((parameterManager->isMetaParameter (id) != 0) == (meta != 0))
-                loadInternalParameter (id, parameters);
+        float value = 0.0f;
+        if (! readParameterValue (parameters, parameterManager->getName (id), value)
+            && ! readParameterValue (parameters, parameterManager->getAltName (id), value))
+            value = parameterManager->getDefaultValue (id);
+        values.setValue (id, value);
     }
+    for (int id = numExposed; id < numExposed + numInternal; ++id)
+        values.setInternalValue (id, readInternalParameter (id, parameters));
+    return values;
 }
 
-void PresetManager::loadInternalParameter (int id, const juce::XmlElement& parameters)
+ProgramParameters PresetManager::defaultParameters() const
+{
+    const int numExposed = parameterManager->getNumParameters();
+    const int numInternal = parameterManager->getNumInternalParameters();
+    ProgramParameters values (numExposed, numInternal);
+    for (int id = 0; id < numExposed; ++id)
+        values.setValue (id, parameterManager->getDefaultValue (id));
+    for (int id = numExposed; id < numExposed + numInternal; ++id)
+        values.setInternalValue (id, std::shared_ptr<const InternalParameter> (parameterManager->getInternalDefault (id).clone()));
+    return values;
+}
+
+void PresetManager::applyParameters (const ProgramParameters& values)
+{
+    // Through the sections, which keep what the values stand for (the
+    // patterns put them into the pattern the program names).
+    sectionRegistry->handOverParameters (values, Section::HandOver::load, [this, &values] {
+        const int numExposed = values.getNumExposed();
+        const int numInternal = values.getNumInternal();
+        // Ordinary parameters first, meta parameters after them; exposed
+        // before internal ones in each pass.
+        for (const int meta : { 0, 1 })
+        {
+            for (int id = 0; id < numExposed; ++id)
+                if ((parameterManager->isMetaParameter (id) != 0) == (meta != 0))
+                    parameterChanger->setParameterValue (id, 0, values.getValue (id));
+            for (int id = numExposed; id < numExposed + numInternal; ++id)
+                if ((parameterManager->isMetaParameter (id) != 0) == (meta != 0))
+                    if (const auto* value = values.getInternalValue (id))
+                        parameterChanger->setInternalParameterValue (id, *value);
+        }
+    });
+}
+
+std::shared_ptr<const InternalParameter> PresetManager::readInternalParameter (int id,
+                                                                              const juce::XmlElement& parameters) const
 {
     const auto name = parameterManager->getName (id);
     if (name.isNotEmpty() && parameters.hasAttribute (name))
@@ -279,15 +311,10 @@ void PresetManager::loadInternalParameter (int id, const juce::XmlElement& param
         // A damaged text leaves the block empty: the object reads its zero value.
         juce::MemoryBlock block;
         memoryBlockFromText (parameters.getStringAttribute (name), block);
-        const auto value = parameterManager->createInternalFromBlock (id, block);
-        if (value != nullptr)
-        {
-            parameterChanger->setInternalParameterValue (id, *value);
-            return;
-        }
+        if (auto value = parameterManager->createInternalFromBlock (id, block))
+            return value;
     }
-    std::unique_ptr<InternalParameter> fallback (parameterManager->getInternalDefault (id).clone());
-    parameterChanger->setInternalParameterValue (id, *fallback);
+    return std::shared_ptr<const InternalParameter> (parameterManager->getInternalDefault (id).clone());
 }
 
 bool PresetManager::loadProgramText (const juce::String& text, const juce::String& locator, bool rememberAsSaved,
@@ -326,25 +353,6 @@ bool PresetManager::loadPresetByLocator (const juce::String& locator, bool readM
     return result;
 }
 
-void PresetManager::resetParameters()
-{
-    const int numExposed = parameterManager->getNumParameters();
-    const int numInternal = parameterManager->getNumInternalParameters();
-    for (const int meta : { 0, 1 })
-    {
-        for (int id = 0; id < numExposed; ++id)
-            if ((parameterManager->isMetaParameter (id) != 0) == (meta != 0))
-                parameterChanger->setParameterValue (id, 0, parameterManager->getDefaultValue (id));
-        for (int id = numExposed; id < numExposed + numInternal; ++id)
-        {
-            if ((parameterManager->isMetaParameter (id) != 0) != (meta != 0))
-                continue;
-            std::unique_ptr<InternalParameter> value (parameterManager->getInternalDefault (id).clone());
-            parameterChanger->setInternalParameterValue (id, *value);
-        }
-    }
-}
-
 void PresetManager::resetToDefaults()
 {
     const juce::ScopedLock sl (lock);
@@ -352,8 +360,7 @@ void PresetManager::resetToDefaults()
     dirtyState->setClean();
     attributes.resetToNew (AppSettings::getAuthor (settings));
     sectionRegistry->resetAll();
-    resetParameters();
-    sectionRegistry->finishLoadAll();
+    applyParameters (defaultParameters());
 
     savedText = getProgramText (false);
     compareText = {};
@@ -369,7 +376,12 @@ void PresetManager::toggleCompare()
     const juce::ScopedLock sl (lock);
 
     const auto current = getProgramText (false);
-    if (dirtyState->isDirty())
+    // While the saved version is shown, a change from outside the editor (a
+    // pattern note, automation, a mapped controller) also makes the program
+    // dirty, but records no undo step as an edit in the editor does: the
+    // parked edits stay parked and come back now.
+    const bool editedWhileCompared = compareText.isNotEmpty() && undoHistory->canUndo();
+    if (dirtyState->isDirty() && (compareText.isEmpty() || editedWhileCompared))
     {
         compareText = current;
         loadProgramText (savedText, attributes.getLocator(), true, false, false);
@@ -377,7 +389,7 @@ void PresetManager::toggleCompare()
         undoHistory->moveForCompare (0);
         return;
     }
-    if (compareText.isEmpty() || current == compareText)
+    if (compareText.isEmpty() || (current == compareText && ! dirtyState->isDirty()))
         return;
 
     loadProgramText (compareText, attributes.getLocator(), false, true, false);

@@ -35,6 +35,8 @@
 
 class DefaultDocument;
 class DirtyState;
+class InternalParameter;
+class ProgramParameters;
 class ParameterChanger;
 class ParameterManager;
 class SectionRegistry;
@@ -173,9 +175,13 @@ public:
 
 private:
     bool loadProgramXml (const juce::XmlElement& program, const juce::String& locator, bool readMidiList);
-    void applyParameters (const juce::XmlElement& parameters);
-    void resetParameters();
-    void loadInternalParameter (int id, const juce::XmlElement& parameters);
+    // The value a program's "Parameters" element gives every parameter (the
+    // default for one it lacks), and the values of a new program.
+    ProgramParameters readProgramParameters (const juce::XmlElement& parameters) const;
+    std::shared_ptr<const InternalParameter> readInternalParameter (int id, const juce::XmlElement& parameters) const;
+    ProgramParameters defaultParameters() const;
+    // Sets every parameter to its value, after the sections were read or reset.
+    void applyParameters (const ProgramParameters& values);
     void alert (const juce::String& message) const;
     int fillCache (const std::function<bool()>& shouldStop, int onlyProgram);
 

@@ -397,14 +397,20 @@ void storePatternWord (Patterns* patterns, int patternIndex, int id, float plain
     const int word = patternWordOf (id);
     if (patterns == nullptr || word < 0)
         return;
-    const Mapping& m = mappingTable.rows[(std::size_t) id];
+    patterns->setWord (patternIndex, word, patternWordValue (id, plainValue));
+}
+
+std::int32_t patternWordValue (int id, float plainValue)
+{
     const int integer = (int) plainValue; // truncates toward zero
-    std::int32_t stored = integer;
+    if (id < 0 || id >= numExposedParameters)
+        return integer;
+    const Mapping& m = mappingTable.rows[(std::size_t) id];
     if (m.conversion == Conversion::masterLink)
-        stored = integer > 0 ? 1 : 0;
-    else if (m.patternStore == PatternWord::onOff)
-        stored = integer != 0 ? 1 : 0;
-    patterns->setWord (patternIndex, word, stored);
+        return integer > 0 ? 1 : 0;
+    if (m.patternStore == PatternWord::onOff)
+        return integer != 0 ? 1 : 0;
+    return integer;
 }
 
 const SmoothingCompatibilityRow SmoothingCompatibilityTable[numSmoothingRows] = {

@@ -53,6 +53,8 @@ bool setsPerPatternSetting (const Event& e);
 
 // The header word a per-pattern parameter is kept in; -1 for the others.
 int patternWordOf (int id);
+// The header word a per-pattern parameter's plain value is kept as.
+std::int32_t patternWordValue (int id, float plainValue);
 // Writes the header word of a per-pattern parameter's plain value into one
 // pattern (nothing for other ids, or without patterns); no event.
 void storePatternWord (Patterns* patterns, int patternIndex, int id, float plainValue);

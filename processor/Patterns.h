@@ -59,18 +59,33 @@ public:
     // Every pattern becomes the default pattern.
     void resetAll();
 
-    // Runs when a program load or reset has set the parameters that follow
-    // the section (the process puts them into the current pattern).
-    void setParametersSetHandler (std::function<void()> handler) { parametersSetHandler = std::move (handler); }
+    // What the per-pattern parameters of a whole-program copy, load or
+    // resend are, the process says: it aligns a copy's values with the
+    // pattern the copy names, and wraps the hand-over of values to the
+    // parameters (see Section). Without handlers the values pass unchanged.
+    using AlignHandler = std::function<void (ProgramParameters&)>;
+    using HandOverHandler = std::function<void (const ProgramParameters&, HandOver, const std::function<void()>&)>;
+    void setParameterHandlers (AlignHandler align, HandOverHandler handOver)
+    {
+        alignHandler = std::move (align);
+        handOverHandler = std::move (handOver);
+    }
 
 protected:
     bool write (juce::XmlElement* element) override { return writeXml (*element); }
     void read (const juce::XmlElement* element) override;
     void reset() override { resetAll(); }
-    void parametersSet() override
+    void alignParameters (ProgramParameters& values) override
     {
-        if (parametersSetHandler)
-            parametersSetHandler();
+        if (alignHandler)
+            alignHandler (values);
+    }
+    void handOverParameters (const ProgramParameters& values, HandOver why, const std::function<void()>& apply) override
+    {
+        if (handOverHandler)
+            handOverHandler (values, why, apply);
+        else
+            apply();
     }
 
 private:
@@ -131,7 +146,8 @@ private:
     const Versions& versionsOf (int index) const { return patterns[(size_t) juce::jlimit (0, numPatterns - 1, index)]; }
 
     std::array<Versions, numPatterns> patterns;
-    std::function<void()> parametersSetHandler;
+    AlignHandler alignHandler;
+    HandOverHandler handOverHandler;
 };
 
 // "MetaPatterns" followed by the index in decimal.

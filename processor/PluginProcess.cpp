@@ -97,7 +97,9 @@ void PluginProcess::declareParameters (ParameterManager* manager)
     // Registered before it replaces an earlier section, so that a refused
     // registration leaves the registry and the process as they were.
     auto section = std::make_unique<Patterns>();
-    section->setParametersSetHandler ([this] { storeParametersInCurrentPattern(); });
+    section->setParameterHandlers ([this] (ProgramParameters& values) { alignCopy (values); },
+                                   [this] (const ProgramParameters& values, Section::HandOver why,
+                                           const std::function<void()>& apply) { handOverProgram (values, why, apply); });
     sectionRegistry->addSection (section.get());
     patterns = std::move (section);
 

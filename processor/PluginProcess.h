@@ -12,15 +12,18 @@
 // callback). It has no lock and no thread of its own.
 
 #include "core/model/ProcessBase.h"
+#include "core/model/SectionRegistry.h"
 #include "processor/AsyncPatternChangeDispatcher.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
 class Event;
+class ProgramParameters;
 class Renderer;
 class Patterns;
 class RawPattern;
@@ -139,13 +142,19 @@ public:
     void restoreExposedValue (int pattern, int id, float normalisedValue) override;
     void restoreInternalValue (int pattern, int id, const InternalParameter& value) override;
 
-    // After a program load or reset: the per-pattern parameters as they now
-    // stand into the current pattern and the module tables. The load sets a
-    // parameter only when its value changes, while the pattern it stands for
-    // was replaced underneath by the patterns section; so a program whose
-    // current pattern disagrees with its parameters (a damaged one) would
-    // otherwise keep either, depending on what the instance held before.
-    void storeParametersInCurrentPattern();
+    // Whole-program copies, loads and resends (through the patterns section),
+    // on the thread that copies or loads: the message thread or a host thread.
+    // The pattern whose per-pattern values a set of program values holds:
+    // the one its CurrentPattern names.
+    int patternNamedBy (const ProgramParameters& values) const;
+    // A copy's per-pattern values become those of the record of the pattern
+    // the copy names.
+    void alignCopy (ProgramParameters& values) const;
+    // Values handed to the parameters as a whole (apply sets them): the
+    // per-pattern ones go into the pattern they name, a load's also when the
+    // parameters already held them; then a pattern selected meanwhile is
+    // applied from its record.
+    void handOverProgram (const ProgramParameters& values, Section::HandOver why, const std::function<void()>& apply);
 
     // Test hook (null in use): runs on the thread of restoreExposedValue or
     // restoreInternalValue once it found its pattern current, before it acts
@@ -180,6 +189,11 @@ private:
     class ThreadPatternScope;
     int threadPattern() const;
     int patternForChange() const;
+    // The per-pattern values of a program into the record of one pattern.
+    void storeInPattern (int pattern, const ProgramParameters& values);
+    // Every sequence of a pattern into the module tables, and with them the master grid.
+    void writeSequenceTables (const RawPattern& pattern, std::uint64_t stamp);
+    void writePatternTables (const RawPattern& pattern, std::uint64_t stamp);
     template <typename Publish>
     void handOverWords (int pattern, int firstWord, const std::int32_t* words, int count, Publish publish);
 

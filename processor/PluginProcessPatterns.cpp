@@ -6,6 +6,7 @@
 
 #include "core/model/InternalParameter.h"
 #include "core/model/ParameterManager.h"
+#include "core/model/ProgramParameters.h"
 #include "processor/AsyncPatternChangeDispatcher.h"
 #include "processor/CModule_GateEnvelope.h"
 #include "processor/CModule_LinearArrayLookup.h"
@@ -267,7 +268,10 @@ void PluginProcess::setPatternInternal (int pattern, int id, const InternalParam
         setSequenceParameter (pattern, id - parameterid::firstSequence, value);
 }
 
-void PluginProcess::setSequenceParameter (int pattern, int sequence, const InternalParameter& value)
+namespace
+{
+// The pattern words of a value of sequence k.
+std::array<std::int32_t, numSteps> sequenceWords (int sequence, const InternalParameter& value)
 {
     std::array<std::int32_t, numSteps> words;
     if (RawPattern::getSequenceKind (sequence) == RawPattern::SequenceKind::real)
@@ -284,7 +288,13 @@ void PluginProcess::setSequenceParameter (int pattern, int sequence, const Inter
                                 : static_cast<const ClosedIntegerBuffer&> (value).getValues();
         words = steps;
     }
+    return words;
+}
+} // namespace
 
+void PluginProcess::setSequenceParameter (int pattern, int sequence, const InternalParameter& value)
+{
+    const auto words = sequenceWords (sequence, value);
     const int firstWord = RawPattern::sequenceWord (sequence, 0);
     handOverWords (pattern, firstWord, words.data(), numSteps,
                    [this, sequence] (const std::int32_t* w, std::uint64_t stamp) { writeSequenceTable (sequence, w, stamp); });
@@ -313,20 +323,124 @@ void PluginProcess::setGridParameter (int pattern, const InternalParameter& valu
                    [this] (const std::int32_t* w, std::uint64_t stamp) { writeGridTable (w, stamp); });
 }
 
-void PluginProcess::storeParametersInCurrentPattern()
+int PluginProcess::patternNamedBy (const ProgramParameters& values) const
+{
+    const float plain = parameterManager->getEnginePlainValue (parameterid::CurrentPattern,
+                                                               values.getValue (parameterid::CurrentPattern));
+    return juce::jlimit (0, Patterns::numPatterns - 1, (int) plain);
+}
+
+void PluginProcess::alignCopy (ProgramParameters& values) const
 {
     if (patterns == nullptr)
         return;
 
-    const int index = getCurrentPatternIndex();
-    const ThreadPatternScope scope (*this, index);
-    // Header parameters are choices: their plain value is the step, as the
-    // engine receives it.
+    // The record is what the pattern holds; the parameters follow it only
+    // after a selection was applied and delivered. So a copy taken while
+    // another thread selects a pattern takes the values of the pattern it
+    // names from that pattern's record, never from the parameters, which may
+    // still hold the pattern before. Values that agree with the record stay
+    // as they are, so an unchanged program gives the same text.
+    const int named = patternNamedBy (values);
+    const RawPattern record = patterns->getPattern (named);
     for (const auto& h : headerSettings)
-        setParameter (0, h.parameter, parameterManager->getPlainValue (h.parameter));
+    {
+        const auto word = record.getWord (h.word);
+        const float plain = parameterManager->getEnginePlainValue (h.parameter, values.getValue (h.parameter));
+        if (parameterevents::patternWordValue (h.parameter, plain) != word)
+            values.setValue (h.parameter, juce::jlimit (0.0f, 1.0f, normalisedHeaderValue (h.value, word)));
+    }
     for (int k = 0; k < RawPattern::numSequences; ++k)
-        setSequenceParameter (index, k, *parameterGetter->getSharedInternalValue (parameterid::firstSequence + k));
-    setGridParameter (index, *parameterGetter->getSharedInternalValue (parameterid::MasterOnSeq));
+    {
+        const int id = parameterid::firstSequence + k;
+        std::shared_ptr<const InternalParameter> own = makeSequenceValue (record, k);
+        const auto* held = values.getInternalValue (id);
+        if (held == nullptr || ! held->isEqual (*own))
+            values.setInternalValue (id, std::move (own));
+    }
+    auto grid = std::make_shared<const ClosedMetaBuffer> (makeGridValue (record));
+    const auto* heldGrid = values.getInternalValue (parameterid::MasterOnSeq);
+    if (heldGrid == nullptr || ! heldGrid->isEqual (*grid))
+        values.setInternalValue (parameterid::MasterOnSeq, std::move (grid));
+}
+
+void PluginProcess::handOverProgram (const ProgramParameters& values, Section::HandOver why,
+                                     const std::function<void()>& apply)
+{
+    if (patterns == nullptr)
+    {
+        apply();
+        return;
+    }
+
+    const int named = patternNamedBy (values);
+    {
+        // The per-pattern values this thread sets are the named pattern's:
+        // they go into its record, whatever another thread (automation of
+        // the current pattern) selects meanwhile.
+        const ThreadPatternScope scope (*this, named);
+        apply();
+    }
+    if (why == Section::HandOver::load)
+    {
+        storeInPattern (named, values);
+        // The tables may still hold steps of the record the load replaced
+        // (applied when the load selected the pattern). Stamped before the
+        // check: a pattern selected after it stamps its own tables later.
+        const auto stamp = nextSequenceTableStamp();
+        if (getCurrentPatternIndex() == named)
+            writePatternTables (patterns->getPattern (named), stamp);
+    }
+    // A pattern selected meanwhile on another thread goes to the engine and
+    // the parameters from its record; the internal parameters follow with
+    // the delivery. (The named pattern's parameters keep the values as the
+    // program gives them.)
+    if (getCurrentPatternIndex() != named)
+        applyPattern();
+}
+
+void PluginProcess::writeSequenceTables (const RawPattern& pattern, std::uint64_t stamp)
+{
+    std::array<std::int32_t, numSteps> words;
+    for (const int k : applyOrder)
+    {
+        for (int s = 0; s < numSteps; ++s)
+            words[(size_t) s] = pattern.getWord (RawPattern::sequenceWord (k, s));
+        writeSequenceTable (k, words.data(), stamp);
+    }
+}
+
+void PluginProcess::writePatternTables (const RawPattern& pattern, std::uint64_t stamp)
+{
+    writeSequenceTables (pattern, stamp);
+    std::array<std::int32_t, numGridCells> cells;
+    for (int c = 0; c < numGridCells; ++c)
+        cells[(size_t) c] = pattern.getWord (RawPattern::firstGridWord + c);
+    writeGridTable (cells.data(), stamp);
+}
+
+void PluginProcess::storeInPattern (int pattern, const ProgramParameters& values)
+{
+    // A program's parameters win over its record of the pattern it names:
+    // the load set a parameter only when its value changed, so a record at
+    // odds with them (a damaged program) would otherwise keep either,
+    // depending on what the instance held before.
+    for (const auto& h : headerSettings)
+        parameterevents::storePatternWord (patterns.get(), pattern, h.parameter,
+                                           parameterManager->getEnginePlainValue (h.parameter, values.getValue (h.parameter)));
+    for (int k = 0; k < RawPattern::numSequences; ++k)
+    {
+        if (const auto* value = values.getInternalValue (parameterid::firstSequence + k))
+        {
+            const auto words = sequenceWords (k, *value);
+            patterns->setWords (pattern, RawPattern::sequenceWord (k, 0), words.data(), numSteps);
+        }
+    }
+    if (const auto* grid = values.getInternalValue (parameterid::MasterOnSeq))
+    {
+        const auto& cells = static_cast<const ClosedMetaBuffer&> (*grid).getValues();
+        patterns->setWords (pattern, RawPattern::firstGridWord, cells.data(), numGridCells);
+    }
 }
 
 void PluginProcess::applyPattern()
@@ -353,13 +467,7 @@ void PluginProcess::applyPattern()
                 parameterChanger->setParameterValue (h.parameter, 0, normalisedHeaderValue (h.value, pattern.getWord (h.word)));
         }
 
-        std::array<std::int32_t, numSteps> words;
-        for (const int k : applyOrder)
-        {
-            for (int s = 0; s < numSteps; ++s)
-                words[(size_t) s] = pattern.getWord (RawPattern::sequenceWord (k, s));
-            writeSequenceTable (k, words.data(), stamp);
-        }
+        writeSequenceTables (pattern, stamp);
 
         // Another thread selected a pattern meanwhile and may have applied it
         // before these tables, or rewrote this pattern after the copy: apply

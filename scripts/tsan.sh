@@ -4,7 +4,8 @@
 # other threads automate parameters, save state and switch patterns, pattern
 # switches at chosen points of restores and applies on other threads, MIDI
 # mapping snapshots, change notification, deferred deletion, and program
-# loads, host state restores and MIDI program changes through the core, and the
+# loads, host state restores and MIDI program changes through the core, whole-
+# program copies and loads while notes switch patterns, and the
 # JACK device's process callback while its connections change; or,
 # given "torture", the host torture test of Velmora.so. Extra arguments go to
 # ctest.
@@ -29,4 +30,4 @@ fi
 cmake --build "$BUILD" -j "$JOBS" --target core_tests processor_tests plugin_tests jack_tests
 cd "$BUILD"
 ctest --output-on-failure -j "$JOBS" \
-      -R '^(EventFifo|LockFreeFifoIndex|AudioThread|PatternRaceWindows|AsyncPatternChangeDispatcher|ChangeNotification|Recycler|MidiLearnTest|SequenceTable|PluginProcessTest|ParameterEvents|PresetLoadingTest|JackDevice|JackTransport)\.' "$@"
+      -R '^(EventFifo|LockFreeFifoIndex|AudioThread|PatternRaceWindows|AsyncPatternChangeDispatcher|ChangeNotification|Recycler|MidiLearnTest|SequenceTable|PluginProcessTest|ParameterEvents|PresetLoadingTest|WholeProgramCopies|JackDevice|JackTransport)\.' "$@"

@@ -1,5 +1,7 @@
 #include "core/model/ParameterManagerImpl.h"
 
+#include "core/model/ProgramParameters.h"
+
 #include "core/services/DirtyState.h"
 #include "core/model/InternalParameter.h"
 #include "core/services/NumericHelpers.h"
@@ -468,19 +470,23 @@ void ParameterManagerImpl::setInternalValue (int id, const InternalParameter& v)
     broadcaster->trigger();
 }
 
-void ParameterManagerImpl::resendAllValues()
+void ParameterManagerImpl::resendValues (const ProgramParameters& values)
 {
     const bool wasDirty = dirtyState->isDirty();
-    for (int id = 0; id < numExposed; ++id)
+    for (int id = 0; id < numExposed && values.isExposed (id); ++id)
     {
         const auto& p = record (id);
-        if (p.hasValue.load() && p.engineScaling >= scaling::linear && p.engineScaling <= scaling::logarithm)
-            core->setProcessParameter (
-                id, 0, scaling::toPlain (p.engineScaling, p.value.load (std::memory_order_relaxed), p.engineMin, p.engineMax));
+        const float value = values.getValue (id);
+        if (p.hasValue.load() && p.engineScaling >= scaling::linear && p.engineScaling <= scaling::logarithm
+            && isNearlyEqual (p.value.load (std::memory_order_relaxed), value))
+            core->setProcessParameter (id, 0, scaling::toPlain (p.engineScaling, value, p.engineMin, p.engineMax));
     }
     for (int id = numExposed; id < numTotal; ++id)
-        if (record (id).internal != nullptr)
-            core->setProcessInternalParameter (id, *getSharedInternalValue (id));
+    {
+        const auto* value = values.getInternalValue (id);
+        if (record (id).internal != nullptr && value != nullptr && getSharedInternalValue (id)->isEqual (*value))
+            core->setProcessInternalParameter (id, *value);
+    }
     // Handing a value over may re-push others through the manager (a scaling
     // switch), which marks the document; nothing was edited.
     if (! wasDirty)

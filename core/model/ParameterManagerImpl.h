@@ -2,6 +2,8 @@
 
 #include "core/model/ParameterManager.h"
 
+class ProgramParameters;
+
 #include <atomic>
 #include <map>
 
@@ -67,10 +69,12 @@ public:
     void addMembership (int id, const Membership& membership) override;
     void setValue (int sampleOffset, int id, float value) override;
 
-    // Hands every current value to the effect process again (exposed values at
-    // sample offset 0, then internal values), leaving the dirty flag as it was:
-    // after engine events were lost. Message thread.
-    void resendAllValues();
+    // Hands the values to the effect process again (exposed values at sample
+    // offset 0, then internal values), leaving the dirty flag as it was:
+    // after engine events were lost. A parameter whose value is no longer the
+    // one given (a change since the values were read brought its own events)
+    // is left out. Message thread.
+    void resendValues (const ProgramParameters& values);
 
 private:
     // The value objects of one internal parameter. The current value is

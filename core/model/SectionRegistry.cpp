@@ -1,5 +1,8 @@
 #include "core/model/SectionRegistry.h"
 
+#include "core/model/ParameterManager.h"
+#include "core/model/ProgramParameters.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -70,10 +73,30 @@ void SectionRegistry::readAll (const juce::XmlElement* programElement)
     }
 }
 
-void SectionRegistry::finishLoadAll()
+ProgramParameters SectionRegistry::copyParameters (const ParameterManager& manager)
 {
+    const int numExposed = manager.getNumParameters();
+    const int numInternal = manager.getNumInternalParameters();
+    ProgramParameters values (numExposed, numInternal);
+    for (int id = 0; id < numExposed; ++id)
+        values.setValue (id, manager.getHostValue (id));
+    for (int id = numExposed; id < numExposed + numInternal; ++id)
+        values.setInternalValue (id, manager.getSharedInternalValue (id));
     for (auto* s : sectionList)
-        s->finishLoad();
+        s->alignCopy (values);
+    return values;
+}
+
+void SectionRegistry::handOverParameters (const ProgramParameters& values, Section::HandOver why,
+                                          const std::function<void()>& apply)
+{
+    std::function<void()> step = apply;
+    for (auto it = sectionList.rbegin(); it != sectionList.rend(); ++it)
+    {
+        auto* section = *it;
+        step = [section, &values, why, inner = std::move (step)] { section->handOver (values, why, inner); };
+    }
+    step();
 }
 
 void SectionRegistry::writeAll (juce::XmlElement* programElement)

@@ -8,8 +8,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
+
+class ParameterManager;
+class ProgramParameters;
 
 namespace sections
 {
@@ -46,10 +50,21 @@ public:
     // Told after the section was read or reset.
     ListenerTable& getListeners() { return listeners; }
 
+    // Why values are handed to the parameters as a whole.
+    enum class HandOver
+    {
+        load,  // a program load or reset: the values are the program's
+        resend // the current values again, after the engine lost events
+    };
+
     bool writeTo (juce::XmlElement* element) { return write (element); }
     void readFrom (const juce::XmlElement* element);
     void resetToDefault();
-    void finishLoad() { parametersSet(); }
+    void alignCopy (ProgramParameters& values) { alignParameters (values); }
+    void handOver (const ProgramParameters& values, HandOver why, const std::function<void()>& apply)
+    {
+        handOverParameters (values, why, apply);
+    }
 
 protected:
     // Fills the element (tagged with the section's name); false when there is
@@ -58,11 +73,17 @@ protected:
     virtual void read (const juce::XmlElement* element) = 0;
     // The state of a new program (also used when a program lacks the element).
     virtual void reset() = 0;
-    // A program load or reset has set its parameters after the section was
-    // read or reset. A parameter is set only when its value changes, so what
-    // the section read may still disagree with a parameter the load left as
-    // it was; the section can bring itself in line here.
-    virtual void parametersSet() {}
+    // A whole-program copy took these values from the parameters: the section
+    // replaces those that stand for part of what it keeps by what it keeps,
+    // so that a change of what they stand for on another thread meanwhile
+    // cannot pair one part of its content with another's values.
+    virtual void alignParameters (ProgramParameters&) {}
+    // The values go to the parameters through apply, which the section may
+    // wrap. After a load (the section was read or reset just before) the
+    // section can bring itself in line with the values: a parameter is set
+    // only when its value changes, so what it read may still disagree with a
+    // parameter the load left as it was.
+    virtual void handOverParameters (const ProgramParameters&, HandOver, const std::function<void()>& apply) { apply(); }
 
 private:
     const juce::String name;
@@ -86,9 +107,14 @@ public:
     void readAll (const juce::XmlElement* programElement);
     // Appends each section's element to the program element, in order.
     void writeAll (juce::XmlElement* programElement);
-    // Tells each section that the program's parameters are set (after readAll
-    // or resetAll and the parameters that follow).
-    void finishLoadAll();
+
+    // Every whole-program copy reads the parameters here: their current
+    // values, which each section then brings in line with what it keeps.
+    ProgramParameters copyParameters (const ParameterManager& manager);
+    // Every load, reset and resend of the whole program's values goes
+    // through here: apply sets them, inside the sections' wrappings (the
+    // first section's outermost). A load calls it after readAll or resetAll.
+    void handOverParameters (const ProgramParameters& values, Section::HandOver why, const std::function<void()>& apply);
 
 private:
     std::vector<Section*> sectionList;

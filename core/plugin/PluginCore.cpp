@@ -15,6 +15,7 @@
 #include "core/model/MidiModMatrix.h"
 #include "core/model/MidiModMatrixButler.h"
 #include "core/model/ParameterManagerImpl.h"
+#include "core/model/ProgramParameters.h"
 #include "core/services/SafeChangeBroadcaster.h"
 #include "core/model/SectionRegistry.h"
 #include "core/model/StandalonePlayHead.h"
@@ -198,7 +199,7 @@ void PluginCore::build (const ProcessFactory& makeProcess)
 
     eventFifo = std::make_unique<EventFifo> (eventQueueCapacity);
     hostNotifier = std::make_unique<DeferredParameterNotifier> ([this] (int id) { notifyHostOfParameter (id); });
-    lostEventsRecovery = std::make_unique<CallbackDetector> ([this] { parameterManager->resendAllValues(); });
+    lostEventsRecovery = std::make_unique<CallbackDetector> ([this] { resendAllValues(); });
     ProcessServices services;
     services.processCoreCallback = this;
     services.fileSystem = fileSystem.get();
@@ -653,6 +654,16 @@ void PluginCore::setProcessInternalParameter (int id, const InternalParameter& v
 // Programs
 
 void PluginCore::pushEngineEvent (const Event& event) { eventFifo->push (event); }
+
+void PluginCore::resendAllValues()
+{
+    // Read as every whole-program copy reads them, and handed over through
+    // the sections: a pattern selected meanwhile on another thread never
+    // receives the values of the pattern before it.
+    const auto values = sectionRegistry->copyParameters (*parameterManager);
+    sectionRegistry->handOverParameters (values, Section::HandOver::resend,
+                                         [this, &values] { parameterManager->resendValues (values); });
+}
 
 void PluginCore::refreshAfterLoad()
 {

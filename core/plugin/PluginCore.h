@@ -266,6 +266,9 @@ public:
     KivAudioPlayHead* getKivPlayHead() { return playHead.get(); }
     EventFifo* getEventFifo() { return eventFifo.get(); }
 
+    // After engine events were lost: every value goes to the process again
+    // (each pattern's values into that pattern only). Message thread.
+    void resendAllValues();
     // A new program: the process is told, every parameter and section returns
     // to its default, the undo history is cleared and the chains rebuilt.
     bool newPreset();
