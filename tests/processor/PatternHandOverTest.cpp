@@ -1053,6 +1053,39 @@ void waitFor (const std::function<bool()>& condition)
         std::this_thread::yield();
 }
 
+// Threads stopped in the middle of applying patterns (by the changer's hook
+// calling hold), holding every slot that marks a thread's pattern until let go.
+struct SlotHolders
+{
+    std::atomic<int> held { 0 };
+    std::atomic<bool> release { false };
+    std::vector<std::thread> threads;
+
+    // Holds the calling thread, once, until let go.
+    void hold()
+    {
+        thread_local bool blocked = false;
+        if (blocked || release.load())
+            return;
+        blocked = true;
+        ++held;
+        waitFor ([this] { return release.load(); });
+    }
+    void start (PatternPlugin& p)
+    {
+        for (int i = 1; i <= PluginProcess::numPatternSlots; ++i)
+            threads.emplace_back ([&p, i] { p.select (3 + i); });
+        waitFor ([this] { return held.load() == PluginProcess::numPatternSlots; });
+    }
+    void letGo()
+    {
+        release.store (true);
+        for (auto& t : threads)
+            t.join();
+        threads.clear();
+    }
+};
+
 struct Window
 {
     const char* what;
@@ -1170,32 +1203,19 @@ TEST (PatternRaceWindows, ValuesGoIntoTheirOwnPatternWhateverIsSelectedMeanwhile
         // marks a thread's pattern.
         { "an undone sequence of a pattern not current while every slot is taken", 0,
           [&] (PatternPlugin& p) {
-              std::atomic<int> held { 0 };
-              std::atomic<bool> release { false };
-              p.changer.beforeSet = [&] (int) {
-                  thread_local bool blocked = false;
-                  if (blocked || release.load())
-                      return;
-                  blocked = true;
-                  ++held;
-                  waitFor ([&] { return release.load(); });
-              };
-              std::vector<std::thread> holders;
-              for (int i = 1; i <= PluginProcess::numPatternSlots; ++i)
-                  holders.emplace_back ([&p, i] { p.select (3 + i); });
-              waitFor ([&] { return held.load() == PluginProcess::numPatternSlots; });
+              SlotHolders holders;
+              p.changer.beforeSet = [&] (int) { holders.hold(); };
+              holders.start (p);
               p.process->restoreInternalValue (2, parameterid::Fltr1CutoffSeq, *uniformSequence (10, 0.75f));
-              release.store (true);
-              for (auto& t : holders)
-                  t.join();
+              holders.letGo();
               p.select (0);
           },
           [&] { return std::vector<std::pair<int, RawPattern>> { { 2, withSequence (2, 10, 0.75f) } }; }, 0 },
 
         { "a note's apply while every slot is taken, with another note in its middle", 0,
           [&] (PatternPlugin& p) {
-              std::atomic<int> held { 0 };
-              std::atomic<bool> release { false }, switched { false };
+              SlotHolders holders;
+              std::atomic<bool> switched { false };
               const auto self = std::this_thread::get_id();
               p.changer.beforeSet = [&, self] (int) {
                   if (std::this_thread::get_id() == self)
@@ -1205,23 +1225,13 @@ TEST (PatternRaceWindows, ValuesGoIntoTheirOwnPatternWhateverIsSelectedMeanwhile
                           p.select (2);
                       return;
                   }
-                  thread_local bool blocked = false;
-                  if (blocked || release.load())
-                      return;
-                  blocked = true;
-                  ++held;
-                  waitFor ([&] { return release.load(); });
+                  holders.hold();
               };
-              std::vector<std::thread> holders;
-              for (int i = 1; i <= PluginProcess::numPatternSlots; ++i)
-                  holders.emplace_back ([&p, i] { p.select (3 + i); });
-              waitFor ([&] { return held.load() == PluginProcess::numPatternSlots; });
+              holders.start (p);
               // Without a slot this thread waits; the holders are let go meanwhile.
-              atNoFreeSlot = [&] { release.store (true); };
+              atNoFreeSlot = [&] { holders.release.store (true); };
               p.select (1);
-              release.store (true);
-              for (auto& t : holders)
-                  t.join();
+              holders.letGo();
           },
           [&] { return std::vector<std::pair<int, RawPattern>> {}; }, 2 },
     };
