@@ -965,7 +965,9 @@ TEST (PatternSwitchInBlock, EngineEndsOnWhatTheParametersAndTheCurrentPatternHol
                     expectedSteps = changedSteps;
             }
             if (setting == Setting::rate)
+            {
                 EXPECT_FLOAT_EQ (fx.plugin->getParameterValue (parameterid::Fltr1Div), 1.0f);
+            }
 
             // Parameters, the current pattern's record and the engine agree
             // after the block and 40 blocks on; over those 40 blocks the step
