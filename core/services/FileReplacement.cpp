@@ -1,7 +1,11 @@
 #include "core/services/FileReplacement.h"
 
+#include <atomic>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,34 +38,81 @@ juce::File resolveLinks (const juce::File& target)
     return target;
 }
 
-// Creates a new file with a unique hidden name beside the target, readable
-// and writable as the umask allows. -1 when none can be created. The name is
-// short whatever the target's: a name the file system allows for the target
-// must fit for its temporary file too.
-int createTemporaryBeside (const juce::File& target, juce::File& temporary)
+// The temporary files of saves: hidden, short whatever the target's name (a
+// name the file system allows for the target must fit for its temporary file
+// too), and recognised by their form when a dead save left one behind.
+constexpr const char* temporaryPrefix = ".velmora-";
+constexpr const char* temporarySuffix = ".tmp";
+
+juce::String newTemporaryName()
 {
-    const auto folder = target.getParentDirectory();
-    auto& random = juce::Random::getSystemRandom();
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        const auto name = ".velmora-" + juce::String::toHexString (random.nextInt64()) + ".tmp";
-        temporary = folder.getChildFile (name);
-        const int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    return temporaryPrefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + temporarySuffix;
 }
 
-// Makes a rename in the folder last through a power cut. A file system that
-// cannot sync a folder has nothing more to do.
-void syncFolder (const juce::File& folder)
+bool isTemporaryName (const char* name)
 {
-    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const auto text = juce::String::fromUTF8 (name);
+    return text.startsWith (temporaryPrefix) && text.endsWith (temporarySuffix);
+}
+
+// An open file descriptor, closed with its owner.
+class Descriptor
+{
+public:
+    explicit Descriptor (int fdToOwn = -1) : fd (fdToOwn) {}
+    ~Descriptor() { reset(); }
+    Descriptor (const Descriptor&) = delete;
+    Descriptor& operator= (const Descriptor&) = delete;
+
+    int get() const { return fd; }
+    bool isOpen() const { return fd >= 0; }
+
+    void reset (int fdToOwn = -1)
+    {
+        if (fd >= 0)
+            ::close (fd);
+        fd = fdToOwn;
+    }
+
+private:
+    int fd;
+};
+
+bool sameFile (const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the temporary files of saves that died (killed, or their machine
+// lost power) before their file took the target's place. A live save holds
+// a lock on its file from before it has a name until after the name is gone,
+// whichever process it runs in: a file whose lock can be taken belongs to no
+// save any more.
+void removeLeftovers (int folder)
+{
+    const int listed = ::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
         return;
-    ::fsync (fd);
-    ::close (fd);
+    DIR* entries = ::fdopendir (listed);
+    if (entries == nullptr)
+    {
+        ::close (listed);
+        return;
+    }
+    while (const auto* entry = ::readdir (entries))
+    {
+        if (! isTemporaryName (entry->d_name))
+            continue;
+        const Descriptor file (::openat (folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened, named;
+        // Removed only while locked, and only when the name still leads to
+        // the file locked (not to a file a save put there meanwhile).
+        if (file.isOpen() && ::flock (file.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat (file.get(), &opened) == 0
+            && S_ISREG (opened.st_mode) && ::fstatat (folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
+            && sameFile (opened, named))
+            ::unlinkat (folder, entry->d_name, 0);
+    }
+    ::closedir (entries);
 }
 
 bool writeAll (int fd, const void* data, size_t size)
@@ -81,33 +132,131 @@ bool writeAll (int fd, const void* data, size_t size)
     }
     return true;
 }
+
+// Writes the content, gives the file its permissions and flushes it: a full
+// disk may only show when the data reaches it.
+bool fill (int fd, const void* data, size_t size, const std::optional<mode_t>& mode)
+{
+    return writeAll (fd, data, size) && (! mode.has_value() || ::fchmod (fd, *mode) == 0) && ::fsync (fd) == 0;
+}
+
+// Gives the unnamed file a temporary name in the folder. Linking a file by
+// its descriptor needs a privilege; the link of /proc/self/fd does not.
+bool nameUnnamed (int folder, int fd, juce::String& name)
+{
+    const auto byProcess = "/proc/self/fd/" + juce::String (fd);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        name = newTemporaryName();
+        if (::linkat (fd, "", folder, name.toRawUTF8(), AT_EMPTY_PATH) == 0
+            || ::linkat (AT_FDCWD, byProcess.toRawUTF8(), folder, name.toRawUTF8(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+enum class Written
+{
+    whole,
+    failed,
+    unnamed // the file system cannot link an unnamed file
+};
+
+// Where the file system allows it, the content goes to an unnamed file that
+// gets a name only once it is whole: a save killed while it writes leaves
+// nothing behind.
+Written writeUnnamed (int folder, const void* data, size_t size, const std::optional<mode_t>& mode,
+                      Descriptor& temporary, juce::String& name)
+{
+    temporary.reset (::openat (folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (! temporary.isOpen())
+        return Written::unnamed;
+    ::flock (temporary.get(), LOCK_EX);
+    if (! fill (temporary.get(), data, size, mode))
+        return Written::failed;
+    if (! nameUnnamed (folder, temporary.get(), name))
+    {
+        temporary.reset();
+        return Written::unnamed;
+    }
+    return Written::whole;
+}
+
+// Elsewhere, a new file under a temporary name, locked before it is written;
+// a file that a clean-up removed before the lock was taken is not used.
+Written writeNamed (int folder, const void* data, size_t size, const std::optional<mode_t>& mode,
+                    Descriptor& temporary, juce::String& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        name = newTemporaryName();
+        temporary.reset (::openat (folder, name.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (! temporary.isOpen())
+        {
+            if (errno == EEXIST)
+                continue;
+            return Written::failed;
+        }
+        struct stat info;
+        ::flock (temporary.get(), LOCK_EX);
+        if (::fstat (temporary.get(), &info) == 0 && info.st_nlink == 0)
+            continue;
+        if (fill (temporary.get(), data, size, mode))
+            return Written::whole;
+        ::unlinkat (folder, name.toRawUTF8(), 0);
+        return Written::failed;
+    }
+    return Written::failed;
+}
+
+std::atomic<void (*)()> beforeReplacing { nullptr };
 } // namespace
 
 bool replaceFileContent (const juce::File& target, const void* data, size_t size)
 {
     const auto file = resolveLinks (target);
-    juce::File temporary;
-    const int fd = createTemporaryBeside (file, temporary);
-    if (fd < 0)
+    // Every step in the folder goes through its handle, so that a save into
+    // a folder renamed meanwhile still removes its own temporary file.
+    const Descriptor folder (::open (file.getParentDirectory().getFullPathName().toRawUTF8(),
+                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (! folder.isOpen())
+        return false;
+    removeLeftovers (folder.get());
+
+    // The replaced file keeps its permissions, but its owner can always read
+    // and write what was just saved.
+    std::optional<mode_t> mode;
+    struct stat existing;
+    if (::stat (file.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
+        mode = (mode_t) ((existing.st_mode & 07777) | S_IRUSR | S_IWUSR);
+
+    Descriptor temporary;
+    juce::String name;
+    auto written = writeUnnamed (folder.get(), data, size, mode, temporary, name);
+    if (written == Written::unnamed)
+        written = writeNamed (folder.get(), data, size, mode, temporary, name);
+    if (written != Written::whole)
         return false;
 
-    bool ok = writeAll (fd, data, size);
+    if (auto* hook = beforeReplacing.load())
+        hook();
 
-    // The replaced file keeps its permissions.
-    struct stat existing;
-    if (ok && ::stat (file.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
-        ok = ::fchmod (fd, existing.st_mode & 07777) == 0;
-
-    // A full disk may only show when the data reaches it.
-    ok = ok && ::fsync (fd) == 0;
-    ok = (::close (fd) == 0) && ok;
-    ok = ok && ::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0;
-
+    // The target is named by its path: a folder renamed meanwhile refuses the save.
+    bool ok = ::renameat (folder.get(), name.toRawUTF8(), AT_FDCWD, file.getFullPathName().toRawUTF8()) == 0;
     if (! ok)
-        ::unlink (temporary.getFullPathName().toRawUTF8());
+        ::unlinkat (folder.get(), name.toRawUTF8(), 0);
     else
-        syncFolder (file.getParentDirectory());
+        ::fsync (folder.get()); // the new name survives a power cut
+    // The lock goes only now that the temporary name is gone.
+    temporary.reset();
     return ok;
+}
+
+void setBeforeReplacingHook (void (*hook)())
+{
+    beforeReplacing.store (hook);
 }
 
 bool replaceFileText (const juce::File& target, const juce::String& text)

@@ -1,10 +1,60 @@
 #include "core/services/FileReplacement.h"
 
+#include "core/services/AppSettings.h"
 #include "support/SaveTargets.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+
 using testsupport::SaveTarget;
+
+namespace
+{
+// The temporary files of saves in the folder.
+int temporaryFiles (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFiles, ".velmora-*.tmp");
+}
+
+// The file and group of "nobody", for a thread that acts as that user.
+constexpr uid_t ordinaryUser = 65534;
+
+// While it lives, this thread's file accesses are an ordinary user's, also
+// when the test runs as root (whose accesses no permission stops).
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser()
+    {
+        if (::geteuid() == 0)
+            previousUser = ::setfsuid (ordinaryUser);
+    }
+    ~AsOrdinaryUser()
+    {
+        if (previousUser >= 0)
+            ::setfsuid ((uid_t) previousUser);
+    }
+    AsOrdinaryUser (const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator= (const AsOrdinaryUser&) = delete;
+
+private:
+    int previousUser = -1;
+};
+
+// Makes the user's own the folder and its files (as root; otherwise they are already).
+void giveToOrdinaryUser (const juce::File& folder)
+{
+    if (::geteuid() != 0)
+        return;
+    ::chown (folder.getFullPathName().toRawUTF8(), ordinaryUser, ordinaryUser);
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        ::chown (entry.getFile().getFullPathName().toRawUTF8(), ordinaryUser, ordinaryUser);
+}
+} // namespace
 
 TEST (FileReplacement, ReplacesWhatCanBeReplacedAndKeepsTheOldContentOtherwise)
 {
@@ -24,12 +74,188 @@ TEST (FileReplacement, ReplacesWhatCanBeReplacedAndKeepsTheOldContentOtherwise)
     }
 }
 
-TEST (FileReplacement, KeepsPermissions)
+// The replaced file keeps its permissions, but the owner who saved it can
+// always read and write it: a preset saved over one without read permission
+// is listed and loads.
+TEST (FileReplacement, KeepsPermissionsButNeverTheOwnersOwnReadAndWrite)
+{
+    const struct
+    {
+        mode_t before, after;
+    } cases[] = { { 0640, 0640 }, { 0755, 0755 }, { 0000, 0600 }, { 0444, 0644 }, { 0200, 0600 }, { 0070, 0670 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << std::oct << c.before);
+        const SaveTarget place (testsupport::SaveTargetKind::plainFile, ".xml");
+        giveToOrdinaryUser (place.getFolder());
+        ASSERT_EQ (::chmod (place.target().getFullPathName().toRawUTF8(), c.before), 0);
+
+        const AsOrdinaryUser user;
+        ASSERT_TRUE (filesystem::replaceFileText (place.target(), "new"));
+        struct stat info;
+        ASSERT_EQ (::stat (place.target().getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, c.after);
+        EXPECT_EQ (place.target().loadFileAsString(), "new");
+        EXPECT_EQ (place.strayFiles(), 0);
+    }
+}
+
+namespace
+{
+const char* const saverTargetVariable = "VELMORA_TEST_SAVER_TARGET";
+const char* const saverKindVariable = "VELMORA_TEST_SAVER_KIND";
+const char* const saverSignalVariable = "VELMORA_TEST_SAVER_SIGNAL";
+
+enum class Saver
+{
+    library,
+    settings
+};
+
+int signalInSave = 0;
+
+// A save of this test program run as another process, which stops or dies
+// by the given signal once its temporary file is whole, before it takes the
+// target's place.
+class SavingProcess
+{
+public:
+    SavingProcess (Saver saver, const juce::File& target, int signal)
+    {
+        pid = ::fork();
+        if (pid == 0)
+        {
+            ::setenv (saverTargetVariable, target.getFullPathName().toRawUTF8(), 1);
+            ::setenv (saverKindVariable, std::to_string ((int) saver).c_str(), 1);
+            ::setenv (saverSignalVariable, std::to_string (signal).c_str(), 1);
+            const int quiet = ::open ("/dev/null", O_WRONLY);
+            ::dup2 (quiet, 1);
+            char* const arguments[] = { const_cast<char*> ("/proc/self/exe"),
+                                        const_cast<char*> ("--gtest_filter=FileReplacement.SaveOfAnotherProcess"), nullptr };
+            ::execv ("/proc/self/exe", arguments);
+            ::_exit (127);
+        }
+    }
+
+    ~SavingProcess()
+    {
+        if (pid > 0 && ! ended)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+    SavingProcess (const SavingProcess&) = delete;
+    SavingProcess& operator= (const SavingProcess&) = delete;
+
+    // Waits until the process stopped or ended; its wait status.
+    int waitUntilStoppedOrEnded()
+    {
+        int status = 0;
+        if (pid <= 0 || ::waitpid (pid, &status, WUNTRACED) != pid)
+            return -1;
+        ended = ! WIFSTOPPED (status);
+        return status;
+    }
+
+    void resume() { ::kill (pid, SIGCONT); }
+
+private:
+    pid_t pid = -1;
+    bool ended = false;
+};
+
+bool save (Saver saver, const juce::File& target, const juce::String& author)
+{
+    if (saver == Saver::library)
+        return filesystem::replaceFileText (target, author);
+    auto settings = AppSettings::openSettingsFileAt (target, {});
+    AppSettings::setAuthor (settings.get(), author);
+    return settings->save();
+}
+
+juce::String savedBy (Saver saver, const juce::File& target)
+{
+    if (saver == Saver::library)
+        return target.loadFileAsString();
+    return AppSettings::getAuthor (AppSettings::openSettingsFileAt (target, {}).get());
+}
+} // namespace
+
+TEST (FileReplacement, SaveOfAnotherProcess)
+{
+    const auto target = juce::SystemStats::getEnvironmentVariable (saverTargetVariable, {});
+    if (target.isEmpty())
+        GTEST_SKIP() << "run by the test of saves stopped or killed midway";
+    const auto saver = (Saver) juce::SystemStats::getEnvironmentVariable (saverKindVariable, "0").getIntValue();
+    signalInSave = juce::SystemStats::getEnvironmentVariable (saverSignalVariable, "0").getIntValue();
+    if (saver == Saver::settings)
+        save (saver, juce::File (target), "opened"); // the settings file exists before the save that stops
+    filesystem::setBeforeReplacingHook ([] { ::raise (signalInSave); });
+    ::_exit (save (saver, juce::File (target), "other process") ? 0 : 1);
+}
+
+// A save killed midway leaves its temporary file until the next save into the
+// folder, which removes it; the temporary file of a save that is still going
+// on (its process stopped) stays, and that save then ends well.
+TEST (FileReplacement, TheNextSaveRemovesTheTemporaryFilesOfDeadSavesOnly)
+{
+    const struct
+    {
+        const char* what;
+        Saver saver;
+        int signal;
+    } cases[] = {
+        { "a preset save killed", Saver::library, SIGKILL },
+        { "a settings save killed", Saver::settings, SIGKILL },
+        { "a preset save stopped", Saver::library, SIGSTOP },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const SaveTarget place (testsupport::SaveTargetKind::plainFile, ".xml");
+        const auto target = place.getFolder().getChildFile (c.saver == Saver::library ? "Pad.xml" : "Velmora.xml");
+        const auto ownTarget = c.saver == Saver::library ? place.target() : target;
+
+        SavingProcess other (c.saver, target, c.signal);
+        const int status = other.waitUntilStoppedOrEnded();
+        ASSERT_TRUE (c.signal == SIGSTOP ? WIFSTOPPED (status) : WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL);
+        ASSERT_EQ (temporaryFiles (place.getFolder()), 1);
+
+        EXPECT_TRUE (save (c.saver, ownTarget, "this process"));
+        EXPECT_EQ (savedBy (c.saver, ownTarget), "this process");
+        if (c.signal == SIGSTOP)
+        {
+            EXPECT_EQ (temporaryFiles (place.getFolder()), 1);
+            other.resume();
+            const int ended = other.waitUntilStoppedOrEnded();
+            EXPECT_TRUE (WIFEXITED (ended) && WEXITSTATUS (ended) == 0);
+            EXPECT_EQ (savedBy (c.saver, target), "other process");
+        }
+        EXPECT_EQ (temporaryFiles (place.getFolder()), 0);
+    }
+}
+
+namespace
+{
+juce::File folderToRename, renamedFolder;
+}
+
+// The folder is renamed (moved to the trash) while a save into it runs: the
+// save is refused and leaves nothing behind in the folder under its new name.
+TEST (FileReplacement, AFolderRenamedDuringTheSaveKeepsNoTemporaryFile)
 {
     const SaveTarget place (testsupport::SaveTargetKind::plainFile, ".xml");
-    ASSERT_EQ (::chmod (place.target().getFullPathName().toRawUTF8(), 0640), 0);
-    ASSERT_TRUE (filesystem::replaceFileText (place.target(), "new"));
-    struct stat info;
-    ASSERT_EQ (::stat (place.target().getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_EQ (info.st_mode & 0777, 0640u);
+    folderToRename = place.getFolder();
+    renamedFolder = place.getFolder().getSiblingFile ("trash");
+    filesystem::setBeforeReplacingHook ([] { ASSERT_TRUE (folderToRename.moveFileTo (renamedFolder)); });
+    const bool saved = filesystem::replaceFileText (place.target(), "new");
+    filesystem::setBeforeReplacingHook (nullptr);
+
+    EXPECT_FALSE (saved);
+    EXPECT_EQ (renamedFolder.getChildFile (place.getName()).loadFileAsString(), SaveTarget::oldContent);
+    EXPECT_EQ (temporaryFiles (renamedFolder), 0);
+    EXPECT_EQ (renamedFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_TRUE (renamedFolder.moveFileTo (folderToRename)); // for the place's own clean-up
 }
