@@ -476,7 +476,7 @@ int PresetManager::fillCache (const std::function<bool()>& shouldStop, int onlyP
     // The links as they are now, and which cached programs stay: those whose
     // name matches their link, unless their file changed (below).
     MidiProgramLinks wanted;
-    std::array<bool, numMidiPrograms> considered {}, keep {};
+    std::array<bool, numMidiPrograms> considered {}, keep {}, changed {};
     std::array<CachedSource, numMidiPrograms> sources;
     std::uint64_t generation = 0;
     juce::String bank;
@@ -500,8 +500,13 @@ int PresetManager::fillCache (const std::function<bool()>& shouldStop, int onlyP
     // Looked at without the lock: a program whose file was saved here or
     // changed on disk since it was read is read again.
     for (size_t n = 0; n < wanted.size(); ++n)
+    {
         if (considered[n] && keep[n] && wanted[n].url.isNotEmpty() && sources[n].isStale())
+        {
             keep[n] = false;
+            changed[n] = true;
+        }
+    }
 
     // Read without the lock, each file once. The source is noted before the
     // file is read: a change during the read shows at the next look.
@@ -537,6 +542,14 @@ int PresetManager::fillCache (const std::function<bool()>& shouldStop, int onlyP
         {
             if (keep[n])
                 continue;
+            // A changed file that can no longer be used (damaged, emptied, a
+            // folder now, refused) leaves the last good copy, as a deleted
+            // one does; it is read again once it changes again.
+            if (changed[n] && read[n] == nullptr && cachedPrograms[n] != nullptr)
+            {
+                cachedSources[n] = sources[n];
+                continue;
+            }
             cachedPrograms[n] = std::move (read[n]);
             cachedSources[n] = sources[n];
         }

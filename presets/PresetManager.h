@@ -148,7 +148,8 @@ public:
     // holding the lock while it reads, and installs them unless the links
     // changed meanwhile. A cached program whose name no longer matches its
     // link, whose file this process saved since, or whose file changed on
-    // disk since, is read again; an unchanged file is not. Stops early when
+    // disk since, is read again; an unchanged file is not, and a changed file
+    // that cannot be used leaves the cached program. Stops early when
     // shouldStop answers true. Any thread but the audio thread; returns the
     // number of files read.
     int fillMidiProgramCache (const std::function<bool()>& shouldStop = {});

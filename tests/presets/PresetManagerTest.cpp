@@ -519,6 +519,56 @@ TEST_F (PresetManagerTest, ACachedProgramStaysWhileItsLinkKeepsTheProgramsName)
     EXPECT_FALSE (manager.selectMidiProgram (5));
 }
 
+// A linked file that changes into something that cannot be used keeps the
+// program it held cached, as a deleted file does, and is read again only
+// once it changes again.
+TEST_F (PresetManagerTest, ALinkedFileThatCannotBeUsedAnyMoreKeepsTheCachedProgram)
+{
+    const auto truncate = [] (const juce::File& file, juce::int64 size) {
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) size), 0);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void (const juce::File&)> spoil;
+        int filesRead, alerts;
+    } cases[] = {
+        { "garbage", [] (const juce::File& file) { ASSERT_TRUE (file.replaceWithText ("\x01\x02 <<not a program")); }, 1, 0 },
+        { "truncated", [&] (const juce::File& file) { truncate (file, file.getSize() / 2); }, 1, 0 },
+        { "emptied", [&] (const juce::File& file) { truncate (file, 0); }, 1, 0 },
+        { "a folder",
+          [] (const juce::File& file) { ASSERT_TRUE (file.deleteFile() && file.createDirectory().wasOk()); }, 1, 0 },
+        { "a newer version's", [] (const juce::File& file) { ASSERT_TRUE (file.replaceWithText (program ("Five", "Gain=\"0.5\"", {}, "9"))); }, 1, 1 },
+        { "deleted", [] (const juce::File& file) { ASSERT_TRUE (file.deleteFile()); }, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = write ("Five.xml", program ("Five", "Gain=\"0.2\""));
+        auto links = manager.getMidiProgramLinks();
+        links[5] = { "Five", "[User]/Five.xml" };
+        manager.setMidiProgramLinks (links);
+        alerts.clear();
+
+        c.spoil (file);
+        // Before a program change, and at a fill of the whole cache.
+        EXPECT_EQ (manager.refreshMidiProgram (5), c.filesRead);
+        EXPECT_EQ (manager.refreshMidiProgram (5), 0);
+        manager.fillMidiProgramCache();
+        EXPECT_EQ (alerts.size(), c.alerts);
+        ASSERT_TRUE (manager.selectMidiProgram (5));
+        EXPECT_FLOAT_EQ (value (gainId), 0.2f);
+
+        // Usable again: read again.
+        file.deleteRecursively();
+        write ("Five.xml", program ("Five", "Gain=\"0.6\""));
+        EXPECT_EQ (manager.refreshMidiProgram (5), 1);
+        ASSERT_TRUE (manager.selectMidiProgram (5));
+        EXPECT_FLOAT_EQ (value (gainId), 0.6f);
+        manager.setMidiProgramLinks ({});
+    }
+}
+
 // With a filler set (the core's loader thread), a restore's refresh reads no
 // linked file: it only asks for a fill. The fill reads each distinct file
 // once, however many links name programs in it.
