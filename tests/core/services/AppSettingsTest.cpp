@@ -521,20 +521,13 @@ TEST (AppSettings, SaveKeepsKeysWrittenSinceTheFileWasRead)
 
 namespace
 {
-// The settings file of the tests below, read as the settings reader reads it.
-bool readTestKeys (const juce::File& file, juce::StringPairArray& keys)
+// The keys of the settings file of the tests below, read as the settings
+// reader reads it.
+juce::StringPairArray readTestKeys (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return true;
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Velmora";
-    options.filenameSuffix = "xml";
-    options.doNotSave = true;
-    options.ignoreCaseOfKeyNames = false;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    juce::PropertiesFile reader (file, options);
-    keys = reader.getAllProperties();
-    return true;
+    juce::StringPairArray keys (false);
+    SettingsFile::read (file, AppSettings::readSettingsDocument, keys);
+    return keys;
 }
 
 // Makes every write to a file fail for one scope, as a full disk does, even
@@ -579,9 +572,9 @@ TEST (SettingsFileEdits, AnEditIsAppliedAtOnceToWhatTheFileHoldsThen)
     writeSettings (file, { { "Version", "1.4.1" }, { "DeletedFactoryPresets", "[Fact]/2" } });
 
     int reads = 0;
-    const auto countingReader = [&reads] (const juce::File& f, juce::StringPairArray& keys) {
+    const auto countingReader = [&reads] (const juce::MemoryBlock& content, juce::StringPairArray& keys) {
         ++reads;
-        return readTestKeys (f, keys);
+        return AppSettings::readSettingsDocument (content, keys);
     };
     SettingsFile first (file, countingReader, -1);
     SettingsFile second (file, countingReader, -1);
@@ -596,8 +589,7 @@ TEST (SettingsFileEdits, AnEditIsAppliedAtOnceToWhatTheFileHoldsThen)
     EXPECT_FALSE (second.needsToBeSaved());
 
     // Without a save of either: the file holds every change already.
-    juce::StringPairArray onDisk;
-    readTestKeys (file, onDisk);
+    auto onDisk = readTestKeys (file);
     EXPECT_EQ (onDisk["DeletedFactoryPresets"], "[Fact]/2,[Fact]/3,[Fact]/7");
     EXPECT_EQ (onDisk["PresetCategories"], "Ambient,Delay,Distortion,Filter,Generative,Looper,Panning,Random");
 
@@ -627,7 +619,7 @@ TEST (SettingsFileEdits, AnEditIsAppliedAtOnceToWhatTheFileHoldsThen)
     AppSettings::changeDeletedFactoryPartsets (&first, "Filter", {}, { "[FPrt]/4" });
     second.refresh();
     EXPECT_FALSE (second.containsKey ("DeletedFactoryPartsetsFilter"));
-    readTestKeys (file, onDisk);
+    onDisk = readTestKeys (file);
     EXPECT_FALSE (onDisk.containsKey ("DeletedFactoryPartsetsFilter"));
 }
 
@@ -642,8 +634,8 @@ TEST (SettingsFileEdits, AFailedSaveIsToldOnceAndLosesNothing)
                            { "PresetCategories", "Drones,Pan" } });
     const auto before = file.loadFileAsString();
 
-    SettingsFile settings (file, readTestKeys, -1);
-    SettingsFile otherProcess (file, readTestKeys, -1);
+    SettingsFile settings (file, AppSettings::readSettingsDocument, -1);
+    SettingsFile otherProcess (file, AppSettings::readSettingsDocument, -1);
     juce::StringArray told, toldOther;
     settings.addFailureReporter (&told, [&told] (const juce::String& message) { told.add (message); });
     otherProcess.addFailureReporter (&toldOther, [&toldOther] (const juce::String& message) { toldOther.add (message); });
@@ -692,40 +684,38 @@ TEST (SettingsFileEdits, AFailedSaveIsToldOnceAndLosesNothing)
     otherProcess.removeFailureReporter (&toldOther);
 }
 
-// Another process's edit that comes while an edit reads, changes and writes
-// the file waits for the write, and is then applied to what it wrote.
-TEST (SettingsFileEdits, AnotherEditDuringAnEditWaitsForItsWrite)
+// An edit that comes while another edit holds the lock between its read and
+// its write (here another object on another thread) neither waits for the
+// holder nor writes without the lock: it stays in its object's copy and is
+// applied at its next save to what the holder wrote.
+TEST (SettingsFileEdits, AnEditWhileTheLockIsHeldWaitsInMemory)
 {
     const auto folder = freshFolder ("edit-window");
     const auto file = folder.getChildFile ("Velmora.xml");
     writeSettings (file, { { "Version", "1.4.1" }, { "DeletedFactoryPresets", "[Fact]/2" } });
 
-    SettingsFile other (file, readTestKeys, -1);
-    std::thread otherEdit;
-    std::atomic<bool> otherDone { false };
+    SettingsFile other (file, AppSettings::readSettingsDocument, -1);
     bool armed = false;
+    bool otherEdited = false;
     // Between the read of the edit and its write, the other side edits.
-    const auto readerWithHook = [&] (const juce::File& f, juce::StringPairArray& keys) {
-        const bool read = readTestKeys (f, keys);
+    const auto readerWithHook = [&] (const juce::MemoryBlock& content, juce::StringPairArray& keys) {
+        const bool read = AppSettings::readSettingsDocument (content, keys);
         if (std::exchange (armed, false))
         {
-            otherEdit = std::thread ([&] {
-                AppSettings::addDeletedFactoryPresets (&other, { "[Fact]/9" });
-                otherDone = true;
-            });
-            juce::Thread::sleep (100);
-            EXPECT_FALSE (otherDone.load());
+            std::thread ([&] { AppSettings::addDeletedFactoryPresets (&other, { "[Fact]/9" }); }).join();
+            otherEdited = true;
+            EXPECT_EQ (readTestKeys (file)["DeletedFactoryPresets"], "[Fact]/2");
+            EXPECT_TRUE (other.needsToBeSaved());
+            EXPECT_EQ (other.getValue ("DeletedFactoryPresets"), "[Fact]/2,[Fact]/9");
         }
         return read;
     };
     SettingsFile settings (file, readerWithHook, -1);
     armed = true;
     AppSettings::addDeletedFactoryPresets (&settings, { "[Fact]/7" });
-    const bool otherEdited = otherEdit.joinable();
-    if (otherEdited)
-        otherEdit.join();
     EXPECT_TRUE (otherEdited) << "the edit did not read the file";
 
+    EXPECT_TRUE (other.save());
     const auto stored = AppSettings::openSettingsFileAt (file, {});
     EXPECT_EQ (AppSettings::getDeletedFactoryPresets (stored.get()), juce::StringArray ({ "[Fact]/2", "[Fact]/7", "[Fact]/9" }));
 }
