@@ -7,11 +7,16 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testsupport::ScopedEnvironment;
 
@@ -42,6 +47,14 @@ void writeSettings (const juce::File& file, std::initializer_list<std::pair<cons
     }
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (root.writeTo (file));
+}
+
+// The keys of a settings file, read as the settings read them.
+juce::StringPairArray readTestKeys (const juce::File& file)
+{
+    juce::StringPairArray keys (false);
+    SettingsFile::read (file, AppSettings::readSettingsDocument, keys);
+    return keys;
 }
 } // namespace
 
@@ -170,17 +183,43 @@ TEST (AppSettings, DamagedFileGivesEmptySettings)
     EXPECT_EQ (settings->getValue ("Version"), "1.4.1");
 }
 
-TEST (AppSettings, FilesTheReaderCannotTakeAreMendedOrSetAside)
+namespace
 {
-    // A binary-looking file whose counts would keep the reader busy, and
-    // malformed UTF-8 whose lead bytes announce more than the file holds.
+// Collects what the settings tell the musician.
+struct Told
+{
+    explicit Told (SettingsFile& settingsToWatch) : settings (settingsToWatch)
+    {
+        settings.addFailureReporter (this, [this] (const juce::String& message) { messages.add (message); });
+    }
+
+    ~Told() { settings.removeFailureReporter (this); }
+
+    SettingsFile& settings;
+    juce::StringArray messages;
+};
+} // namespace
+
+// Anything that is not a settings document is kept aside, byte for byte,
+// under a name that is told; settings whose malformed UTF-8 or values the
+// reader can mend are read as mended. Either way the settings save in the
+// file's place.
+TEST (AppSettings, FilesThatAreNotSettingsAreKeptAsideAndTold)
+{
+    // A binary-looking file whose counts would keep the toolkit's reader busy.
     std::string binary ("PROP\xff\xff\xff\x7f", 8);
     for (int i = 0; i < 2000; ++i)
         binary += std::to_string (i) + '\0' + "v" + '\0';
+    const std::string document = "<PROPERTIES><VALUE name=\"Author\" val=\"U\"/></PROPERTIES>";
+    std::string utf16 ("\xff\xfe", 2);
+    for (const char c : document)
+        utf16 += std::string ({ c, '\0' });
+    const auto tooLarge = "<PROPERTIES><VALUE name=\"Author\" val=\"" + std::string ((size_t) SettingsFile::largestFile, 'x')
+                          + "\"/></PROPERTIES>";
     const struct
     {
         const char* name;
-        std::string content;
+        std::optional<std::string> content; // none: a folder
         const char* author; // read back
         bool setAside;
     } cases[] = {
@@ -188,6 +227,16 @@ TEST (AppSettings, FilesTheReaderCannotTakeAreMendedOrSetAside)
         { "compressed", std::string ("CPRP\x1f\x8b\x08\x00junk", 12), "", true },
         // A processing instruction followed by text: the reader would never return.
         { "instruction", "<PROPERTIES><VALUE name=\"Author\" val=\"A\"/><?x?>t</PROPERTIES>", "", true },
+        { "no tags", "Author and library, written down by hand", "", true },
+        { "key=value", "Author=Ada\nLibraryRoot=/lib\n", "", true },
+        { "JSON", "{ \"Author\": \"Ada\", \"LibraryRoot\": \"/lib\" }", "", true },
+        { "another root", "<SETTINGS><VALUE name=\"Author\" val=\"Ada\"/></SETTINGS>", "", true },
+        { "null bytes", std::string (4096, '\0'), "", true },
+        { "a document and null bytes", document + std::string (16, '\0'), "", true },
+        { "truncated", "<PROPERTIES><VALUE name=\"Author\" val=\"x\"", "", true },
+        { "UTF-16", utf16, "", true },
+        { "too large", tooLarge, "", true },
+        { "a folder", std::nullopt, "", true },
         { "cut UTF-8", "<PROPERTIES><VALUE name=\"Author\" val=\"Ann\xc3\"/></PROPERTIES>\xf0", "Ann\xef\xbf\xbd", false },
         { "stray bytes", "<PROPERTIES><VALUE name=\"Author\" val=\"B\xff\x80\"/></PROPERTIES>",
           "B\xef\xbf\xbd\xef\xbf\xbd", false },
@@ -197,23 +246,100 @@ TEST (AppSettings, FilesTheReaderCannotTakeAreMendedOrSetAside)
         SCOPED_TRACE (c.name);
         const auto folder = freshFolder ("unreadable");
         const auto file = folder.getChildFile ("Velmora.xml");
-        ASSERT_TRUE (file.replaceWithData (c.content.data(), c.content.size()));
+        if (c.content.has_value())
+            ASSERT_TRUE (file.replaceWithData (c.content->data(), c.content->size()));
+        else
+            ASSERT_TRUE (file.getChildFile ("inside").create().wasOk());
         auto settings = AppSettings::openSettingsFileAt (file, {});
         ASSERT_NE (settings, nullptr);
+        const Told told (*settings);
         EXPECT_EQ (AppSettings::getAuthor (settings.get()), juce::String::fromUTF8 (c.author));
         EXPECT_EQ (settings->getValue ("Version"), "1.4.1");
 
-        // What was set aside keeps its bytes; the settings save in its place.
+        // What was set aside keeps its bytes, and the musician is told where it went.
         const auto aside = folder.getChildFile ("Velmora.xml.damaged");
-        EXPECT_EQ (aside.existsAsFile(), c.setAside);
+        EXPECT_EQ (aside.exists(), c.setAside);
+        ASSERT_EQ (told.messages.size(), c.setAside ? 1 : 0);
         if (c.setAside)
         {
-            EXPECT_EQ (aside.getSize(), (juce::int64) c.content.size());
+            EXPECT_TRUE (told.messages[0].contains (aside.getFullPathName()));
+            EXPECT_TRUE (told.messages[0].contains (file.getFullPathName()));
+            if (c.content.has_value())
+            {
+                juce::MemoryBlock kept;
+                ASSERT_TRUE (aside.loadFileAsData (kept));
+                EXPECT_TRUE (kept.matches (c.content->data(), c.content->size()));
+            }
+            else
+            {
+                EXPECT_TRUE (aside.getChildFile ("inside").existsAsFile());
+            }
         }
         AppSettings::setAuthor (settings.get(), "C");
         ASSERT_TRUE (settings->save());
         EXPECT_EQ (AppSettings::getAuthor (AppSettings::openSettingsFileAt (file, {}).get()), "C");
+        EXPECT_EQ (told.messages.size(), c.setAside ? 1 : 0);
     }
+}
+
+namespace
+{
+// A file the settings cannot open stays where it is as it is, whatever is
+// saved meanwhile; the musician is told once, and the settings run on their
+// defaults until the file can be read, when the changes made meanwhile are
+// saved into it.
+void expectAFileThatCannotBeReadIsLeftAlone (const juce::File& file, const std::function<void()>& makeReadable)
+{
+    const auto folder = file.getParentDirectory();
+    const auto filesBefore = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size();
+    auto settings = AppSettings::openSettingsFileAt (file, {});
+    const Told told (*settings);
+    EXPECT_EQ (AppSettings::getAuthor (settings.get()), "");
+    ASSERT_EQ (told.messages.size(), 1);
+    EXPECT_TRUE (told.messages[0].contains (file.getFullPathName()));
+
+    AppSettings::setAuthor (settings.get(), "Bea");
+    EXPECT_FALSE (settings->save());
+    AppSettings::addPresetCategory (settings.get(), "Ambient");
+    EXPECT_EQ (AppSettings::getPresetCategories (settings.get()).size(), 9);
+    EXPECT_EQ (told.messages.size(), 1);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), filesBefore);
+
+    makeReadable();
+    EXPECT_TRUE (settings->save());
+    const auto stored = readTestKeys (file);
+    EXPECT_EQ (stored["LibraryRoot"], "/lib");
+    EXPECT_EQ (stored["Author"], "Bea");
+    EXPECT_TRUE (stored["PresetCategories"].contains ("Ambient"));
+}
+} // namespace
+
+TEST (AppSettings, AFileWithoutReadPermissionIsLeftAlone)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file: run as an ordinary user";
+    const auto folder = freshFolder ("no-permission");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" }, { "LibraryRoot", "/lib" } });
+    const auto before = file.loadFileAsString();
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+    expectAFileThatCannotBeReadIsLeftAlone (file, [&] {
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0644), 0);
+        EXPECT_EQ (file.loadFileAsString(), before);
+    });
+}
+
+// The same as root: a link that leads to itself cannot be opened either.
+TEST (AppSettings, ALinkThatCannotBeFollowedIsLeftAlone)
+{
+    const auto folder = freshFolder ("link-loop");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    ASSERT_EQ (::symlink ("Velmora.xml", file.getFullPathName().toRawUTF8()), 0);
+    expectAFileThatCannotBeReadIsLeftAlone (file, [&] {
+        EXPECT_EQ (file.getLinkedTarget(), file);
+        ASSERT_TRUE (file.deleteFile());
+        writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" }, { "LibraryRoot", "/lib" } });
+    });
 }
 
 // A value stored as XML is read back as one line of text; the toolkit's writer
@@ -521,15 +647,6 @@ TEST (AppSettings, SaveKeepsKeysWrittenSinceTheFileWasRead)
 
 namespace
 {
-// The keys of the settings file of the tests below, read as the settings
-// reader reads it.
-juce::StringPairArray readTestKeys (const juce::File& file)
-{
-    juce::StringPairArray keys (false);
-    SettingsFile::read (file, AppSettings::readSettingsDocument, keys);
-    return keys;
-}
-
 // Makes every write to a file fail for one scope, as a full disk does, even
 // for root (the file-size limit of this process).
 class FullDisk
