@@ -1,6 +1,7 @@
 #include "core/services/AppSettings.h"
 
 #include "core/model/MidiModMatrix.h"
+#include "core/services/TextLists.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -835,4 +836,242 @@ TEST (SettingsFileEdits, AnEditWhileTheLockIsHeldWaitsInMemory)
     EXPECT_TRUE (other.save());
     const auto stored = AppSettings::openSettingsFileAt (file, {});
     EXPECT_EQ (AppSettings::getDeletedFactoryPresets (stored.get()), juce::StringArray ({ "[Fact]/2", "[Fact]/7", "[Fact]/9" }));
+}
+
+// A value set back to what this object last read is a change like any other:
+// set after another process's save, it is the one the file keeps.
+TEST (SettingsFileEdits, TheValueSetLastIsTheOneKept)
+{
+    const auto folder = freshFolder ("set-back");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" } });
+    SettingsFile first (file, AppSettings::readSettingsDocument, -1);
+    SettingsFile second (file, AppSettings::readSettingsDocument, -1);
+
+    AppSettings::setAuthor (&first, "X");
+    AppSettings::setAuthor (&second, "Y");
+    ASSERT_TRUE (second.save());
+    AppSettings::setAuthor (&first, "Ada");
+    ASSERT_TRUE (first.save());
+    EXPECT_EQ (readTestKeys (file)["Author"], "Ada");
+}
+
+//==============================================================================
+// Damaged files, held locks and several paths to one file
+
+namespace
+{
+// The role of a process started by the tests below, and its settings file.
+const char* const childRoleVariable = "VELMORA_SETTINGS_CHILD_ROLE";
+const char* const childFileVariable = "VELMORA_SETTINGS_CHILD_FILE";
+
+// Starts this test program as SettingsFileProcesses.Child in the role, on the file.
+pid_t startChild (const std::string& role, const juce::File& file)
+{
+    const ScopedEnvironment roleSet (childRoleVariable, role);
+    const ScopedEnvironment fileSet (childFileVariable, file.getFullPathName().toStdString());
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        char* const arguments[] = { const_cast<char*> ("/proc/self/exe"),
+                                    const_cast<char*> ("--gtest_filter=SettingsFileProcesses.Child"),
+                                    const_cast<char*> ("--gtest_brief=1"), nullptr };
+        ::execv ("/proc/self/exe", arguments);
+        ::_exit (127);
+    }
+    return pid;
+}
+
+// Waits until the child stops itself (it is then at its chosen point).
+bool waitUntilStopped (pid_t pid)
+{
+    int status = 0;
+    return pid > 0 && ::waitpid (pid, &status, WUNTRACED) == pid && WIFSTOPPED (status);
+}
+
+// Lets the child go on and waits for its end; its exit status.
+int finish (pid_t pid)
+{
+    ::kill (pid, SIGCONT);
+    int status = 0;
+    if (::waitpid (pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+}
+
+const char* const goodAuthor = "Ada";
+const char* const goodLibraryRoot = "/home/ada/Library";
+const char* const goodCategories = "Drones,Pads";
+
+void writeGoodSettings (const juce::File& file)
+{
+    writeSettings (file, { { "Version", "1.4.1" }, { "Author", goodAuthor }, { "LibraryRoot", goodLibraryRoot },
+                           { "Gain_CC", "7" }, { "DefaultPreset", "[User]/Lead.xml" },
+                           { "PresetCategories", goodCategories } });
+}
+
+void expectGoodSettings (const juce::StringPairArray& keys)
+{
+    EXPECT_EQ (keys["Author"], goodAuthor);
+    EXPECT_EQ (keys["LibraryRoot"], goodLibraryRoot);
+    EXPECT_EQ (keys["Gain_CC"], "7");
+    EXPECT_EQ (keys["DefaultPreset"], "[User]/Lead.xml");
+    EXPECT_EQ (keys["PresetCategories"], goodCategories);
+}
+
+// Another writer renames a file over the settings.
+void renameOver (const juce::File& file, const std::string& content)
+{
+    const auto incoming = file.getSiblingFile ("incoming");
+    ASSERT_TRUE (incoming.replaceWithData (content.data(), content.size()));
+    ASSERT_EQ (std::rename (incoming.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+}
+} // namespace
+
+// The other process of the tests below; on its own it does nothing. Roles:
+// "hold" stops itself in the middle of an edit, holding the lock between its
+// read and its write; "keep" opens good settings, stops, then reads the lists
+// again and checks it still has its settings; "add:<tag>" stops, then adds
+// a few dozen categories.
+TEST (SettingsFileProcesses, Child)
+{
+    const auto role = juce::SystemStats::getEnvironmentVariable (childRoleVariable, {});
+    const juce::File file (juce::SystemStats::getEnvironmentVariable (childFileVariable, "/"));
+    if (role.isEmpty())
+        GTEST_SKIP() << "run by the tests of several processes";
+
+    if (role == "hold")
+    {
+        bool armed = false;
+        SettingsFile settings (file, [&armed] (const juce::MemoryBlock& content, juce::StringPairArray& keys) {
+            const bool read = AppSettings::readSettingsDocument (content, keys);
+            if (std::exchange (armed, false))
+                ::raise (SIGSTOP);
+            return read;
+        }, -1);
+        armed = true;
+        EXPECT_TRUE (AppSettings::addPresetCategory (&settings, "Child"));
+        EXPECT_FALSE (settings.needsToBeSaved());
+    }
+    else if (role == "keep")
+    {
+        auto settings = AppSettings::openSettingsFileAt (file, {});
+        ::raise (SIGSTOP);
+        AppSettings::getPresetCategories (settings.get());
+        expectGoodSettings (settings->getAllProperties());
+    }
+    else if (role.startsWith ("add:"))
+    {
+        auto settings = AppSettings::openSettingsFileAt (file, {});
+        ::raise (SIGSTOP);
+        for (int i = 0; i < 30; ++i)
+            AppSettings::addPresetCategory (settings.get(), role.substring (4) + juce::String (i));
+    }
+}
+
+// A damaged file renamed over the settings while Velmora runs: the next read
+// of a list keeps it aside and writes this instance's copy in its place. A
+// second process that read the good file before keeps its settings too, and
+// a second damaged file is kept beside the first.
+TEST (SettingsFileDamage, ADamagedFileThatAppearsIsKeptAsideAndTheCopyInMemoryTakesItsPlace)
+{
+    const auto folder = freshFolder ("damage-appears");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    writeGoodSettings (file);
+    const pid_t other = startChild ("keep", file);
+    ASSERT_TRUE (waitUntilStopped (other));
+
+    auto settings = AppSettings::openSettingsFileAt (file, {});
+    const Told told (*settings);
+    const std::string damaged[] = { "<PROPERTIES><VALUE name=\"Author\" val=\"Ada\"/><VALUE name=\"Li",
+                                    "Author=Ada\n" };
+    const juce::File asides[] = { folder.getChildFile ("Velmora.xml.damaged"),
+                                  folder.getChildFile ("Velmora.xml.damaged-2") };
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (i);
+        renameOver (file, damaged[i]);
+        EXPECT_EQ (AppSettings::getPresetCategories (settings.get()), juce::StringArray ({ "Drones", "Pads" }));
+        expectGoodSettings (settings->getAllProperties());
+        // The next save (another instance's change, the timer) keeps it all.
+        EXPECT_TRUE (settings->save());
+        expectGoodSettings (readTestKeys (file));
+
+        ASSERT_EQ (told.messages.size(), i + 1);
+        EXPECT_TRUE (told.messages[i].contains (asides[i].getFullPathName()));
+        for (int kept = 0; kept <= i; ++kept)
+            EXPECT_EQ (asides[kept].loadFileAsString().toStdString(), damaged[kept]);
+        if (i == 0)
+            EXPECT_EQ (finish (other), 0) << "the other process lost its settings";
+    }
+}
+
+// A process stopped while it holds the lock between its read and its write
+// (a debugger, Ctrl+Z): this one, reaching the file by the same path or
+// through a linked folder, neither waits for it nor writes without the lock.
+// Its changes wait in memory and reach the file once the holder wrote, and
+// neither side's change is lost.
+TEST (SettingsFileLock, AStoppedHolderMakesChangesWaitInMemoryWhateverPathLeadsToTheFile)
+{
+    for (const bool throughLink : { false, true })
+    {
+        SCOPED_TRACE (throughLink ? "through a linked folder" : "by the same path");
+        const auto folder = freshFolder ("stopped-holder");
+        const auto file = folder.getChildFile ("real/Velmora.xml");
+        writeGoodSettings (file);
+        const auto link = folder.getChildFile ("link");
+        ASSERT_EQ (::symlink ("real", link.getFullPathName().toRawUTF8()), 0);
+        const auto path = throughLink ? link.getChildFile ("Velmora.xml") : file;
+
+        const pid_t holder = startChild ("hold", file);
+        ASSERT_TRUE (waitUntilStopped (holder));
+        const auto before = file.loadFileAsString();
+
+        SettingsFile settings (path, AppSettings::readSettingsDocument, -1);
+        expectGoodSettings (settings.getAllProperties());
+        AppSettings::setAuthor (&settings, "Bea");
+        EXPECT_FALSE (settings.save());
+        EXPECT_TRUE (AppSettings::addPresetCategory (&settings, "Mine"));
+        EXPECT_TRUE (AppSettings::getPresetCategories (&settings).contains ("Mine"));
+        EXPECT_TRUE (settings.needsToBeSaved());
+        EXPECT_EQ (file.loadFileAsString(), before) << "written without the lock";
+
+        EXPECT_EQ (finish (holder), 0);
+        EXPECT_TRUE (settings.save());
+        const auto stored = readTestKeys (file);
+        EXPECT_EQ (stored["Author"], "Bea");
+        EXPECT_EQ (stored["PresetCategories"], "Child,Drones,Mine,Pads");
+        EXPECT_EQ (stored["LibraryRoot"], goodLibraryRoot);
+    }
+}
+
+// A few processes, some through a linked folder, add categories at once:
+// none is lost.
+TEST (SettingsFileLock, ProcessesEditingThroughSeveralPathsLoseNoEdit)
+{
+    const auto folder = freshFolder ("several-paths");
+    const auto file = folder.getChildFile ("real/Velmora.xml");
+    writeGoodSettings (file);
+    const auto link = folder.getChildFile ("link");
+    ASSERT_EQ (::symlink ("real", link.getFullPathName().toRawUTF8()), 0);
+
+    const juce::StringArray tags { "A", "B", "C" };
+    std::vector<pid_t> processes;
+    for (int i = 0; i < tags.size(); ++i)
+    {
+        processes.push_back (startChild ("add:" + tags[i].toStdString(), i == 1 ? link.getChildFile ("Velmora.xml") : file));
+        ASSERT_TRUE (waitUntilStopped (processes.back()));
+    }
+    for (const auto pid : processes)
+        ::kill (pid, SIGCONT);
+    for (const auto pid : processes)
+        EXPECT_EQ (finish (pid), 0);
+
+    const auto categories = splitCategoryList (readTestKeys (file)["PresetCategories"]);
+    int lost = 0;
+    for (const auto& tag : tags)
+        for (int i = 0; i < 30; ++i)
+            lost += categories.contains (tag + juce::String (i)) ? 0 : 1;
+    EXPECT_EQ (lost, 0);
+    EXPECT_TRUE (categories.contains ("Drones"));
 }
