@@ -38,8 +38,9 @@
 // written over; this object goes on with its copy (the defaults when it has
 // just been opened).
 //
-// What goes wrong is told once (to the last reporter added, else kept until
-// one is added): a failed save until a save succeeds again, a file that
+// What goes wrong is told once (to the last reporter added; kept until one is
+// added, and written to the standard error stream when none was by the time
+// the object goes): a failed save until a save succeeds again, a file that
 // cannot be read until it can, and every file set aside, naming its copy.
 //
 // Saves come a moment after the last change (on the message thread) and when
@@ -63,7 +64,8 @@ public:
 
     // Reads the keys of the file with the reader, without any lock: a file is
     // only ever replaced whole, so a read sees one version of it. Nothing is
-    // changed on the disk. The text says why an unreadable file was.
+    // changed on the disk. For an unreadable file, why (when given) gets the
+    // reason.
     static Found read (const juce::File& file, const Reader& reader, juce::StringPairArray& keys,
                        juce::String* why = nullptr);
 
