@@ -11,6 +11,7 @@
 #include <iostream>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -31,10 +32,23 @@ constexpr int retryMilliseconds = 500;
 // The toolkit's inter-process lock is a lock on a file, which POSIX holds per
 // process: two holders within one process would not exclude each other, and
 // the first to let go would free the other's. So one holder at a time here.
-std::timed_mutex& processWideMutex()
+std::mutex& processWideMutex()
 {
-    static std::timed_mutex mutex;
+    static std::mutex mutex;
     return mutex;
+}
+
+// Takes the mutex if it comes free by the given time. Polled: holders keep it
+// for a moment only.
+bool lockBy (std::mutex& mutex, std::chrono::steady_clock::time_point until)
+{
+    while (! mutex.try_lock())
+    {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
 }
 
 // The file's real path, the same whatever links lead to it: the file's own
@@ -65,7 +79,7 @@ public:
     FileLock (const juce::File& file, int waitMilliseconds)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitMilliseconds);
-        if (! processWideMutex().try_lock_until (until))
+        if (! lockBy (processWideMutex(), until))
             return;
         lock = std::make_unique<juce::InterProcessLock> ("Velmora.settings."
                                                          + juce::String::toHexString (realPathOf (file).hashCode64()));
