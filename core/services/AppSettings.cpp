@@ -1,12 +1,10 @@
 #include "core/services/AppSettings.h"
 
-#include "core/services/FileReplacement.h"
 #include "core/services/TextLists.h"
 #include "core/services/Utf8Text.h"
 #include "core/services/XmlText.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <map>
@@ -120,118 +118,55 @@ bool isSameMajorAndMinor (const juce::String& a, const juce::String& b)
     return itemsA[0] == itemsB[0] && itemsA[1] == itemsB[1];
 }
 
-// Copies the keys of an older file into the settings; false when there is no such file.
-// Settings files are always written as XML, and are small. The toolkit's
-// reader takes a file that begins with one of its binary tags as a binary
-// file and trusts the counts in it, a huge one costs it time that grows with
-// the square of its entries, its XML reader steps over malformed UTF-8 by the
-// lead byte, past the text's end, and it cannot take every XML text
-// (isParsableXmlText).
-constexpr juce::int64 largestSettingsFile = 1024 * 1024;
-
-enum class FileState
-{
-    readable, // absent, or safe for the reader as it is
-    malformed, // XML text with malformed UTF-8 or values the reader cannot take: readable once mended
-    unreadable
-};
-
 // The reader turns a value stored as XML back into one line of text, with the
-// toolkit's one-line writer (see hasElementAfterText). Drops the values that
-// writer cannot take; true when any went.
-bool dropValuesTheReaderCannotTake (juce::XmlElement& root)
+// toolkit's one-line writer, which cannot take an element after a text node
+// (see hasElementAfterText): such a value is left out.
+bool isReadableValue (const juce::XmlElement& value)
 {
-    if (! root.hasTagName ("PROPERTIES"))
-        return false;
-    juce::Array<juce::XmlElement*> dropped;
-    for (auto* value : root.getChildWithTagNameIterator ("VALUE"))
-        if (auto* first = value->getFirstChildElement(); first != nullptr && hasElementAfterText (*first))
-            dropped.add (value);
-    for (auto* value : dropped)
-        root.removeChildElement (value, true);
-    return ! dropped.isEmpty();
+    const auto* first = value.getFirstChildElement();
+    return first == nullptr || ! hasElementAfterText (*first);
 }
+} // namespace
 
-FileState checkSettingsFile (const juce::File& file, juce::String& mendedText)
+bool readSettingsDocument (const juce::MemoryBlock& content, juce::StringPairArray& keys)
 {
-    if (! file.exists())
-        return FileState::readable;
-    juce::MemoryBlock content;
-    if (! file.existsAsFile() || file.getSize() > largestSettingsFile || ! file.loadFileAsData (content))
-        return FileState::unreadable;
-    if (content.getSize() >= 4)
-        for (const char* tag : { "PROP", "CPRP" })
-            if (std::memcmp (content.getData(), tag, 4) == 0)
-                return FileState::unreadable;
-
+    // No text this system writes holds a null byte (a file of zeros, UTF-16).
     const auto* bytes = static_cast<const char*> (content.getData());
-    const auto length = (size_t) (std::find (bytes, bytes + content.getSize(), '\0') - bytes);
-    mendedText = textFromUtf8Bytes (bytes, length);
-    if (! isParsableXmlText (mendedText))
-        return FileState::unreadable;
-    bool wellFormed = mendedText.getNumBytesAsUTF8() == length && std::memcmp (mendedText.toRawUTF8(), bytes, length) == 0;
-    if (auto root = parseXmlText (mendedText); root != nullptr && dropValuesTheReaderCannotTake (*root))
-    {
-        mendedText = root->toString();
-        wellFormed = false;
-    }
-    return wellFormed ? FileState::readable : FileState::malformed;
-}
-
-// The file to read the settings from: the file itself once the reader can take
-// it. Malformed UTF-8 is mended in place (U+FFFD for the damaged bytes), and
-// values the reader cannot take are dropped (dropValuesTheReaderCannotTake); a
-// file the reader cannot take at all is set aside beside it (".damaged"). None
-// (defaults, never saved) when that fails.
-juce::File prepareSettingsFile (const juce::File& file)
-{
-    juce::String mendedText;
-    switch (checkSettingsFile (file, mendedText))
-    {
-        case FileState::readable:
-            return file;
-        case FileState::malformed:
-            return filesystem::replaceFileText (file, mendedText) ? file : juce::File();
-        case FileState::unreadable:
-        default:
-        {
-            const auto aside = file.getSiblingFile (file.getFileName() + ".damaged");
-            aside.deleteRecursively();
-            return file.moveFileTo (aside) ? file : juce::File();
-        }
-    }
-}
-
-// The keys of a file the reader can take: a properties file that only reads.
-juce::StringPairArray readKeys (const juce::File& file)
-{
-    auto options = makeOptions ({});
-    options.doNotSave = true;
-    juce::PropertiesFile reader (file, options);
-    return reader.getAllProperties();
-}
-
-// Reads the settings file, mending it first or setting it aside
-// (prepareSettingsFile); false when that fails.
-bool readSettingsFile (const juce::File& file, juce::StringPairArray& keys)
-{
-    const auto readable = prepareSettingsFile (file);
-    if (readable == juce::File())
+    if (std::find (bytes, bytes + content.getSize(), '\0') != bytes + content.getSize())
         return false;
-    if (readable.existsAsFile())
-        keys = readKeys (readable);
+    // Malformed UTF-8 reads as U+FFFD for the damaged bytes.
+    const auto root = parseXmlText (textFromUtf8Bytes (bytes, content.getSize()));
+    if (root == nullptr || ! root->hasTagName ("PROPERTIES"))
+        return false;
+
+    // The toolkit's properties-file layout: a value that is itself XML is
+    // stored as the child element of its VALUE element.
+    juce::StringPairArray read (false);
+    for (auto* value : root->getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto name = value->getStringAttribute ("name");
+        if (name.isEmpty() || ! isReadableValue (*value))
+            continue;
+        const auto* element = value->getFirstChildElement();
+        read.set (name, element != nullptr
+                            ? element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                            : value->getStringAttribute ("val"));
+    }
+    keys = read;
     return true;
 }
 
+namespace
+{
+// Copies the keys of an older file into the settings; false when there is no
+// such file, or none the reader can take.
 bool takeOverOlderFile (juce::PropertySet& settings, const juce::File& older)
 {
-    // An older file is only read, never mended: one the reader cannot take stays.
-    juce::String mendedText;
-    if (! older.existsAsFile() || checkSettingsFile (older, mendedText) != FileState::readable)
-        return false;
-
+    // An older file is only read: one the reader cannot take stays.
     juce::PropertySet olderSettings (false);
-    olderSettings.getAllProperties() = readKeys (older);
+    if (SettingsFile::read (older, readSettingsDocument, olderSettings.getAllProperties())
+        != SettingsFile::Found::document)
+        return false;
     settings.addAllPropertiesFrom (olderSettings);
     return true;
 }
@@ -290,7 +225,7 @@ std::shared_ptr<SettingsFile> openSharedSettingsFile()
 
 std::unique_ptr<SettingsFile> openSettingsFileAt (const juce::File& file, const juce::Array<juce::File>& olderFiles)
 {
-    auto settings = std::make_unique<SettingsFile> (file, readSettingsFile, makeOptions ({}).millisecondsBeforeSaving);
+    auto settings = std::make_unique<SettingsFile> (file, readSettingsDocument, makeOptions ({}).millisecondsBeforeSaving);
     const bool existed = file.exists();
 
     juce::Array<juce::File> takenOver;

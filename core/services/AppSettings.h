@@ -42,8 +42,9 @@ inline constexpr const char* defaultPresetCategories = "Delay,Distortion,Filter,
 inline constexpr const char* factoryDefaultPreset = "[Fact]/5";
 
 // Opens the user's settings file, takes over older files when it does not
-// exist yet and applies the version stamp. Never fails: an unreadable file
-// gives empty settings.
+// exist yet and applies the version stamp. Never fails: a file that is not a
+// settings document is set aside and one that cannot be read is left alone
+// (SettingsFile); both give empty settings.
 std::unique_ptr<SettingsFile> openSettingsFile();
 
 // The one settings object of this process for the user's settings file: the
@@ -56,6 +57,11 @@ std::shared_ptr<SettingsFile> openSharedSettingsFile();
 // The same at an explicit place, taking over the given older files (in order,
 // later ones win) when the file does not exist yet.
 std::unique_ptr<SettingsFile> openSettingsFileAt (const juce::File& file, const juce::Array<juce::File>& olderFiles);
+
+// The reader of settings files (SettingsFile::Reader): a "PROPERTIES" document
+// in UTF-8 (malformed bytes read as U+FFFD) with no null byte. A value stored
+// as XML that cannot be read back as one line is left out.
+bool readSettingsDocument (const juce::MemoryBlock& content, juce::StringPairArray& keys);
 
 // Where openSettingsFile looks: the settings file, and the older files it takes over.
 juce::File getSettingsFileLocation();

@@ -4,15 +4,30 @@
 #include "core/services/XmlText.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
-// Another process holds the lock only while it reads or writes the small
-// file; one that does not let go within this time is not waited for longer,
-// and the file is then read and written without it.
-constexpr int lockWaitMilliseconds = 5000;
+// Another process holds the lock only while it reads and writes the small
+// file. One that keeps it longer is stopped or stuck: the changes then wait in
+// memory rather than the message thread waiting for it.
+constexpr int lockWaitMilliseconds = 100;
+// When the object is destroyed there is no later save to wait for.
+constexpr int closingLockWaitMilliseconds = 1000;
+// How soon a save put off by a held lock is tried again.
+constexpr int retryMilliseconds = 500;
 
 // The toolkit's inter-process lock is a lock on a file, which POSIX holds per
 // process: two holders within one process would not exclude each other, and
@@ -23,27 +38,108 @@ std::mutex& processWideMutex()
     return mutex;
 }
 
-// Holds the inter-process lock named after the settings file for one scope.
+// Takes the mutex if it comes free by the given time. Polled: holders keep it
+// for a moment only.
+bool lockBy (std::mutex& mutex, std::chrono::steady_clock::time_point until)
+{
+    while (! mutex.try_lock())
+    {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+// The file's real path, the same whatever links lead to it: the file's own
+// when it exists, else its nearest existing folder's followed by the rest.
+juce::String realPathOf (const juce::File& file)
+{
+    juce::String rest;
+    for (auto part = file;; part = part.getParentDirectory())
+    {
+        if (char* resolved = ::realpath (part.getFullPathName().toRawUTF8(), nullptr))
+        {
+            const juce::String path (juce::CharPointer_UTF8 (resolved), std::strlen (resolved));
+            std::free (resolved);
+            return (path == "/" ? juce::String() : path) + rest;
+        }
+        if (part.isRoot() || part.getParentDirectory() == part)
+            return file.getFullPathName();
+        rest = "/" + part.getFileName() + rest;
+    }
+}
+
+// Holds the inter-process lock of the settings file for one scope, once it
+// could be taken within the given time. The lock is named after the file's
+// real path, so that every path to one file takes the one lock.
 class FileLock
 {
 public:
-    explicit FileLock (const juce::File& file)
-        : lock ("Velmora.settings." + juce::String::toHexString (file.getFullPathName().hashCode64()))
+    FileLock (const juce::File& file, int waitMilliseconds)
     {
-        locked = lock.enter (lockWaitMilliseconds);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitMilliseconds);
+        if (! lockBy (processWideMutex(), until))
+            return;
+        lock = std::make_unique<juce::InterProcessLock> ("Velmora.settings."
+                                                         + juce::String::toHexString (realPathOf (file).hashCode64()));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (until - std::chrono::steady_clock::now());
+        locked = lock->enter ((int) std::max<std::int64_t> (0, left.count()));
+        if (! locked)
+            processWideMutex().unlock();
     }
 
     ~FileLock()
     {
-        if (locked)
-            lock.exit();
+        if (! locked)
+            return;
+        lock->exit();
+        processWideMutex().unlock();
     }
 
+    bool isLocked() const { return locked; }
+
 private:
-    std::lock_guard<std::mutex> inProcess { processWideMutex() };
-    juce::InterProcessLock lock;
+    std::unique_ptr<juce::InterProcessLock> lock;
     bool locked = false;
 };
+
+// Moves the file (or whatever is there) to the first free name of
+// "<name>.damaged", "<name>.damaged-2", ...: a copy set aside earlier is never
+// replaced. None when it cannot be moved, with the error.
+juce::File setFileAside (const juce::File& file, int& error)
+{
+    const auto from = file.getFullPathName();
+    for (int number = 1; number < 100000; ++number)
+    {
+        const auto aside = file.getSiblingFile (file.getFileName() + ".damaged"
+                                                + (number > 1 ? "-" + juce::String (number) : juce::String()));
+        const auto to = aside.getFullPathName();
+        if (::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)
+            return aside;
+        error = errno;
+        if (error == EEXIST)
+            continue;
+        if (error != EINVAL && error != ENOSYS)
+            return {};
+        // A file system without the no-replace rename: the file lock keeps
+        // other Velmora processes out between the test and the rename.
+        struct stat there;
+        if (::lstat (to.toRawUTF8(), &there) == 0)
+            continue;
+        if (::rename (from.toRawUTF8(), to.toRawUTF8()) == 0)
+            return aside;
+        error = errno;
+        return {};
+    }
+    error = EEXIST;
+    return {};
+}
+
+juce::String describeError (int error)
+{
+    return juce::String (std::generic_category().message (error));
+}
 
 // The toolkit's properties-file layout: a value that is itself XML (the
 // audio set-up) is stored as the child element of its VALUE element.
@@ -73,38 +169,120 @@ void applyEdit (juce::StringPairArray& keys, const juce::String& key, const Sett
 }
 } // namespace
 
+
+SettingsFile::Found SettingsFile::read (const juce::File& file, const Reader& reader, juce::StringPairArray& keys,
+                                        juce::String* why)
+{
+    const auto failed = [why] (int error) {
+        if (why != nullptr)
+            *why = describeError (error);
+        return Found::unreadable;
+    };
+    // Not blocking: a named pipe in the file's place is no settings document.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? Found::nothing : failed (errno);
+    const struct Closer
+    {
+        int fd;
+        ~Closer() { ::close (fd); }
+    } closer { fd };
+
+    struct stat status;
+    if (::fstat (fd, &status) != 0)
+        return failed (errno);
+    if (! S_ISREG (status.st_mode) || status.st_size > largestFile)
+        return Found::notADocument;
+
+    juce::MemoryBlock content;
+    char buffer[16384];
+    for (;;)
+    {
+        const auto count = ::read (fd, buffer, sizeof (buffer));
+        if (count == 0)
+            break;
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return failed (errno);
+        content.append (buffer, (size_t) count);
+        if ((juce::int64) content.getSize() > largestFile)
+            return Found::notADocument;
+    }
+
+    juce::StringPairArray document (false);
+    if (! reader (content, document))
+        return Found::notADocument;
+    keys = document;
+    return Found::document;
+}
+
 SettingsFile::SettingsFile (const juce::File& fileToUse, Reader readerToUse, int delay)
     : juce::PropertySet (false), file (fileToUse), reader (std::move (readerToUse)), millisecondsBeforeSaving (delay)
 {
     if (file == juce::File())
         return;
-    const FileLock lock (file);
-    juce::StringPairArray keys (false);
-    if (reader (file, keys))
     {
-        getAllProperties() = keys;
-        stored = keys;
-        seen = FileStamp::of (file);
+        const FileLock lock (file, lockWaitMilliseconds);
+        const juce::ScopedLock sl (getLock());
+        const auto stamp = FileStamp::of (file);
+        juce::StringPairArray keys (false);
+        bool setAside = false;
+        if ((lock.isLocked() ? readUnderLock (keys, setAside) : read (file, reader, keys)) == Found::document)
+        {
+            getAllProperties() = keys;
+            shown = keys;
+            seen = stamp;
+        }
     }
+    deliverMessages();
 }
 
 SettingsFile::~SettingsFile()
 {
     stopTimer();
-    saveIfNeeded();
+    if (needsToBeSaved() && ! saveWaiting (closingLockWaitMilliseconds))
+        std::cerr << "Velmora could not save its last changes to its settings file " << file.getFullPathName()
+                  << std::endl;
+    stopTimer();
+    // What no reporter was told goes to the standard error stream.
+    const juce::ScopedLock sl (reporterLock);
+    for (const auto& message : untold)
+        std::cerr << message << std::endl;
 }
 
 bool SettingsFile::save()
 {
+    return saveWaiting (lockWaitMilliseconds);
+}
+
+bool SettingsFile::saveWaiting (int waitMilliseconds)
+{
     stopTimer();
     if (file == juce::File())
         return false;
+    bool locked = false;
     bool saved = false;
     {
-        const FileLock lock (file);
-        saved = saveUnderLock();
+        const FileLock lock (file, waitMilliseconds);
+        locked = lock.isLocked();
+        if (locked)
+        {
+            saved = saveUnderLock();
+        }
+        else
+        {
+            // Another holder keeps the file: nothing is read or written now,
+            // and this object shows its edits until a later save.
+            const juce::ScopedLock sl (getLock());
+            applyEditsLocally();
+        }
     }
-    noteSaveResult (saved);
+    if (locked)
+        noteSaveResult (saved);
+    else if (millisecondsBeforeSaving >= 0)
+        startTimer (retryMilliseconds);
+    deliverMessages();
     return saved;
 }
 
@@ -117,18 +295,17 @@ juce::StringPairArray SettingsFile::mergeOver (const juce::StringPairArray& onDi
 {
     const auto& keys = const_cast<SettingsFile*> (this)->getAllProperties();
     juce::StringPairArray merged = onDisk;
-    // Keys set or removed here since the file was last read or written; a
-    // key with an edit pending takes the edit instead.
-    for (int i = 0; i < keys.size(); ++i)
+    // Keys set or removed here since the file was last written; a key with
+    // an edit pending takes the edit instead.
+    for (const auto& key : changedKeys)
     {
-        const auto& key = keys.getAllKeys()[i];
-        const auto& value = keys.getAllValues()[i];
-        if (! hasPendingEdit (key) && (! stored.containsKey (key) || stored[key] != value))
-            merged.set (key, value);
-    }
-    for (const auto& key : stored.getAllKeys())
-        if (! keys.containsKey (key) && ! hasPendingEdit (key))
+        if (hasPendingEdit (key))
+            continue;
+        if (keys.containsKey (key))
+            merged.set (key, keys[key]);
+        else
             merged.remove (juce::StringRef (key));
+    }
     for (const auto& [key, edit] : pendingEdits)
         applyEdit (merged, key, edit);
     return merged;
@@ -140,6 +317,60 @@ void SettingsFile::applyEditsLocally()
     for (auto i = editsAppliedHere; i < pendingEdits.size(); ++i)
         applyEdit (keys, pendingEdits[i].first, pendingEdits[i].second);
     editsAppliedHere = pendingEdits.size();
+    shown = keys;
+}
+
+void SettingsFile::noteChangedKeys()
+{
+    const auto& keys = getAllProperties();
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        const auto& key = keys.getAllKeys()[i];
+        if (! shown.containsKey (key) || shown[key] != keys.getAllValues()[i])
+            changedKeys.addIfNotAlreadyThere (key);
+    }
+    for (const auto& key : shown.getAllKeys())
+        if (! keys.containsKey (key))
+            changedKeys.addIfNotAlreadyThere (key);
+    shown = keys;
+}
+
+SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bool& setAside)
+{
+    juce::String why;
+    auto found = read (file, reader, keys, &why);
+    setAside = false;
+    if (found == Found::notADocument)
+    {
+        int error = 0;
+        const auto aside = setFileAside (file, error);
+        if (aside != juce::File())
+        {
+            tell (getSetAsideMessage (aside));
+            setAside = true;
+            found = Found::nothing;
+        }
+        else
+        {
+            why = "it is not a settings file, and it could not be moved aside: " + describeError (error);
+            found = Found::unreadable;
+        }
+    }
+
+    const juce::ScopedLock sl (reporterLock);
+    if (found != Found::unreadable)
+    {
+        cannotReadTold = false;
+    }
+    else if (! cannotReadTold)
+    {
+        // Told once, until the file can be read again; a save that fails
+        // because of it is not told again.
+        cannotReadTold = true;
+        failureTold = true;
+        untold.push_back (getCannotReadMessage (why));
+    }
+    return found;
 }
 
 bool SettingsFile::saveUnderLock()
@@ -148,17 +379,18 @@ bool SettingsFile::saveUnderLock()
     auto& keys = getAllProperties();
 
     juce::StringPairArray onDisk (false);
-    if (! reader (file, onDisk))
+    bool setAside = false;
+    const auto found = readUnderLock (onDisk, setAside);
+    if (found == Found::unreadable)
     {
         applyEditsLocally();
         return false;
     }
 
-    // A file that is gone (deleted, or set aside as damaged) gets this
-    // object's whole copy; else the edits apply to what the file holds now.
+    // A file that is gone (deleted, or set aside) gets this object's whole
+    // copy; else the changes apply to what the file holds now.
     juce::StringPairArray merged (false);
-    const bool exists = file.existsAsFile();
-    if (exists)
+    if (found == Found::document)
     {
         merged = mergeOver (onDisk);
     }
@@ -168,19 +400,17 @@ bool SettingsFile::saveUnderLock()
         merged = keys;
     }
 
-    if (! file.getParentDirectory().createDirectory().wasOk() || ! filesystem::replaceFileText (file, toFileText (merged)))
-    {
-        // This object goes on with what it would have written; what differs
-        // from the file is still its own to save.
-        keys = merged;
-        if (exists)
-            stored = onDisk;
-        editsAppliedHere = pendingEdits.size();
-        return false;
-    }
-
+    const bool written = file.getParentDirectory().createDirectory().wasOk()
+                         && filesystem::replaceFileText (file, toFileText (merged));
+    // This object goes on with what it wrote or would have written; after a
+    // failure, its changes are still its own to save.
     keys = merged;
-    stored = merged;
+    shown = merged;
+    editsAppliedHere = pendingEdits.size();
+    if (! written)
+        return false;
+
+    changedKeys.clear();
     changed = false;
     pendingEdits.clear();
     editsAppliedHere = 0;
@@ -196,17 +426,12 @@ bool SettingsFile::editValue (const juce::String& key, Edit edit)
         applyEdit (getAllProperties(), key, edit);
         return false;
     }
-
-    bool saved = false;
     {
-        const FileLock lock (file);
         const juce::ScopedLock sl (getLock());
         pendingEdits.emplace_back (key, std::move (edit));
         changed = true;
-        saved = saveUnderLock();
     }
-    noteSaveResult (saved);
-    return saved;
+    return saveWaiting (lockWaitMilliseconds);
 }
 
 void SettingsFile::refresh()
@@ -218,18 +443,38 @@ void SettingsFile::refresh()
         if (FileStamp::of (file) == seen)
             return;
     }
-    const FileLock lock (file);
-    const juce::ScopedLock sl (getLock());
-    const auto stamp = FileStamp::of (file);
-    if (stamp == seen || ! stamp.exists)
-        return;
-    juce::StringPairArray onDisk (false);
-    if (! reader (file, onDisk))
-        return;
-    getAllProperties() = mergeOver (onDisk);
-    stored = onDisk;
-    editsAppliedHere = pendingEdits.size();
-    seen = stamp;
+    std::optional<bool> savedInItsPlace;
+    {
+        // Without the lock, only a settings document is taken in; anything
+        // else waits for a read under the lock.
+        const FileLock lock (file, lockWaitMilliseconds);
+        const juce::ScopedLock sl (getLock());
+        const auto stamp = FileStamp::of (file);
+        if (stamp == seen || ! stamp.exists)
+            return;
+        juce::StringPairArray onDisk (false);
+        bool setAside = false;
+        const auto found = lock.isLocked() ? readUnderLock (onDisk, setAside) : read (file, reader, onDisk);
+        if (found == Found::document)
+        {
+            getAllProperties() = mergeOver (onDisk);
+            shown = getAllProperties();
+            editsAppliedHere = pendingEdits.size();
+            seen = stamp;
+        }
+        else if (setAside)
+        {
+            // The file read is kept aside; this object's copy takes its place.
+            savedInItsPlace = saveUnderLock();
+        }
+        else if (found == Found::unreadable && lock.isLocked())
+        {
+            seen = stamp; // read again once it changes
+        }
+    }
+    if (savedInItsPlace.has_value())
+        noteSaveResult (*savedInItsPlace);
+    deliverMessages();
 }
 
 bool SettingsFile::saveIfNeeded()
@@ -247,6 +492,7 @@ void SettingsFile::propertyChanged()
 {
     {
         const juce::ScopedLock sl (getLock());
+        noteChangedKeys();
         changed = true;
     }
     if (millisecondsBeforeSaving >= 0 && file != juce::File())
@@ -260,8 +506,11 @@ void SettingsFile::timerCallback()
 
 void SettingsFile::addFailureReporter (const void* owner, FailureReporter reporter)
 {
-    const juce::ScopedLock sl (reporterLock);
-    reporters.emplace_back (owner, std::move (reporter));
+    {
+        const juce::ScopedLock sl (reporterLock);
+        reporters.emplace_back (owner, std::move (reporter));
+    }
+    deliverMessages();
 }
 
 void SettingsFile::removeFailureReporter (const void* owner)
@@ -278,24 +527,51 @@ juce::String SettingsFile::getSaveFailedMessage() const
            + ".\nYour changes stay in effect while Velmora runs, and saving is tried again at the next change.";
 }
 
+juce::String SettingsFile::getSetAsideMessage (const juce::File& aside) const
+{
+    return "Velmora could not read its settings file " + file.getFullPathName()
+           + ": it is damaged or is not a settings file.\nThe file was kept as " + aside.getFullPathName()
+           + ". Velmora goes on with the settings it had (its defaults when it has just started) and saves them in "
+             "the file's place.";
+}
+
+juce::String SettingsFile::getCannotReadMessage (const juce::String& why) const
+{
+    return "Velmora cannot read its settings file " + file.getFullPathName() + " (" + why
+           + ").\nThe file stays as it is, and nothing is written over it. Until it can be read, Velmora goes on with "
+             "the settings it had (its defaults when it has just started), and changes to them are not saved.";
+}
+
 void SettingsFile::noteSaveResult (bool saved)
 {
+    const juce::ScopedLock sl (reporterLock);
+    if (saved || failureTold)
+    {
+        failureTold = failureTold && ! saved;
+        return;
+    }
+    failureTold = true;
+    untold.push_back (getSaveFailedMessage());
+}
+
+void SettingsFile::tell (const juce::String& message)
+{
+    const juce::ScopedLock sl (reporterLock);
+    untold.push_back (message);
+}
+
+void SettingsFile::deliverMessages()
+{
     FailureReporter reporter;
+    std::vector<juce::String> messages;
     {
         const juce::ScopedLock sl (reporterLock);
-        if (saved || failureTold)
-        {
-            failureTold = failureTold && ! saved;
+        if (reporters.empty() || untold.empty())
             return;
-        }
-        failureTold = true;
-        if (! reporters.empty())
-            reporter = reporters.back().second;
+        reporter = reporters.back().second;
+        messages.swap (untold);
     }
     // Told outside every lock: the reporter may show a window.
-    const auto message = getSaveFailedMessage();
-    if (reporter)
+    for (const auto& message : messages)
         reporter (message);
-    else
-        std::cerr << message << std::endl;
 }

@@ -11,11 +11,18 @@
 
 // A settings file that several processes share (hosts, the standalone
 // program): each holds its own copy of the keys, and a save never drops what
-// another process wrote since this one last read the file. Every read and
-// every save takes the toolkit's inter-process lock on the file; a save reads
-// the file afresh, lays over it only the keys this object changed (set or
-// removed) since it last read or wrote the file, writes the result in one
-// atomic replacement and keeps it as its own copy.
+// another process wrote since this one last read the file. Every save and
+// every edit holds the file's lock, one lock per file whatever path leads to
+// it (links included): a save reads the file afresh, lays over it only the
+// keys this object changed (set or removed, even back to an earlier value)
+// since it last wrote the file, writes the result in one atomic replacement
+// and keeps it as its own copy.
+//
+// The lock is waited for only briefly. When another holder keeps it longer
+// (a process stopped in the middle of its save), nothing is read or written:
+// the changes and edits wait in this object and are applied under the lock,
+// to what the file holds then, at a later save (a moment later on the message
+// thread, at the next change, or when the object is destroyed).
 //
 // A key that holds a list is changed by an edit (editValue): an addition or a
 // removal applied at once, under the lock, to the value the file holds then,
@@ -23,9 +30,18 @@
 // be written yet is kept and applied again, to the file's value of that
 // moment, at each later save until one succeeds.
 //
-// A failed save is told once (to the last failure reporter added, else to the
-// standard error stream) until a save succeeds again; the changes stay in
-// memory and are saved at the next change.
+// A file that is not a settings document (damaged, another kind of file, too
+// large, a folder) never replaces this object's copy: under the lock it is
+// moved aside beside the file, under a name no earlier copy has (".damaged",
+// ".damaged-2", ...), and this object's copy is saved in its place. A file
+// that cannot be opened or read (no permission) stays as it is and is never
+// written over; this object goes on with its copy (the defaults when it has
+// just been opened).
+//
+// What goes wrong is told once (to the last reporter added; kept until one is
+// added, and written to the standard error stream when none was by the time
+// the object goes): a failed save until a save succeeds again, a file that
+// cannot be read until it can, and every file set aside, naming its copy.
 //
 // Saves come a moment after the last change (on the message thread) and when
 // the object is destroyed. Any thread: the key table is guarded by the
@@ -33,10 +49,28 @@
 class SettingsFile : public juce::PropertySet, private juce::Timer
 {
 public:
-    // Reads the keys of the file into keys (none when it does not exist).
-    // False when the file is there but cannot be read: it is then not written
-    // over either.
-    using Reader = std::function<bool (const juce::File& file, juce::StringPairArray& keys)>;
+    // Reads the keys of a settings document from the file's bytes. False
+    // when the bytes are not a settings document.
+    using Reader = std::function<bool (const juce::MemoryBlock& content, juce::StringPairArray& keys)>;
+
+    // What a read of the file found.
+    enum class Found
+    {
+        nothing, // no file
+        document, // a settings document: its keys
+        notADocument, // anything else: not a regular file, too large, or bytes the reader refuses
+        unreadable // a file that could not be opened or read (no permission, an error of the disk)
+    };
+
+    // Reads the keys of the file with the reader, without any lock: a file is
+    // only ever replaced whole, so a read sees one version of it. Nothing is
+    // changed on the disk. For an unreadable file, why (when given) gets the
+    // reason.
+    static Found read (const juce::File& file, const Reader& reader, juce::StringPairArray& keys,
+                       juce::String* why = nullptr);
+
+    // The largest file read as a settings document.
+    static constexpr juce::int64 largestFile = 1024 * 1024;
 
     // Gets the key's value as the file holds it then (none when the key is
     // missing) and gives the new value (none removes the key). Called under
@@ -44,18 +78,21 @@ public:
     // or rename items, and must not use the settings itself.
     using Edit = std::function<std::optional<juce::String> (const std::optional<juce::String>& value)>;
 
-    // Told of a failed save; the text says what failed and what happens next.
+    // Told of a failed save or a file that cannot be read; the text says what
+    // failed, where a file set aside went and what happens next.
     using FailureReporter = std::function<void (const juce::String& message)>;
 
-    // Reads the file. An empty file: defaults, never saved. A negative delay:
-    // no delayed save.
+    // Reads the file (without the lock when another holder keeps it: a file
+    // that is not a settings document is then left for the next save). An
+    // empty file: defaults, never saved. A negative delay: no delayed save.
     SettingsFile (const juce::File& file, Reader reader, int millisecondsBeforeSaving);
     ~SettingsFile() override;
 
     const juce::File& getFile() const { return file; }
 
     // Merges this object's changes into the file now. False when the file
-    // cannot be read or written; the changes are then kept for the next save.
+    // cannot be read or written or its lock is held elsewhere; the changes are
+    // then kept for the next save.
     bool save();
 
     // save() when anything changed since the last save.
@@ -64,17 +101,19 @@ public:
 
     // Applies the edit to the key at once: under the lock, to the file's
     // value of this moment, together with this object's other unsaved
-    // changes, and writes the file. False when it cannot be written: the
-    // edit then holds in this object's copy and is applied again at the next
-    // save.
+    // changes, and writes the file. False when it cannot be written yet (the
+    // lock is held elsewhere, a full disk): the edit then holds in this
+    // object's copy and is applied again at the next save.
     bool editValue (const juce::String& key, Edit edit);
 
     // Takes in what another process or object wrote since this object last
     // read or wrote the file; unsaved changes of this object stay over it. A
-    // file that did not change is not read again.
+    // file that did not change is not read again; one that is not a settings
+    // document is set aside and this object's copy is saved in its place.
     void refresh();
 
-    // Reporters of failed saves, by owner; the last one added is told.
+    // Reporters of failed saves and of files that cannot be read, by owner;
+    // the last one added is told, and is told at once what no one was told yet.
     void addFailureReporter (const void* owner, FailureReporter reporter);
     void removeFailureReporter (const void* owner);
 
@@ -86,21 +125,35 @@ protected:
 
 private:
     void timerCallback() override;
+    // save() with the longest wait for the lock given.
+    bool saveWaiting (int lockWaitMilliseconds);
     bool saveUnderLock();
+    // Reads the file holding its lock: sets aside a file that is not a
+    // settings document (found then as nothing) and tells what goes wrong.
+    Found readUnderLock (juce::StringPairArray& keys, bool& setAside);
     // The file's keys with this object's unsaved changes laid over them.
     juce::StringPairArray mergeOver (const juce::StringPairArray& onDisk) const;
     bool hasPendingEdit (const juce::String& key) const;
     // Applies to this object's copy the pending edits it does not show yet.
     void applyEditsLocally();
+    // Notes which keys the copy changed since it was last noted.
+    void noteChangedKeys();
     // After a save: tells a first failure, forgets a success.
     void noteSaveResult (bool saved);
+    void tell (const juce::String& message);
+    // Hands what is to be told to the reporter; outside every lock.
+    void deliverMessages();
+    juce::String getSetAsideMessage (const juce::File& aside) const;
+    juce::String getCannotReadMessage (const juce::String& why) const;
 
     const juce::File file;
     const Reader reader;
     const int millisecondsBeforeSaving;
-    // The keys as this object last read or wrote them in the file.
-    juce::StringPairArray stored { false };
     bool changed = false;
+    // The keys set or removed here since the file was last written.
+    juce::StringArray changedKeys;
+    // The copy as it was when its changes were last noted.
+    juce::StringPairArray shown { false };
     // Edits not written yet, in order.
     std::vector<std::pair<juce::String, Edit>> pendingEdits;
     // How many of them this object's copy shows.
@@ -110,7 +163,9 @@ private:
 
     juce::CriticalSection reporterLock;
     std::vector<std::pair<const void*, FailureReporter>> reporters;
+    std::vector<juce::String> untold;
     bool failureTold = false;
+    bool cannotReadTold = false;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
 };

@@ -11,8 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto folder = fuzzinput::scratchFolder();
     const auto settingsFile = folder.getChildFile ("Velmora.xml");
     const auto olderFile = folder.getChildFile ("Older.xml");
-    settingsFile.deleteFile();
-    olderFile.deleteFile();
+    // A file set aside stays: each run starts from an empty folder.
+    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        child.deleteRecursively();
 
     const bool asOlder = size > 0 && (data[0] & 1) != 0;
     (asOlder ? olderFile : settingsFile).replaceWithData (data, size);
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     older.add (olderFile);
     if (auto settings = AppSettings::openSettingsFileAt (settingsFile, older))
     {
+        // What the musician would be told: a file set aside, one that cannot be read.
+        settings->addFailureReporter (&folder, [] (const juce::String& message) { message.getNumBytesAsUTF8(); });
         const auto& values = settings->getAllProperties();
         for (int i = 0; i < values.size(); ++i)
         {

@@ -1,17 +1,23 @@
 #include "core/services/AppSettings.h"
 
 #include "core/model/MidiModMatrix.h"
+#include "core/services/TextLists.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testsupport::ScopedEnvironment;
 
@@ -42,6 +48,14 @@ void writeSettings (const juce::File& file, std::initializer_list<std::pair<cons
     }
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (root.writeTo (file));
+}
+
+// The keys of a settings file, read as the settings read them.
+juce::StringPairArray readTestKeys (const juce::File& file)
+{
+    juce::StringPairArray keys (false);
+    SettingsFile::read (file, AppSettings::readSettingsDocument, keys);
+    return keys;
 }
 } // namespace
 
@@ -170,17 +184,43 @@ TEST (AppSettings, DamagedFileGivesEmptySettings)
     EXPECT_EQ (settings->getValue ("Version"), "1.4.1");
 }
 
-TEST (AppSettings, FilesTheReaderCannotTakeAreMendedOrSetAside)
+namespace
 {
-    // A binary-looking file whose counts would keep the reader busy, and
-    // malformed UTF-8 whose lead bytes announce more than the file holds.
+// Collects what the settings tell the musician.
+struct Told
+{
+    explicit Told (SettingsFile& settingsToWatch) : settings (settingsToWatch)
+    {
+        settings.addFailureReporter (this, [this] (const juce::String& message) { messages.add (message); });
+    }
+
+    ~Told() { settings.removeFailureReporter (this); }
+
+    SettingsFile& settings;
+    juce::StringArray messages;
+};
+} // namespace
+
+// Anything that is not a settings document is kept aside, byte for byte,
+// under a name that is told; settings whose malformed UTF-8 or values the
+// reader can mend are read as mended. Either way the settings save in the
+// file's place.
+TEST (AppSettings, FilesThatAreNotSettingsAreKeptAsideAndTold)
+{
+    // A binary-looking file whose counts would keep the toolkit's reader busy.
     std::string binary ("PROP\xff\xff\xff\x7f", 8);
     for (int i = 0; i < 2000; ++i)
         binary += std::to_string (i) + '\0' + "v" + '\0';
+    const std::string document = "<PROPERTIES><VALUE name=\"Author\" val=\"U\"/></PROPERTIES>";
+    std::string utf16 ("\xff\xfe", 2);
+    for (const char c : document)
+        utf16 += std::string ({ c, '\0' });
+    const auto tooLarge = "<PROPERTIES><VALUE name=\"Author\" val=\"" + std::string ((size_t) SettingsFile::largestFile, 'x')
+                          + "\"/></PROPERTIES>";
     const struct
     {
         const char* name;
-        std::string content;
+        std::optional<std::string> content; // none: a folder
         const char* author; // read back
         bool setAside;
     } cases[] = {
@@ -188,6 +228,16 @@ TEST (AppSettings, FilesTheReaderCannotTakeAreMendedOrSetAside)
         { "compressed", std::string ("CPRP\x1f\x8b\x08\x00junk", 12), "", true },
         // A processing instruction followed by text: the reader would never return.
         { "instruction", "<PROPERTIES><VALUE name=\"Author\" val=\"A\"/><?x?>t</PROPERTIES>", "", true },
+        { "no tags", "Author and library, written down by hand", "", true },
+        { "key=value", "Author=Ada\nLibraryRoot=/lib\n", "", true },
+        { "JSON", "{ \"Author\": \"Ada\", \"LibraryRoot\": \"/lib\" }", "", true },
+        { "another root", "<SETTINGS><VALUE name=\"Author\" val=\"Ada\"/></SETTINGS>", "", true },
+        { "null bytes", std::string (4096, '\0'), "", true },
+        { "a document and null bytes", document + std::string (16, '\0'), "", true },
+        { "truncated", "<PROPERTIES><VALUE name=\"Author\" val=\"x\"", "", true },
+        { "UTF-16", utf16, "", true },
+        { "too large", tooLarge, "", true },
+        { "a folder", std::nullopt, "", true },
         { "cut UTF-8", "<PROPERTIES><VALUE name=\"Author\" val=\"Ann\xc3\"/></PROPERTIES>\xf0", "Ann\xef\xbf\xbd", false },
         { "stray bytes", "<PROPERTIES><VALUE name=\"Author\" val=\"B\xff\x80\"/></PROPERTIES>",
           "B\xef\xbf\xbd\xef\xbf\xbd", false },
@@ -197,23 +247,100 @@ TEST (AppSettings, FilesTheReaderCannotTakeAreMendedOrSetAside)
         SCOPED_TRACE (c.name);
         const auto folder = freshFolder ("unreadable");
         const auto file = folder.getChildFile ("Velmora.xml");
-        ASSERT_TRUE (file.replaceWithData (c.content.data(), c.content.size()));
+        if (c.content.has_value())
+            ASSERT_TRUE (file.replaceWithData (c.content->data(), c.content->size()));
+        else
+            ASSERT_TRUE (file.getChildFile ("inside").create().wasOk());
         auto settings = AppSettings::openSettingsFileAt (file, {});
         ASSERT_NE (settings, nullptr);
+        const Told told (*settings);
         EXPECT_EQ (AppSettings::getAuthor (settings.get()), juce::String::fromUTF8 (c.author));
         EXPECT_EQ (settings->getValue ("Version"), "1.4.1");
 
-        // What was set aside keeps its bytes; the settings save in its place.
+        // What was set aside keeps its bytes, and the musician is told where it went.
         const auto aside = folder.getChildFile ("Velmora.xml.damaged");
-        EXPECT_EQ (aside.existsAsFile(), c.setAside);
+        EXPECT_EQ (aside.exists(), c.setAside);
+        ASSERT_EQ (told.messages.size(), c.setAside ? 1 : 0);
         if (c.setAside)
         {
-            EXPECT_EQ (aside.getSize(), (juce::int64) c.content.size());
+            EXPECT_TRUE (told.messages[0].contains (aside.getFullPathName()));
+            EXPECT_TRUE (told.messages[0].contains (file.getFullPathName()));
+            if (c.content.has_value())
+            {
+                juce::MemoryBlock kept;
+                ASSERT_TRUE (aside.loadFileAsData (kept));
+                EXPECT_TRUE (kept.matches (c.content->data(), c.content->size()));
+            }
+            else
+            {
+                EXPECT_TRUE (aside.getChildFile ("inside").existsAsFile());
+            }
         }
         AppSettings::setAuthor (settings.get(), "C");
         ASSERT_TRUE (settings->save());
         EXPECT_EQ (AppSettings::getAuthor (AppSettings::openSettingsFileAt (file, {}).get()), "C");
+        EXPECT_EQ (told.messages.size(), c.setAside ? 1 : 0);
     }
+}
+
+namespace
+{
+// A file the settings cannot open stays where it is as it is, whatever is
+// saved meanwhile; the musician is told once, and the settings run on their
+// defaults until the file can be read, when the changes made meanwhile are
+// saved into it.
+void expectAFileThatCannotBeReadIsLeftAlone (const juce::File& file, const std::function<void()>& makeReadable)
+{
+    const auto folder = file.getParentDirectory();
+    const auto filesBefore = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size();
+    auto settings = AppSettings::openSettingsFileAt (file, {});
+    const Told told (*settings);
+    EXPECT_EQ (AppSettings::getAuthor (settings.get()), "");
+    ASSERT_EQ (told.messages.size(), 1);
+    EXPECT_TRUE (told.messages[0].contains (file.getFullPathName()));
+
+    AppSettings::setAuthor (settings.get(), "Bea");
+    EXPECT_FALSE (settings->save());
+    AppSettings::addPresetCategory (settings.get(), "Ambient");
+    EXPECT_EQ (AppSettings::getPresetCategories (settings.get()).size(), 9);
+    EXPECT_EQ (told.messages.size(), 1);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), filesBefore);
+
+    makeReadable();
+    EXPECT_TRUE (settings->save());
+    const auto stored = readTestKeys (file);
+    EXPECT_EQ (stored["LibraryRoot"], "/lib");
+    EXPECT_EQ (stored["Author"], "Bea");
+    EXPECT_TRUE (stored["PresetCategories"].contains ("Ambient"));
+}
+} // namespace
+
+TEST (AppSettings, AFileWithoutReadPermissionIsLeftAlone)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file: run as an ordinary user";
+    const auto folder = freshFolder ("no-permission");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" }, { "LibraryRoot", "/lib" } });
+    const auto before = file.loadFileAsString();
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+    expectAFileThatCannotBeReadIsLeftAlone (file, [&] {
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0644), 0);
+        EXPECT_EQ (file.loadFileAsString(), before);
+    });
+}
+
+// The same as root: a link that leads to itself cannot be opened either.
+TEST (AppSettings, ALinkThatCannotBeFollowedIsLeftAlone)
+{
+    const auto folder = freshFolder ("link-loop");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    ASSERT_EQ (::symlink ("Velmora.xml", file.getFullPathName().toRawUTF8()), 0);
+    expectAFileThatCannotBeReadIsLeftAlone (file, [&] {
+        EXPECT_EQ (file.getLinkedTarget(), file);
+        ASSERT_TRUE (file.deleteFile());
+        writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" }, { "LibraryRoot", "/lib" } });
+    });
 }
 
 // A value stored as XML is read back as one line of text; the toolkit's writer
@@ -521,22 +648,6 @@ TEST (AppSettings, SaveKeepsKeysWrittenSinceTheFileWasRead)
 
 namespace
 {
-// The settings file of the tests below, read as the settings reader reads it.
-bool readTestKeys (const juce::File& file, juce::StringPairArray& keys)
-{
-    if (! file.existsAsFile())
-        return true;
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Velmora";
-    options.filenameSuffix = "xml";
-    options.doNotSave = true;
-    options.ignoreCaseOfKeyNames = false;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    juce::PropertiesFile reader (file, options);
-    keys = reader.getAllProperties();
-    return true;
-}
-
 // Makes every write to a file fail for one scope, as a full disk does, even
 // for root (the file-size limit of this process).
 class FullDisk
@@ -579,9 +690,9 @@ TEST (SettingsFileEdits, AnEditIsAppliedAtOnceToWhatTheFileHoldsThen)
     writeSettings (file, { { "Version", "1.4.1" }, { "DeletedFactoryPresets", "[Fact]/2" } });
 
     int reads = 0;
-    const auto countingReader = [&reads] (const juce::File& f, juce::StringPairArray& keys) {
+    const auto countingReader = [&reads] (const juce::MemoryBlock& content, juce::StringPairArray& keys) {
         ++reads;
-        return readTestKeys (f, keys);
+        return AppSettings::readSettingsDocument (content, keys);
     };
     SettingsFile first (file, countingReader, -1);
     SettingsFile second (file, countingReader, -1);
@@ -596,8 +707,7 @@ TEST (SettingsFileEdits, AnEditIsAppliedAtOnceToWhatTheFileHoldsThen)
     EXPECT_FALSE (second.needsToBeSaved());
 
     // Without a save of either: the file holds every change already.
-    juce::StringPairArray onDisk;
-    readTestKeys (file, onDisk);
+    auto onDisk = readTestKeys (file);
     EXPECT_EQ (onDisk["DeletedFactoryPresets"], "[Fact]/2,[Fact]/3,[Fact]/7");
     EXPECT_EQ (onDisk["PresetCategories"], "Ambient,Delay,Distortion,Filter,Generative,Looper,Panning,Random");
 
@@ -627,7 +737,7 @@ TEST (SettingsFileEdits, AnEditIsAppliedAtOnceToWhatTheFileHoldsThen)
     AppSettings::changeDeletedFactoryPartsets (&first, "Filter", {}, { "[FPrt]/4" });
     second.refresh();
     EXPECT_FALSE (second.containsKey ("DeletedFactoryPartsetsFilter"));
-    readTestKeys (file, onDisk);
+    onDisk = readTestKeys (file);
     EXPECT_FALSE (onDisk.containsKey ("DeletedFactoryPartsetsFilter"));
 }
 
@@ -642,8 +752,8 @@ TEST (SettingsFileEdits, AFailedSaveIsToldOnceAndLosesNothing)
                            { "PresetCategories", "Drones,Pan" } });
     const auto before = file.loadFileAsString();
 
-    SettingsFile settings (file, readTestKeys, -1);
-    SettingsFile otherProcess (file, readTestKeys, -1);
+    SettingsFile settings (file, AppSettings::readSettingsDocument, -1);
+    SettingsFile otherProcess (file, AppSettings::readSettingsDocument, -1);
     juce::StringArray told, toldOther;
     settings.addFailureReporter (&told, [&told] (const juce::String& message) { told.add (message); });
     otherProcess.addFailureReporter (&toldOther, [&toldOther] (const juce::String& message) { toldOther.add (message); });
@@ -692,40 +802,276 @@ TEST (SettingsFileEdits, AFailedSaveIsToldOnceAndLosesNothing)
     otherProcess.removeFailureReporter (&toldOther);
 }
 
-// Another process's edit that comes while an edit reads, changes and writes
-// the file waits for the write, and is then applied to what it wrote.
-TEST (SettingsFileEdits, AnotherEditDuringAnEditWaitsForItsWrite)
+// An edit that comes while another edit holds the lock between its read and
+// its write (here another object on another thread) neither waits for the
+// holder nor writes without the lock: it stays in its object's copy and is
+// applied at its next save to what the holder wrote.
+TEST (SettingsFileEdits, AnEditWhileTheLockIsHeldWaitsInMemory)
 {
     const auto folder = freshFolder ("edit-window");
     const auto file = folder.getChildFile ("Velmora.xml");
     writeSettings (file, { { "Version", "1.4.1" }, { "DeletedFactoryPresets", "[Fact]/2" } });
 
-    SettingsFile other (file, readTestKeys, -1);
-    std::thread otherEdit;
-    std::atomic<bool> otherDone { false };
+    SettingsFile other (file, AppSettings::readSettingsDocument, -1);
     bool armed = false;
+    bool otherEdited = false;
     // Between the read of the edit and its write, the other side edits.
-    const auto readerWithHook = [&] (const juce::File& f, juce::StringPairArray& keys) {
-        const bool read = readTestKeys (f, keys);
+    const auto readerWithHook = [&] (const juce::MemoryBlock& content, juce::StringPairArray& keys) {
+        const bool read = AppSettings::readSettingsDocument (content, keys);
         if (std::exchange (armed, false))
         {
-            otherEdit = std::thread ([&] {
-                AppSettings::addDeletedFactoryPresets (&other, { "[Fact]/9" });
-                otherDone = true;
-            });
-            juce::Thread::sleep (100);
-            EXPECT_FALSE (otherDone.load());
+            std::thread ([&] { AppSettings::addDeletedFactoryPresets (&other, { "[Fact]/9" }); }).join();
+            otherEdited = true;
+            EXPECT_EQ (readTestKeys (file)["DeletedFactoryPresets"], "[Fact]/2");
+            EXPECT_TRUE (other.needsToBeSaved());
+            EXPECT_EQ (other.getValue ("DeletedFactoryPresets"), "[Fact]/2,[Fact]/9");
         }
         return read;
     };
     SettingsFile settings (file, readerWithHook, -1);
     armed = true;
     AppSettings::addDeletedFactoryPresets (&settings, { "[Fact]/7" });
-    const bool otherEdited = otherEdit.joinable();
-    if (otherEdited)
-        otherEdit.join();
     EXPECT_TRUE (otherEdited) << "the edit did not read the file";
 
+    EXPECT_TRUE (other.save());
     const auto stored = AppSettings::openSettingsFileAt (file, {});
     EXPECT_EQ (AppSettings::getDeletedFactoryPresets (stored.get()), juce::StringArray ({ "[Fact]/2", "[Fact]/7", "[Fact]/9" }));
+}
+
+// A value set back to what this object last read is a change like any other:
+// set after another process's save, it is the one the file keeps.
+TEST (SettingsFileEdits, TheValueSetLastIsTheOneKept)
+{
+    const auto folder = freshFolder ("set-back");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" } });
+    SettingsFile first (file, AppSettings::readSettingsDocument, -1);
+    SettingsFile second (file, AppSettings::readSettingsDocument, -1);
+
+    AppSettings::setAuthor (&first, "X");
+    AppSettings::setAuthor (&second, "Y");
+    ASSERT_TRUE (second.save());
+    AppSettings::setAuthor (&first, "Ada");
+    ASSERT_TRUE (first.save());
+    EXPECT_EQ (readTestKeys (file)["Author"], "Ada");
+}
+
+//==============================================================================
+// Damaged files, held locks and several paths to one file
+
+namespace
+{
+// The role of a process started by the tests below, and its settings file.
+const char* const childRoleVariable = "VELMORA_SETTINGS_CHILD_ROLE";
+const char* const childFileVariable = "VELMORA_SETTINGS_CHILD_FILE";
+
+// Starts this test program as SettingsFileProcesses.Child in the role, on the file.
+pid_t startChild (const std::string& role, const juce::File& file)
+{
+    const ScopedEnvironment roleSet (childRoleVariable, role);
+    const ScopedEnvironment fileSet (childFileVariable, file.getFullPathName().toStdString());
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        char* const arguments[] = { const_cast<char*> ("/proc/self/exe"),
+                                    const_cast<char*> ("--gtest_filter=SettingsFileProcesses.Child"),
+                                    const_cast<char*> ("--gtest_brief=1"), nullptr };
+        ::execv ("/proc/self/exe", arguments);
+        ::_exit (127);
+    }
+    return pid;
+}
+
+// Waits until the child stops itself (it is then at its chosen point).
+bool waitUntilStopped (pid_t pid)
+{
+    int status = 0;
+    return pid > 0 && ::waitpid (pid, &status, WUNTRACED) == pid && WIFSTOPPED (status);
+}
+
+// Lets the child go on and waits for its end; its exit status.
+int finish (pid_t pid)
+{
+    ::kill (pid, SIGCONT);
+    int status = 0;
+    if (::waitpid (pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+}
+
+const char* const goodAuthor = "Ada";
+const char* const goodLibraryRoot = "/home/ada/Library";
+const char* const goodCategories = "Drones,Pads";
+
+void writeGoodSettings (const juce::File& file)
+{
+    writeSettings (file, { { "Version", "1.4.1" }, { "Author", goodAuthor }, { "LibraryRoot", goodLibraryRoot },
+                           { "Gain_CC", "7" }, { "DefaultPreset", "[User]/Lead.xml" },
+                           { "PresetCategories", goodCategories } });
+}
+
+void expectGoodSettings (const juce::StringPairArray& keys)
+{
+    EXPECT_EQ (keys["Author"], goodAuthor);
+    EXPECT_EQ (keys["LibraryRoot"], goodLibraryRoot);
+    EXPECT_EQ (keys["Gain_CC"], "7");
+    EXPECT_EQ (keys["DefaultPreset"], "[User]/Lead.xml");
+    EXPECT_EQ (keys["PresetCategories"], goodCategories);
+}
+
+// Another writer renames a file over the settings.
+void renameOver (const juce::File& file, const std::string& content)
+{
+    const auto incoming = file.getSiblingFile ("incoming");
+    ASSERT_TRUE (incoming.replaceWithData (content.data(), content.size()));
+    ASSERT_EQ (std::rename (incoming.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+}
+} // namespace
+
+// The other process of the tests below; on its own it does nothing. Roles:
+// "hold" stops itself in the middle of an edit, holding the lock between its
+// read and its write; "keep" opens good settings, stops, then reads the lists
+// again and checks it still has its settings; "add:<tag>" stops, then adds
+// a few dozen categories.
+TEST (SettingsFileProcesses, Child)
+{
+    const auto role = juce::SystemStats::getEnvironmentVariable (childRoleVariable, {});
+    const juce::File file (juce::SystemStats::getEnvironmentVariable (childFileVariable, "/"));
+    if (role.isEmpty())
+        GTEST_SKIP() << "run by the tests of several processes";
+
+    if (role == "hold")
+    {
+        bool armed = false;
+        SettingsFile settings (file, [&armed] (const juce::MemoryBlock& content, juce::StringPairArray& keys) {
+            const bool read = AppSettings::readSettingsDocument (content, keys);
+            if (std::exchange (armed, false))
+                ::raise (SIGSTOP);
+            return read;
+        }, -1);
+        armed = true;
+        EXPECT_TRUE (AppSettings::addPresetCategory (&settings, "Child"));
+        EXPECT_FALSE (settings.needsToBeSaved());
+    }
+    else if (role == "keep")
+    {
+        auto settings = AppSettings::openSettingsFileAt (file, {});
+        ::raise (SIGSTOP);
+        AppSettings::getPresetCategories (settings.get());
+        expectGoodSettings (settings->getAllProperties());
+    }
+    else if (role.startsWith ("add:"))
+    {
+        auto settings = AppSettings::openSettingsFileAt (file, {});
+        ::raise (SIGSTOP);
+        for (int i = 0; i < 30; ++i)
+            AppSettings::addPresetCategory (settings.get(), role.substring (4) + juce::String (i));
+    }
+}
+
+// A damaged file renamed over the settings while Velmora runs: the next read
+// of a list keeps it aside and writes this instance's copy in its place. A
+// second process that read the good file before keeps its settings too, and
+// a second damaged file is kept beside the first.
+TEST (SettingsFileDamage, ADamagedFileThatAppearsIsKeptAsideAndTheCopyInMemoryTakesItsPlace)
+{
+    const auto folder = freshFolder ("damage-appears");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    writeGoodSettings (file);
+    const pid_t other = startChild ("keep", file);
+    ASSERT_TRUE (waitUntilStopped (other));
+
+    auto settings = AppSettings::openSettingsFileAt (file, {});
+    const Told told (*settings);
+    const std::string damaged[] = { "<PROPERTIES><VALUE name=\"Author\" val=\"Ada\"/><VALUE name=\"Li",
+                                    "Author=Ada\n" };
+    const juce::File asides[] = { folder.getChildFile ("Velmora.xml.damaged"),
+                                  folder.getChildFile ("Velmora.xml.damaged-2") };
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (i);
+        renameOver (file, damaged[i]);
+        EXPECT_EQ (AppSettings::getPresetCategories (settings.get()), juce::StringArray ({ "Drones", "Pads" }));
+        expectGoodSettings (settings->getAllProperties());
+        // The next save (another instance's change, the timer) keeps it all.
+        EXPECT_TRUE (settings->save());
+        expectGoodSettings (readTestKeys (file));
+
+        ASSERT_EQ (told.messages.size(), i + 1);
+        EXPECT_TRUE (told.messages[i].contains (asides[i].getFullPathName()));
+        for (int kept = 0; kept <= i; ++kept)
+            EXPECT_EQ (asides[kept].loadFileAsString().toStdString(), damaged[kept]);
+        if (i == 0)
+            EXPECT_EQ (finish (other), 0) << "the other process lost its settings";
+    }
+}
+
+// A process stopped while it holds the lock between its read and its write
+// (a debugger, Ctrl+Z): this one, reaching the file by the same path or
+// through a linked folder, neither waits for it nor writes without the lock.
+// Its changes wait in memory and reach the file once the holder wrote, and
+// neither side's change is lost.
+TEST (SettingsFileLock, AStoppedHolderMakesChangesWaitInMemoryWhateverPathLeadsToTheFile)
+{
+    for (const bool throughLink : { false, true })
+    {
+        SCOPED_TRACE (throughLink ? "through a linked folder" : "by the same path");
+        const auto folder = freshFolder ("stopped-holder");
+        const auto file = folder.getChildFile ("real/Velmora.xml");
+        writeGoodSettings (file);
+        const auto link = folder.getChildFile ("link");
+        ASSERT_EQ (::symlink ("real", link.getFullPathName().toRawUTF8()), 0);
+        const auto path = throughLink ? link.getChildFile ("Velmora.xml") : file;
+
+        const pid_t holder = startChild ("hold", file);
+        ASSERT_TRUE (waitUntilStopped (holder));
+        const auto before = file.loadFileAsString();
+
+        SettingsFile settings (path, AppSettings::readSettingsDocument, -1);
+        expectGoodSettings (settings.getAllProperties());
+        AppSettings::setAuthor (&settings, "Bea");
+        EXPECT_FALSE (settings.save());
+        EXPECT_TRUE (AppSettings::addPresetCategory (&settings, "Mine"));
+        EXPECT_TRUE (AppSettings::getPresetCategories (&settings).contains ("Mine"));
+        EXPECT_TRUE (settings.needsToBeSaved());
+        EXPECT_EQ (file.loadFileAsString(), before) << "written without the lock";
+
+        EXPECT_EQ (finish (holder), 0);
+        EXPECT_TRUE (settings.save());
+        const auto stored = readTestKeys (file);
+        EXPECT_EQ (stored["Author"], "Bea");
+        EXPECT_EQ (stored["PresetCategories"], "Child,Drones,Mine,Pads");
+        EXPECT_EQ (stored["LibraryRoot"], goodLibraryRoot);
+    }
+}
+
+// A few processes, some through a linked folder, add categories at once:
+// none is lost.
+TEST (SettingsFileLock, ProcessesEditingThroughSeveralPathsLoseNoEdit)
+{
+    const auto folder = freshFolder ("several-paths");
+    const auto file = folder.getChildFile ("real/Velmora.xml");
+    writeGoodSettings (file);
+    const auto link = folder.getChildFile ("link");
+    ASSERT_EQ (::symlink ("real", link.getFullPathName().toRawUTF8()), 0);
+
+    const juce::StringArray tags { "A", "B", "C" };
+    std::vector<pid_t> processes;
+    for (int i = 0; i < tags.size(); ++i)
+    {
+        processes.push_back (startChild ("add:" + tags[i].toStdString(), i == 1 ? link.getChildFile ("Velmora.xml") : file));
+        ASSERT_TRUE (waitUntilStopped (processes.back()));
+    }
+    for (const auto pid : processes)
+        ::kill (pid, SIGCONT);
+    for (const auto pid : processes)
+        EXPECT_EQ (finish (pid), 0);
+
+    const auto categories = splitCategoryList (readTestKeys (file)["PresetCategories"]);
+    int lost = 0;
+    for (const auto& tag : tags)
+        for (int i = 0; i < 30; ++i)
+            lost += categories.contains (tag + juce::String (i)) ? 0 : 1;
+    EXPECT_EQ (lost, 0);
+    EXPECT_TRUE (categories.contains ("Drones"));
 }
