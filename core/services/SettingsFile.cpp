@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,9 +71,55 @@ juce::String realPathOf (const juce::File& file)
     }
 }
 
-// Holds the inter-process lock of the settings file for one scope, once it
-// could be taken within the given time. The lock is named after the file's
-// real path, so that every path to one file takes the one lock.
+// A lock on the folder that holds the file (its nearest existing folder
+// before the first save), taken on the folder itself: every path to it, a
+// bind mount or another mount namespace (a sandboxed host with temporary
+// folders of its own) included, meets the same lock. Each holder opens the
+// folder anew, so holders within one process exclude each other too.
+class FolderLock
+{
+public:
+    FolderLock (const juce::File& file, std::chrono::steady_clock::time_point until)
+    {
+        auto folder = file.getParentDirectory();
+        while (! folder.isDirectory() && folder.getParentDirectory() != folder)
+            folder = folder.getParentDirectory();
+        fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A folder that cannot be opened leaves the named lock alone to keep
+        // holders apart.
+        if (fd < 0)
+        {
+            locked = true;
+            return;
+        }
+        while (! (locked = ::flock (fd, LOCK_EX | LOCK_NB) == 0))
+        {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until)
+                break;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    ~FolderLock()
+    {
+        if (fd >= 0)
+            ::close (fd); // lets go of the lock
+    }
+
+    FolderLock (const FolderLock&) = delete;
+    FolderLock& operator= (const FolderLock&) = delete;
+
+    bool isLocked() const { return locked; }
+
+private:
+    int fd = -1;
+    bool locked = false;
+};
+
+// Holds the locks of the settings file for one scope, once they could be
+// taken within the given time: the toolkit's inter-process lock, named after
+// the file's real path (so that every path to one file takes the one lock, as
+// earlier versions of Velmora do), and the lock on the file's folder.
 class FileLock
 {
 public:
@@ -84,7 +131,13 @@ public:
         lock = std::make_unique<juce::InterProcessLock> ("Velmora.settings."
                                                          + juce::String::toHexString (realPathOf (file).hashCode64()));
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (until - std::chrono::steady_clock::now());
-        locked = lock->enter ((int) std::max<std::int64_t> (0, left.count()));
+        if (lock->enter ((int) std::max<std::int64_t> (0, left.count())))
+        {
+            folderLock = std::make_unique<FolderLock> (file, until);
+            locked = folderLock->isLocked();
+            if (! locked)
+                lock->exit();
+        }
         if (! locked)
             processWideMutex().unlock();
     }
@@ -93,6 +146,7 @@ public:
     {
         if (! locked)
             return;
+        folderLock.reset();
         lock->exit();
         processWideMutex().unlock();
     }
@@ -101,6 +155,7 @@ public:
 
 private:
     std::unique_ptr<juce::InterProcessLock> lock;
+    std::unique_ptr<FolderLock> folderLock;
     bool locked = false;
 };
 

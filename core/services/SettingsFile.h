@@ -13,10 +13,10 @@
 // program): each holds its own copy of the keys, and a save never drops what
 // another process wrote since this one last read the file. Every save and
 // every edit holds the file's lock, one lock per file whatever path leads to
-// it (links included): a save reads the file afresh, lays over it only the
-// keys this object changed (set or removed, even back to an earlier value)
-// since it last wrote the file, writes the result in one atomic replacement
-// and keeps it as its own copy.
+// it (links, bind mounts and sandboxes included): a save reads the file
+// afresh, lays over it only the keys this object changed (set or removed,
+// even back to an earlier value) since it last wrote the file, writes the
+// result in one atomic replacement and keeps it as its own copy.
 //
 // The lock is waited for only briefly. When another holder keeps it longer
 // (a process stopped in the middle of its save), nothing is read or written:

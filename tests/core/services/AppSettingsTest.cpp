@@ -14,6 +14,8 @@
 #include <thread>
 #include <utility>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -865,6 +867,9 @@ namespace
 const char* const childRoleVariable = "VELMORA_SETTINGS_CHILD_ROLE";
 const char* const childFileVariable = "VELMORA_SETTINGS_CHILD_FILE";
 
+// A child that could not make a sandbox of its own ends with this status.
+constexpr int noSandboxStatus = 77;
+
 // Starts this test program as SettingsFileProcesses.Child in the role, on the file.
 pid_t startChild (const std::string& role, const juce::File& file)
 {
@@ -940,8 +945,14 @@ TEST (SettingsFileProcesses, Child)
     if (role.isEmpty())
         GTEST_SKIP() << "run by the tests of several processes";
 
-    if (role == "hold")
+    if (role == "hold" || role == "hold in a sandbox")
     {
+        // A sandboxed host: temporary folders of its own, where the toolkit's
+        // named locks live.
+        if (role == "hold in a sandbox"
+            && (::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount ("tmpfs", "/var/tmp", "tmpfs", 0, nullptr) != 0))
+            ::_exit (noSandboxStatus);
         bool armed = false;
         SettingsFile settings (file, [&armed] (const juce::MemoryBlock& content, juce::StringPairArray& keys) {
             const bool read = AppSettings::readSettingsDocument (content, keys);
@@ -1013,9 +1024,18 @@ TEST (SettingsFileDamage, ADamagedFileThatAppearsIsKeptAsideAndTheCopyInMemoryTa
 // neither side's change is lost.
 TEST (SettingsFileLock, AStoppedHolderMakesChangesWaitInMemoryWhateverPathLeadsToTheFile)
 {
-    for (const bool throughLink : { false, true })
+    const struct
     {
-        SCOPED_TRACE (throughLink ? "through a linked folder" : "by the same path");
+        const char* name;
+        bool throughLink;
+        std::string role;
+    } cases[] = { { "by the same path", false, "hold" },
+                  { "through a linked folder", true, "hold" },
+                  { "from a sandbox with temporary folders of its own", false, "hold in a sandbox" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const bool throughLink = c.throughLink;
         const auto folder = freshFolder ("stopped-holder");
         const auto file = folder.getChildFile ("real/Velmora.xml");
         writeGoodSettings (file);
@@ -1023,8 +1043,14 @@ TEST (SettingsFileLock, AStoppedHolderMakesChangesWaitInMemoryWhateverPathLeadsT
         ASSERT_EQ (::symlink ("real", link.getFullPathName().toRawUTF8()), 0);
         const auto path = throughLink ? link.getChildFile ("Velmora.xml") : file;
 
-        const pid_t holder = startChild ("hold", file);
-        ASSERT_TRUE (waitUntilStopped (holder));
+        const pid_t holder = startChild (c.role, file);
+        if (! waitUntilStopped (holder))
+        {
+            const int status = finish (holder);
+            if (status == noSandboxStatus)
+                continue; // no mount namespace to be had here
+            FAIL() << "the holder ended with " << status;
+        }
         const auto before = file.loadFileAsString();
 
         SettingsFile settings (path, AppSettings::readSettingsDocument, -1);
