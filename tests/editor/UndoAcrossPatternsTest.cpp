@@ -739,7 +739,8 @@ TEST_P (PartsetAcrossSwitchTest, ThePartsetGoesIntoOnePatternAndUndoGivesBothThe
     const std::function<void()> selectPatternOne = [this] { core->setParameter (CurrentPattern, 1.0f / 11.0f); };
     SelectingChanger changer (*core, Fltr1Steps,
                               when == PartsetSelection::during ? selectPatternOne : std::function<void()>());
-    PartsetDocuments documents (*core->getParameterManager(), changer, *core->getUndoHistory(), *core->getFileSystem());
+    PartsetDocuments documents (*core->getParameterManager(), *core->getSectionRegistry(), changer,
+                                *core->getUndoHistory(), *core->getFileSystem());
     if (when == PartsetSelection::justBefore)
         selectPatternOne();
     ASSERT_TRUE (documents.applyPartsetXml (*xml, descriptor));

@@ -1,16 +1,20 @@
 // Whole-program copies and loads while a pattern switches on another thread:
 // every copy (the text a preset is saved with, the A/B compare, the browsers'
-// backups, the host state, the values resent after lost engine events) pairs
-// each pattern with its own rows and header, and every load writes each
-// pattern's values into that pattern only, whatever is selected meanwhile.
+// backups, the host state, the values resent after lost engine events, a
+// saved partset's values) pairs each pattern with its own rows and header,
+// and every load writes each pattern's values into that pattern only,
+// whatever is selected meanwhile.
 
 #include "core/model/ParameterManagerImpl.h"
 #include "core/model/UndoHistory.h"
 #include "core/model/UndoStep.h"
 #include "core/plugin/CorePresetLibrary.h"
 #include "core/services/DirtyState.h"
+#include "core/services/DocumentNumbers.h"
+#include "core/services/MemoryBlockText.h"
 #include "harness/PatternPlugin.h"
 #include "kiv/EditorBase.h"
+#include "presets/PartsetManager.h"
 #include "presets/PresetManager.h"
 #include "processor/ParameterEvents.h"
 #include "support/MessageLoop.h"
@@ -30,6 +34,7 @@ constexpr int cutoffRow = 10; // Filter 1's cutoff sequence
 constexpr float rowOf[] = { 0.1f, 0.9f, 0.5f, 0.5f, 0.5f, 0.3f };
 constexpr int stepsOf[] = { 5, 20, 0, 0, 0, 11 };
 constexpr int notePattern1 = 61;
+constexpr int filter1Partset = 1;
 
 // The effect process with a hook before each internal parameter it is handed.
 class HookedProcess : public PluginProcess
@@ -137,6 +142,44 @@ public:
     }
 
     void pressCompare() { core->handleCommand (EditorBase::commandCompare, 0); }
+
+    // A Filter 1 partset as the editor saves one.
+    juce::String saveFilter1Partset()
+    {
+        CorePresetLibrary library (*core);
+        return library.createPartsetXml (core->getPartsetManager()->getDescriptor (filter1Partset), "Saved");
+    }
+
+    // The pattern whose Filter 1 row and step count a Filter 1 partset holds:
+    // 0, 1 or 5; -1 when it pairs one pattern's row with another's count.
+    int patternOfPartset (const juce::String& text)
+    {
+        const auto element = juce::parseXML (text);
+        const auto* values = element != nullptr ? element->getChildByName ("Parameters") : nullptr;
+        if (values == nullptr)
+            return -1;
+        float row = -1.0f;
+        int steps = -1;
+        for (const auto& key : core->getPartsetManager()->getDescriptor (filter1Partset).getParameters())
+        {
+            const auto value = values->getStringAttribute (key.name);
+            if (key.id == parameterid::Fltr1CutoffSeq)
+            {
+                juce::MemoryBlock block;
+                memoryBlockFromText (value, block);
+                const auto sequence = core->getParameterManager()->createInternalFromBlock (key.id, block);
+                row = static_cast<const ClosedFloatBuffer&> (*sequence).getValue (7);
+            }
+            else if (key.id == parameterid::Fltr1Steps)
+            {
+                steps = juce::roundToInt (documentnumber::parse (value, -1.0f) * 31.0f);
+            }
+        }
+        for (const int p : { 0, 1, 5 })
+            if (row == rowOf[p] && steps == stepsOf[p])
+                return p;
+        return -1;
+    }
 
     std::unique_ptr<PluginCore> core;
     HookedProcess* process = nullptr;
@@ -355,4 +398,68 @@ TEST (WholeProgramCopies, CompareBringsTheEditsBackAfterChangesFromOutsideTheEdi
         }
         EXPECT_TRUE (plugin.holdsOwnRows());
     }
+}
+
+// A Filter 1 partset saved right after pattern 1 was selected, before any
+// tick hands that pattern's rows to the internal parameters, holds pattern
+// 1's row and step count; applied again, it gives every pattern its own.
+TEST (WholeProgramCopies, APartsetSavedRightAfterASwitchHoldsThatPatternsValues)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (CopyPlugin&)> select;
+    };
+    const Case cases[] = {
+        { "a note in a block", [] (CopyPlugin& p) { p.render (notePattern1); } },
+        { "host automation",
+          [] (CopyPlugin& p) {
+              std::thread host ([&] { p.select (1); });
+              host.join();
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        CopyPlugin plugin;
+        c.select (plugin);
+        ASSERT_EQ (plugin.process->getCurrentPatternIndex(), 1);
+
+        const auto text = plugin.saveFilter1Partset();
+        EXPECT_EQ (plugin.patternOfPartset (text), 1);
+        const auto element = juce::parseXML (text);
+        ASSERT_NE (element, nullptr);
+        ASSERT_TRUE (plugin.core->getPresetManager()->applyPartsetXml (
+            *element, plugin.core->getPartsetManager()->getDescriptor (filter1Partset)));
+        EXPECT_TRUE (plugin.holdsOwnRows());
+        testsupport::runMessageLoop (80); // deliveries
+        EXPECT_TRUE (plugin.holdsOwnRows());
+        EXPECT_TRUE (plugin.showsPattern (1));
+    }
+}
+
+// Filter 1 partsets saved while blocks render whose notes alternate patterns
+// 0 and 1, with the selections handed over now and then: each holds the row
+// and the step count of one pattern.
+TEST (WholeProgramCopies, PartsetsSavedWhileNotesAlternatePatternsHoldOnePatternEach)
+{
+    CopyPlugin plugin;
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        for (int i = 0; ! stop.load(); ++i)
+            plugin.render (i % 2 == 0 ? notePattern1 : 60);
+    });
+
+    int mixed = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        if (plugin.patternOfPartset (plugin.saveFilter1Partset()) < 0)
+            ++mixed;
+        if (i % 20 == 0)
+            testsupport::runMessageLoop (40); // deliveries
+    }
+    stop.store (true);
+    audio.join();
+    EXPECT_EQ (mixed, 0);
+    EXPECT_TRUE (plugin.holdsOwnRows());
 }
