@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 namespace
@@ -656,13 +655,7 @@ TEST_F (RoutingCanvasTest, APressEndsWhenAProgramIsLoadedOrAPatternSelected)
         }
         else
         {
-            constexpr int block = 256;
-            core->prepareToPlay (44100.0, block);
-            juce::AudioBuffer<float> buffer (2, block);
-            buffer.clear();
-            juce::MidiBuffer midi;
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60 + other, (juce::uint8) 100), 17);
-            core->processBlock (buffer, midi);
+            testsupport::renderNoteOn (*core, 60 + other);
         }
         if (interruption != Interruption::programLoad)
             ASSERT_EQ (process.getCurrentPatternIndex(), other);
@@ -672,44 +665,19 @@ TEST_F (RoutingCanvasTest, APressEndsWhenAProgramIsLoadedOrAPatternSelected)
         effectEditor().timerCallback();
     };
 
-    // Filter 2 (200, 10) has no flow; its tile is grabbed at (230, 20).
+    // A press, a move before the interruption and one after it, where the
+    // release comes. Filter 2 (200, 10) has no flow; its tile is grabbed at
+    // (230, 20).
     struct Gesture
     {
         const char* what;
-        std::function<void (HeldMouse&)> before, after; // the press and its moves; the rest and the release
-        bool selects;                                    // the press selects a block
+        Point press, before, after;
+        bool selects; // the press selects a block
     };
     const Gesture gestures[] = {
-        { "moving a block",
-          [] (HeldMouse& m) {
-              m.press ({ 230, 20 });
-              m.dragTo ({ 260, 40 });
-          },
-          [] (HeldMouse& m) {
-              m.dragTo ({ 300, 100 });
-              m.release ({ 300, 100 });
-          },
-          true },
-        { "taking a block off",
-          [] (HeldMouse& m) {
-              m.press ({ 230, 20 });
-              m.dragTo ({ 230, -20 });
-          },
-          [] (HeldMouse& m) {
-              m.dragTo ({ -20, 60 });
-              m.release ({ -20, 60 });
-          },
-          true },
-        { "drawing a flow, snapped to a port",
-          [] (HeldMouse& m) {
-              m.press ({ 14, 19 });
-              m.dragTo ({ 205, 26 });
-          },
-          [] (HeldMouse& m) {
-              m.dragTo ({ 205, 76 });
-              m.release ({ 205, 76 });
-          },
-          false },
+        { "moving a block", { 230, 20 }, { 260, 40 }, { 300, 100 }, true },
+        { "taking a block off", { 230, 20 }, { 230, -20 }, { -20, 60 }, true },
+        { "drawing a flow, snapped to a port", { 14, 19 }, { 205, 26 }, { 205, 76 }, false },
     };
     const auto start = makeRouting (everyBlock, { { 7, 8, 0 } });
 
@@ -727,7 +695,8 @@ TEST_F (RoutingCanvasTest, APressEndsWhenAProgramIsLoadedOrAPatternSelected)
                 core->getUndoHistory()->clear();
 
                 auto m = mouse();
-                g.before (m);
+                m.press (g.press);
+                m.dragTo (g.before);
                 ASSERT_NO_FATAL_FAILURE (interrupt (interruption));
                 const RoutingState held = stored();
                 if (load)
@@ -735,7 +704,8 @@ TEST_F (RoutingCanvasTest, APressEndsWhenAProgramIsLoadedOrAPatternSelected)
                 const float selection = core->getParameterValue (parameterid::SelectedEffect);
                 if (tickBeforeTheRest)
                     tick();
-                g.after (m);
+                m.dragTo (g.after);
+                m.release (g.after);
                 juce::ModifierKeys::currentModifiers = {};
 
                 EXPECT_TRUE (stored().isEqual (held)) << "the routing changed";
@@ -779,5 +749,6 @@ TEST_F (RoutingCanvasTest, APressEndsWhenAProgramIsLoadedOrAPatternSelected)
         EXPECT_FALSE (stored().getPosition (4) == (RoutingState::Position { 354, 91 })) << "the Gate was shown";
         EXPECT_TRUE (showsStored());
         EXPECT_EQ (core->getUndoHistory()->getNumSteps(), 0);
+        canvas->setMenuRunner ({});
     }
 }

@@ -143,6 +143,24 @@ public:
 
     void pressCompare() { core->handleCommand (EditorBase::commandCompare, 0); }
 
+    // Runs the round the given number of times (i = 0, 1, ...) beside an
+    // audio thread rendering blocks whose notes alternate patterns 0 and 1;
+    // the number of rounds that return false.
+    int failuresWhileNotesAlternate (int rounds, const std::function<bool (int i)>& round)
+    {
+        std::atomic<bool> stop { false };
+        std::thread audio ([&] {
+            for (int i = 0; ! stop.load(); ++i)
+                render (i % 2 == 0 ? notePattern1 : 60);
+        });
+        int failures = 0;
+        for (int i = 0; i < rounds; ++i)
+            failures += round (i) ? 0 : 1;
+        stop.store (true);
+        audio.join();
+        return failures;
+    }
+
     // A Filter 1 partset as the editor saves one.
     juce::String saveFilter1Partset()
     {
@@ -238,6 +256,15 @@ TEST (WholeProgramCopies, CopiesTakenRightAfterANoteSwitchKeepEveryPatternsRows)
               p.core->newPreset();
               p.core->setStateInformation (state.getData(), (int) state.getSize());
           } },
+        { "a Filter 1 partset saved, applied again", noPreparation,
+          [] (CopyPlugin& p) {
+              const auto text = p.saveFilter1Partset();
+              EXPECT_EQ (p.patternOfPartset (text), 1);
+              const auto element = juce::parseXML (text);
+              ASSERT_NE (element, nullptr);
+              ASSERT_TRUE (p.core->getPresetManager()->applyPartsetXml (
+                  *element, p.core->getPartsetManager()->getDescriptor (filter1Partset)));
+          } },
         { "the values resent after a queue overflow",
           [] (CopyPlugin& p) {
               // Far more changes than the queue holds while no block runs.
@@ -272,23 +299,12 @@ TEST (WholeProgramCopies, HostStatesSavedWhileNotesAlternatePatternsRestoreWhole
 {
     CopyPlugin plugin;
     CopyPlugin restored;
-    std::atomic<bool> stop { false };
-    std::thread audio ([&] {
-        for (int i = 0; ! stop.load(); ++i)
-            plugin.render (i % 2 == 0 ? notePattern1 : 60);
-    });
-
-    int damaged = 0;
-    for (int i = 0; i < 400; ++i)
-    {
+    const int damaged = plugin.failuresWhileNotesAlternate (400, [&] (int) {
         juce::MemoryBlock state;
         plugin.core->getStateInformation (state);
         restored.core->setStateInformation (state.getData(), (int) state.getSize());
-        if (! restored.holdsOwnRows())
-            ++damaged;
-    }
-    stop.store (true);
-    audio.join();
+        return (bool) restored.holdsOwnRows();
+    });
     EXPECT_EQ (damaged, 0);
     EXPECT_TRUE (plugin.holdsOwnRows());
 }
@@ -400,66 +416,17 @@ TEST (WholeProgramCopies, CompareBringsTheEditsBackAfterChangesFromOutsideTheEdi
     }
 }
 
-// A Filter 1 partset saved right after pattern 1 was selected, before any
-// tick hands that pattern's rows to the internal parameters, holds pattern
-// 1's row and step count; applied again, it gives every pattern its own.
-TEST (WholeProgramCopies, APartsetSavedRightAfterASwitchHoldsThatPatternsValues)
-{
-    struct Case
-    {
-        const char* what;
-        std::function<void (CopyPlugin&)> select;
-    };
-    const Case cases[] = {
-        { "a note in a block", [] (CopyPlugin& p) { p.render (notePattern1); } },
-        { "host automation",
-          [] (CopyPlugin& p) {
-              std::thread host ([&] { p.select (1); });
-              host.join();
-          } },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        CopyPlugin plugin;
-        c.select (plugin);
-        ASSERT_EQ (plugin.process->getCurrentPatternIndex(), 1);
-
-        const auto text = plugin.saveFilter1Partset();
-        EXPECT_EQ (plugin.patternOfPartset (text), 1);
-        const auto element = juce::parseXML (text);
-        ASSERT_NE (element, nullptr);
-        ASSERT_TRUE (plugin.core->getPresetManager()->applyPartsetXml (
-            *element, plugin.core->getPartsetManager()->getDescriptor (filter1Partset)));
-        EXPECT_TRUE (plugin.holdsOwnRows());
-        testsupport::runMessageLoop (80); // deliveries
-        EXPECT_TRUE (plugin.holdsOwnRows());
-        EXPECT_TRUE (plugin.showsPattern (1));
-    }
-}
-
 // Filter 1 partsets saved while blocks render whose notes alternate patterns
 // 0 and 1, with the selections handed over now and then: each holds the row
 // and the step count of one pattern.
 TEST (WholeProgramCopies, PartsetsSavedWhileNotesAlternatePatternsHoldOnePatternEach)
 {
     CopyPlugin plugin;
-    std::atomic<bool> stop { false };
-    std::thread audio ([&] {
-        for (int i = 0; ! stop.load(); ++i)
-            plugin.render (i % 2 == 0 ? notePattern1 : 60);
-    });
-
-    int mixed = 0;
-    for (int i = 0; i < 400; ++i)
-    {
-        if (plugin.patternOfPartset (plugin.saveFilter1Partset()) < 0)
-            ++mixed;
+    const int mixed = plugin.failuresWhileNotesAlternate (400, [&] (int i) {
         if (i % 20 == 0)
             testsupport::runMessageLoop (40); // deliveries
-    }
-    stop.store (true);
-    audio.join();
+        return plugin.patternOfPartset (plugin.saveFilter1Partset()) >= 0;
+    });
     EXPECT_EQ (mixed, 0);
     EXPECT_TRUE (plugin.holdsOwnRows());
 }
