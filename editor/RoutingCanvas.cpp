@@ -427,7 +427,10 @@ void RoutingCanvas::markDownstream (int node)
 //==============================================================================
 void RoutingCanvas::mouseDown (const juce::MouseEvent& e)
 {
-    EditGesture::takeUndoReference (*this, undoSnapshot);
+    // The canvas shows the current pattern's blocks switched on or off: a
+    // press belongs to that pattern as well as to the program, whichever of
+    // its parameters it ends up setting.
+    EditGesture::takeUndoReference (*this, undoSnapshot, -1);
 
     if (! e.mods.isLeftButtonDown())
         return;
@@ -512,23 +515,43 @@ void RoutingCanvas::grabBlock (juce::Point<int> pointer)
     grabbedBlock = node;
     grabOffsetX = pointer.x - nodes[(size_t) node].x;
     grabOffsetY = pointer.y - nodes[(size_t) node].y;
-    selectEffect (nodes[(size_t) node].blockId);
     unconnected = ! hasFlow (node);
+    selectEffect (nodes[(size_t) node].blockId);
 }
 
-void RoutingCanvas::selectEffect (int step)
+bool RoutingCanvas::selectEffect (int step)
 {
+    if (! mayContinueEdit())
+        return false;
+    const float value = (float) step / 7.0f;
     if (auto* changer = getParameterChanger())
     {
         changer->beginParameterChangeGesture (parameterid::SelectedEffect);
-        changer->setParameterNotifyingHost (parameterid::SelectedEffect, (float) step / 7.0f);
+        EditGesture::sendValue (*this, undoSnapshot, parameterid::SelectedEffect, value);
         changer->endParameterChangeGesture (parameterid::SelectedEffect);
     }
+    // The snapshot holds what the press has sent, should the press end early.
+    undoSnapshot.setExposedValue (parameterid::SelectedEffect, value);
+    return true;
+}
+
+bool RoutingCanvas::mayContinueEdit()
+{
+    if (EditGesture::mayContinue (*this, undoSnapshot))
+        return true;
+    // What the press only showed (a block moved or taken off, a flow being
+    // drawn) goes; the canvas shows the routing the program holds now.
+    grabbedBlock = -1;
+    removing = false;
+    rebuild();
+    return false;
 }
 
 //==============================================================================
 void RoutingCanvas::mouseDrag (const juce::MouseEvent& e)
 {
+    if ((pendingFlow != nullptr || grabbedBlock >= 0) && ! mayContinueEdit())
+        return;
     // A rebuild may have dropped the flow in mid-drag: the flow decides, not the mode.
     const auto pointer = e.getPosition();
     if (pendingFlow != nullptr)
@@ -622,6 +645,8 @@ void RoutingCanvas::moveGrabbedBlock (juce::Point<int> pointer)
 //==============================================================================
 void RoutingCanvas::mouseUp (const juce::MouseEvent& e)
 {
+    if (! mayContinueEdit())
+        return;
     const auto pointer = e.getPosition();
     const int hit = blockAt (pointer);
     bool changed = false;
@@ -701,7 +726,8 @@ bool RoutingCanvas::showHiddenBlocksMenu (juce::Point<int> pointer, bool& change
     const int chosen = menuRunner != nullptr ? menuRunner (menu, localPointToGlobal (pointer)) : 0;
     if (alive == nullptr)
         return false;
-    if (chosen < 1 || chosen > numShowItems)
+    // The menu's loop may have seen a program loaded or a pattern selected.
+    if (chosen < 1 || chosen > numShowItems || ! selectEffect (chosen))
         return true;
 
     const int block = chosen - 1;
@@ -709,7 +735,6 @@ bool RoutingCanvas::showHiddenBlocksMenu (juce::Point<int> pointer, bool& change
     node.x = std::min (std::max (1, pointer.x), getWidth() - node.width - 1);
     node.y = std::min (std::max (1, pointer.y), getHeight() - node.height - 2);
     changed = true;
-    selectEffect (chosen);
     selectedEffect = chosen;
     // The selection mark moves now: the change that comes back equals it and
     // rebuilds nothing.
@@ -719,7 +744,7 @@ bool RoutingCanvas::showHiddenBlocksMenu (juce::Point<int> pointer, bool& change
 
 void RoutingCanvas::writeBack()
 {
-    if (routing == nullptr)
+    if (routing == nullptr || ! mayContinueEdit())
         return;
     for (int k = 0; k < numBlocks; ++k)
         routing->setPosition (k, { nodes[(size_t) k].x, nodes[(size_t) k].y });
@@ -727,10 +752,8 @@ void RoutingCanvas::writeBack()
     for (size_t i = 0; i < flows.size(); ++i)
         routing->setFlow ((int) i, { flows[i].source, flows[i].destination, flows[i].bus });
 
-    if (auto* changer = getParameterChanger())
-        changer->setInternalParameterValue (getPrimaryId(), *routing);
+    EditGesture::sendInternalValue (*this, undoSnapshot, getPrimaryId(), *routing);
     undoSnapshot.setObjectValue (getPrimaryId(), *routing);
-    undoSnapshot.setExposedValue (parameterid::SelectedEffect, (float) selectedEffect / 7.0f);
     EditGesture::recordUndoStep (*this, undoSnapshot, false);
 }
 

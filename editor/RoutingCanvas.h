@@ -6,8 +6,9 @@
 // draws flows (forward from an output port, backward from an input port),
 // moves blocks, removes flows and unconnected blocks, brings hidden blocks
 // back from the "Show ..." menu, selects a block and switches it on or off.
-// Each finished edit is written back as one routing value and one undo step.
-// Message thread only.
+// Each finished edit is written back as one routing value and one undo step;
+// a program loaded or another pattern selected while the button is down ends
+// the edit unfinished. Message thread only.
 
 #include "core/model/UndoStepCreator.h"
 #include "core/model/UsesParameters.h"
@@ -166,7 +167,13 @@ private:
     bool removeFlowAt (juce::Point<int> pointer);
     // False when the canvas was deleted while the menu was open.
     bool showHiddenBlocksMenu (juce::Point<int> pointer, bool& changed);
-    void selectEffect (int step);
+    // SelectedEffect set as one host gesture; false when the press has ended.
+    bool selectEffect (int step);
+    // Asked before each change a press, drag or release makes. Once a program
+    // was loaded or another pattern selected since the press, the press ends:
+    // what it sent stays (its selection, one undo step; none after a load),
+    // the rest of it changes nothing, and the canvas shows the routing held now.
+    bool mayContinueEdit();
     void writeBack();
 
     std::vector<EffectBlock> nodes;

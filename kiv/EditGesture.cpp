@@ -34,6 +34,12 @@ void bringUpToModel (UsesParameters& parameters, GetParameterValue& model)
 void EditGesture::takeUndoReference (Widget& widget, UndoStepCreator& snapshot)
 {
     auto* parameters = dynamic_cast<UsesParameters*> (&widget);
+    takeUndoReference (widget, snapshot, parameters != nullptr ? parameters->getPrimaryId() : -1);
+}
+
+void EditGesture::takeUndoReference (Widget& widget, UndoStepCreator& snapshot, int editedId)
+{
+    auto* parameters = dynamic_cast<UsesParameters*> (&widget);
     GetParameterValue* model = parameters != nullptr ? parameters->getParameterGetter() : nullptr;
     if (model == nullptr)
     {
@@ -52,7 +58,7 @@ void EditGesture::takeUndoReference (Widget& widget, UndoStepCreator& snapshot)
     }
     // The pattern and the values read belong together: read again when a
     // pattern is selected in between.
-    snapshot.setOrigin (handler->startEdit (parameters->getPrimaryId(), read));
+    snapshot.setOrigin (handler->startEdit (editedId, read));
 }
 
 bool EditGesture::mayContinue (Widget& widget, UndoStepCreator& snapshot)

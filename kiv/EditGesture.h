@@ -44,6 +44,10 @@ public:
     // parameter getter the snapshot's own values are committed.
     // A pattern selected while the reference is read makes it read again.
     static void takeUndoReference (Widget& widget, UndoStepCreator& snapshot);
+    // As above, for an edit of the given parameter; -1 for an edit of what
+    // the widget shows as a whole, which belongs to the pattern it is made in
+    // whichever parameters it sets.
+    static void takeUndoReference (Widget& widget, UndoStepCreator& snapshot, int editedId);
     // The one question a widget asks before each change its edit makes (every
     // drag event, every value sent): may the edit go on? An edit belongs to
     // the program, and for a per-pattern parameter to the pattern, it was

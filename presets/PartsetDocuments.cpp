@@ -2,6 +2,8 @@
 
 #include "core/model/InternalParameter.h"
 #include "core/model/ParameterManager.h"
+#include "core/model/ProgramParameters.h"
+#include "core/model/SectionRegistry.h"
 #include "core/model/ServiceInterfaces.h"
 #include "core/model/UndoHistory.h"
 #include "core/model/UndoStep.h"
@@ -48,19 +50,20 @@ const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& element, 
 namespace partset
 {
 void writeParameters (const PartsetParameterList& keys, juce::XmlElement& partsetElement,
-                      const ParameterManager& parameterManager)
+                      const ProgramParameters& values)
 {
     auto* parameters = partsetElement.createNewChildElement (parametersTag);
     for (const auto& key : keys)
     {
-        if (parameterManager.isExposed (key.id))
+        if (values.isExposed (key.id))
         {
-            parameters->setAttribute (key.name, documentnumber::format (parameterManager.getHostValue (key.id)));
+            parameters->setAttribute (key.name, documentnumber::format (values.getValue (key.id)));
         }
         else
         {
             juce::MemoryBlock block;
-            parameterManager.serialiseInternal (key.id, block);
+            if (const auto* value = values.getInternalValue (key.id))
+                value->serialise (block);
             parameters->setAttribute (key.name, memoryBlockToText (block));
         }
     }
@@ -123,9 +126,11 @@ void applyParameters (int pass, const juce::XmlElement& parametersElement, const
 }
 } // namespace partset
 
-PartsetDocuments::PartsetDocuments (const ParameterManager& manager, ParameterChanger& changer,
-                                    UndoHistory& history, const filesystem::FileSystem& files)
-    : parameterManager (manager), parameterChanger (changer), undoHistory (history), fileSystem (files)
+PartsetDocuments::PartsetDocuments (const ParameterManager& manager, SectionRegistry& sections,
+                                    ParameterChanger& changer, UndoHistory& history,
+                                    const filesystem::FileSystem& files)
+    : parameterManager (manager), sectionRegistry (sections), parameterChanger (changer), undoHistory (history),
+      fileSystem (files)
 {
 }
 
@@ -135,7 +140,10 @@ juce::String PartsetDocuments::createPartsetXml (const PartsetDescriptor& descri
     element.setAttribute ("Name", name);
     setVersionAttribute (element, partset::formatVersion);
     element.setAttribute ("Application", productName);
-    partset::writeParameters (descriptor.getParameters(), element, parameterManager);
+    // Through the copy every whole-program read takes: the live parameters
+    // follow a selection only with its delivery, so reading them could pair
+    // one pattern's rows with another's header values.
+    partset::writeParameters (descriptor.getParameters(), element, sectionRegistry.copyParameters (parameterManager));
     return toOneLineText (element);
 }
 

@@ -5,11 +5,13 @@
 // the document a partset locator names ("[Part]/<category>/<file>.xml" for a
 // user file, "[FPrt]/<n>" for factory partset n of the category in hand).
 //
-// Message thread. Writing reads parameter values only; the preset manager
-// holds its lock around it. Applying takes no lock: its changes go through
-// the ParameterChanger like any edit, so the document turns dirty and the
-// editor sees the change, while the program's attributes and its saved and
-// compare texts stay as they are.
+// Message thread. Writing reads parameter values only, as one whole-program
+// copy (SectionRegistry::copyParameters), so that a kind's values kept per
+// pattern are all one pattern's; the preset manager holds its lock around
+// it. Applying takes no lock: its changes go through the ParameterChanger
+// like any edit, so the document turns dirty and the editor sees the change,
+// while the program's attributes and its saved and compare texts stay as
+// they are.
 
 #include "core/model/PartsetDefinitions.h"
 
@@ -21,6 +23,8 @@
 class InternalParameter;
 class ParameterChanger;
 class ParameterManager;
+class ProgramParameters;
+class SectionRegistry;
 class UndoHistory;
 class UndoStep;
 
@@ -34,11 +38,12 @@ namespace partset
 // The format version written into every Partset document; a newer one is refused.
 inline constexpr int formatVersion = 8;
 
-// Appends a "Parameters" child holding one attribute per key, in key order:
-// an exposed parameter's normalised value in the document number form, an
-// internal parameter's binary form in the memory-block text form.
+// Appends a "Parameters" child holding one attribute per key, in key order,
+// taken from a whole-program copy: an exposed parameter's normalised value
+// in the document number form, an internal parameter's binary form in the
+// memory-block text form.
 void writeParameters (const PartsetParameterList& keys, juce::XmlElement& partsetElement,
-                      const ParameterManager& parameterManager);
+                      const ProgramParameters& values);
 
 // Pass 0 sets the keys of ordinary parameters, pass 1 those of meta
 // parameters, each in key order, at sample offset 0 without telling the host,
@@ -64,11 +69,14 @@ class PartsetDocuments
 {
 public:
     // None is owned; all must outlive this object.
-    PartsetDocuments (const ParameterManager& parameterManager, ParameterChanger& parameterChanger,
-                      UndoHistory& undoHistory, const filesystem::FileSystem& fileSystem);
+    PartsetDocuments (const ParameterManager& parameterManager, SectionRegistry& sectionRegistry,
+                      ParameterChanger& parameterChanger, UndoHistory& undoHistory,
+                      const filesystem::FileSystem& fileSystem);
 
     // The Partset text ("Name", "Version", "Application", then "Parameters")
-    // of the current values of the kind's keys, on one line.
+    // of the current values of the kind's keys, on one line. Values kept per
+    // pattern are those of the pattern the copy's CurrentPattern names, also
+    // while another thread selects a pattern.
     juce::String createPartsetXml (const PartsetDescriptor& descriptor, const juce::String& name) const;
 
     // Applies an element named "Partset" (any case) with a "Parameters" child
@@ -91,6 +99,7 @@ public:
 
 private:
     const ParameterManager& parameterManager;
+    SectionRegistry& sectionRegistry;
     ParameterChanger& parameterChanger;
     UndoHistory& undoHistory;
     const filesystem::FileSystem& fileSystem;

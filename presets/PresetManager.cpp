@@ -71,7 +71,7 @@ PresetManager::PresetManager (juce::PropertySet* settingsToUse, DirtyState* dirt
     : settings (settingsToUse), dirtyState (dirty), parameterManager (parameters), parameterChanger (changer),
       undoHistory (undo), fileSystem (files), defaultDocument (defaults), sectionRegistry (sections),
       attributes (AppSettings::getAuthor (settingsToUse)), formatVersion (version),
-      partsets (*parameters, *changer, *undo, *files)
+      partsets (*parameters, *sections, *changer, *undo, *files)
 {
 }
 

@@ -108,8 +108,9 @@ public:
     // Appends each section's element to the program element, in order.
     void writeAll (juce::XmlElement* programElement);
 
-    // Every whole-program copy reads the parameters here: their current
-    // values, which each section then brings in line with what it keeps.
+    // Every whole-program copy reads the parameters here (and so does a
+    // partset save, from such a copy): their current values, which each
+    // section then brings in line with what it keeps.
     ProgramParameters copyParameters (const ParameterManager& manager);
     // Every load, reset and resend of the whole program's values goes
     // through here: apply sets them, inside the sections' wrappings (the

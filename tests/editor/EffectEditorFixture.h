@@ -17,6 +17,19 @@
 
 namespace testsupport
 {
+// One block whose MIDI holds a note-on, rendered as the host's audio thread
+// renders it: the note selects pattern note mod 12 inside the block.
+inline void renderNoteOn (PluginCore& core, int note)
+{
+    constexpr int block = 256;
+    core.prepareToPlay (44100.0, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 17);
+    core.processBlock (buffer, midi);
+}
+
 class EffectEditorTest : public ::testing::Test
 {
 protected:

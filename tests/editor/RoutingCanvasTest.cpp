@@ -2,8 +2,10 @@
 
 #include "EffectEditorFixture.h"
 #include "core/model/UndoHistory.h"
+#include "core/services/DirtyState.h"
 #include "editor/EffectLayout.h"
 #include "processor/ParameterTable.h"
+#include "processor/PluginProcess.h"
 #include "processor/RoutingState.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +148,23 @@ protected:
     }
 
     int numUndoSteps() const { return core->getUndoHistory()->getPosition(); }
+
+    // The tiles where the routing held now puts them, and no flow being drawn.
+    ::testing::AssertionResult showsStored() const
+    {
+        if (canvas->getPendingFlow() != nullptr)
+            return ::testing::AssertionFailure() << "a flow is still being drawn";
+        for (int k = 0; k < RoutingCanvas::numBlocks; ++k)
+        {
+            const auto position = stored().getPosition (k);
+            const auto* tile = canvas->getBlockComponent (k);
+            if (position.x < 0 ? tile->isVisible()
+                               : ! tile->isVisible() || tile->getPosition() != Point (position.x, position.y))
+                return ::testing::AssertionFailure() << "block " << k << " is shown at " << tile->getPosition().toString()
+                                                     << (tile->isVisible() ? "" : " (hidden)");
+        }
+        return ::testing::AssertionSuccess();
+    }
 
     // Records the menus the canvas shows and chooses an item.
     struct MenuLog
@@ -595,4 +614,141 @@ TEST_F (RoutingCanvasTest, Screenshot)
     runFor (50);
     EXPECT_TRUE (testsupport::GuiDriver::saveScreenshot (*canvas, testsupport::screenshotFolder().getChildFile ("routing-drawing.png")));
     m.release ({ 330, 100 });
+}
+
+namespace
+{
+// What the program or the pattern changes to while the canvas' button is
+// down, as the host, a MIDI note in a rendered block or a program change
+// would (no message-thread timer in between).
+enum class Interruption
+{
+    programLoad,
+    hostAutomation,
+    midiNote
+};
+
+const char* describe (Interruption interruption)
+{
+    return interruption == Interruption::programLoad      ? "a program load"
+           : interruption == Interruption::hostAutomation ? "host automation selecting a pattern"
+                                                          : "a MIDI note selecting a pattern";
+}
+} // namespace
+
+// A program loaded or another pattern selected while the button is down ends
+// the press: the rest of it changes nothing, the canvas shows the routing
+// held now (the loaded one stays), and what the press sent before (the
+// block it selected) stays one undo step, none after a load.
+TEST_F (RoutingCanvasTest, APressEndsWhenAProgramIsLoadedOrAPatternSelected)
+{
+    const auto interrupt = [this] (Interruption interruption) {
+        auto& process = dynamic_cast<PluginProcess&> (*core->getPluginProcess());
+        const int other = 1 - process.getCurrentPatternIndex();
+        if (interruption == Interruption::programLoad)
+        {
+            ASSERT_TRUE (core->loadPreset ("[Fact]/2", false));
+        }
+        else if (interruption == Interruption::hostAutomation)
+        {
+            core->setParameter (parameterid::CurrentPattern, (float) other / 11.0f);
+        }
+        else
+        {
+            testsupport::renderNoteOn (*core, 60 + other);
+        }
+        if (interruption != Interruption::programLoad)
+            ASSERT_EQ (process.getCurrentPatternIndex(), other);
+    };
+    const auto tick = [this] {
+        dynamic_cast<PluginProcess&> (*core->getPluginProcess()).deliverPendingChanges();
+        effectEditor().timerCallback();
+    };
+
+    // A press, a move before the interruption and one after it, where the
+    // release comes. Filter 2 (200, 10) has no flow; its tile is grabbed at
+    // (230, 20).
+    struct Gesture
+    {
+        const char* what;
+        Point press, before, after;
+        bool selects; // the press selects a block
+    };
+    const Gesture gestures[] = {
+        { "moving a block", { 230, 20 }, { 260, 40 }, { 300, 100 }, true },
+        { "taking a block off", { 230, 20 }, { 230, -20 }, { -20, 60 }, true },
+        { "drawing a flow, snapped to a port", { 14, 19 }, { 205, 26 }, { 205, 76 }, false },
+    };
+    const auto start = makeRouting (everyBlock, { { 7, 8, 0 } });
+
+    for (const auto interruption : { Interruption::programLoad, Interruption::hostAutomation, Interruption::midiNote })
+    {
+        const bool load = interruption == Interruption::programLoad;
+        for (const bool tickBeforeTheRest : { false, true })
+        {
+            for (const auto& g : gestures)
+            {
+                SCOPED_TRACE (std::string (g.what) + ", " + describe (interruption)
+                              + (tickBeforeTheRest ? ", a tick before the rest" : ", no tick before the release"));
+                setRouting (start);
+                setParameter (parameterid::SelectedEffect, 1.0f / 7.0f);
+                core->getUndoHistory()->clear();
+
+                auto m = mouse();
+                m.press (g.press);
+                m.dragTo (g.before);
+                ASSERT_NO_FATAL_FAILURE (interrupt (interruption));
+                const RoutingState held = stored();
+                if (load)
+                    ASSERT_FALSE (held.isEqual (start));
+                const float selection = core->getParameterValue (parameterid::SelectedEffect);
+                if (tickBeforeTheRest)
+                    tick();
+                m.dragTo (g.after);
+                m.release (g.after);
+                juce::ModifierKeys::currentModifiers = {};
+
+                EXPECT_TRUE (stored().isEqual (held)) << "the routing changed";
+                EXPECT_TRUE (showsStored());
+                EXPECT_FLOAT_EQ (core->getParameterValue (parameterid::SelectedEffect), selection);
+                if (load)
+                {
+                    EXPECT_EQ (core->getUndoHistory()->getNumSteps(), 0);
+                    EXPECT_FALSE (core->getDirtyState()->isDirty());
+                    continue;
+                }
+                // The block selected at the press is the one step; undo takes it back.
+                EXPECT_EQ (core->getUndoHistory()->getNumSteps(), g.selects ? 1 : 0);
+                if (! g.selects || core->getUndoHistory()->getNumSteps() != 1)
+                    continue;
+                EXPECT_FLOAT_EQ (selection, 3.0f / 7.0f);
+                core->undo();
+                EXPECT_FLOAT_EQ (core->getParameterValue (parameterid::SelectedEffect), 1.0f / 7.0f);
+                EXPECT_TRUE (stored().isEqual (start));
+            }
+        }
+
+        // The "Show ..." menu's loop sees the change; the Gate chosen is not shown.
+        SCOPED_TRACE (std::string ("the Show menu, ") + describe (interruption));
+        setRouting (makeRouting (without (everyBlock, 4), { { 7, 8, 0 } }));
+        setParameter (parameterid::SelectedEffect, 1.0f / 7.0f);
+        core->getUndoHistory()->clear();
+        canvas->setMenuRunner ([&] (juce::PopupMenu&, Point) {
+            interrupt (interruption);
+            return 5;
+        });
+        const RoutingState before = stored();
+        const float selectionBefore = core->getParameterValue (parameterid::SelectedEffect);
+        mouse().rightClick ({ 380, 100 });
+        juce::ModifierKeys::currentModifiers = {};
+        if (! load)
+        {
+            EXPECT_TRUE (stored().isEqual (before));
+            EXPECT_FLOAT_EQ (core->getParameterValue (parameterid::SelectedEffect), selectionBefore);
+        }
+        EXPECT_FALSE (stored().getPosition (4) == (RoutingState::Position { 354, 91 })) << "the Gate was shown";
+        EXPECT_TRUE (showsStored());
+        EXPECT_EQ (core->getUndoHistory()->getNumSteps(), 0);
+        canvas->setMenuRunner ({});
+    }
 }

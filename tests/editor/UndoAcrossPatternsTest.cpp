@@ -3,6 +3,7 @@
 // processes): the edited pattern gets its values back, the pattern now
 // playing keeps its own, and the parameters keep showing the current one.
 
+#include "EffectEditorFixture.h"
 #include "RowsFixture.h"
 
 #include "editor/BoolSeq.h"
@@ -167,13 +168,7 @@ protected:
         }
         else
         {
-            constexpr int block = 256;
-            core->prepareToPlay (44100.0, block);
-            juce::AudioBuffer<float> buffer (2, block);
-            buffer.clear();
-            juce::MidiBuffer midi;
-            midi.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100), 17);
-            core->processBlock (buffer, midi);
+            testsupport::renderNoteOn (*core, 61);
         }
         settle();
         ASSERT_EQ (process().getCurrentPatternIndex(), 1);
@@ -435,13 +430,7 @@ protected:
         }
         else if (interruption == Interruption::midiNote)
         {
-            constexpr int block = 256;
-            core->prepareToPlay (44100.0, block);
-            juce::AudioBuffer<float> buffer (2, block);
-            buffer.clear();
-            juce::MidiBuffer midi;
-            midi.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100), 17);
-            core->processBlock (buffer, midi);
+            testsupport::renderNoteOn (*core, 61);
         }
         else
         {
@@ -739,7 +728,8 @@ TEST_P (PartsetAcrossSwitchTest, ThePartsetGoesIntoOnePatternAndUndoGivesBothThe
     const std::function<void()> selectPatternOne = [this] { core->setParameter (CurrentPattern, 1.0f / 11.0f); };
     SelectingChanger changer (*core, Fltr1Steps,
                               when == PartsetSelection::during ? selectPatternOne : std::function<void()>());
-    PartsetDocuments documents (*core->getParameterManager(), changer, *core->getUndoHistory(), *core->getFileSystem());
+    PartsetDocuments documents (*core->getParameterManager(), *core->getSectionRegistry(), changer,
+                                *core->getUndoHistory(), *core->getFileSystem());
     if (when == PartsetSelection::justBefore)
         selectPatternOne();
     ASSERT_TRUE (documents.applyPartsetXml (*xml, descriptor));

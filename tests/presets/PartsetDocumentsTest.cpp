@@ -1,6 +1,7 @@
 #include "core/model/FakeParameterCore.h"
 #include "core/model/InternalParameter.h"
 #include "core/model/ParameterManagerImpl.h"
+#include "core/model/SectionRegistry.h"
 #include "core/model/ServiceInterfaces.h"
 #include "core/model/UndoHistory.h"
 #include "core/services/DirtyState.h"
@@ -62,7 +63,7 @@ protected:
         libraryRoot = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("lib", "");
         fileSystem = filesystem::createFileSystem (libraryRoot.getFullPathName());
         history = std::make_unique<UndoHistory> (&dirty, &changer, manager.get());
-        documents = std::make_unique<PartsetDocuments> (*manager, changer, *history, *fileSystem);
+        documents = std::make_unique<PartsetDocuments> (*manager, sections, changer, *history, *fileSystem);
     }
 
     void TearDown() override { libraryRoot.deleteRecursively(); }
@@ -112,6 +113,7 @@ protected:
     FakeCore core;
     std::unique_ptr<ParameterManagerImpl> manager;
     RecordingChanger changer;
+    SectionRegistry sections;
     juce::File libraryRoot;
     std::unique_ptr<filesystem::FileSystem> fileSystem;
     std::unique_ptr<UndoHistory> history;

@@ -122,8 +122,8 @@ protected:
         plugin = effecttest::makeEffectPlugin();
         partsets = plugin->getPartsetManager();
         parameters = plugin->getParameterManager();
-        documents = std::make_unique<PartsetDocuments> (*parameters, *plugin, *plugin->getUndoHistory(),
-                                                        *plugin->getFileSystem());
+        documents = std::make_unique<PartsetDocuments> (*parameters, *plugin->getSectionRegistry(), *plugin,
+                                                        *plugin->getUndoHistory(), *plugin->getFileSystem());
     }
 
     juce::StringArray keyNames (int partsetId) const

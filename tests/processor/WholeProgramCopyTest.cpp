@@ -1,16 +1,20 @@
 // Whole-program copies and loads while a pattern switches on another thread:
 // every copy (the text a preset is saved with, the A/B compare, the browsers'
-// backups, the host state, the values resent after lost engine events) pairs
-// each pattern with its own rows and header, and every load writes each
-// pattern's values into that pattern only, whatever is selected meanwhile.
+// backups, the host state, the values resent after lost engine events, a
+// saved partset's values) pairs each pattern with its own rows and header,
+// and every load writes each pattern's values into that pattern only,
+// whatever is selected meanwhile.
 
 #include "core/model/ParameterManagerImpl.h"
 #include "core/model/UndoHistory.h"
 #include "core/model/UndoStep.h"
 #include "core/plugin/CorePresetLibrary.h"
 #include "core/services/DirtyState.h"
+#include "core/services/DocumentNumbers.h"
+#include "core/services/MemoryBlockText.h"
 #include "harness/PatternPlugin.h"
 #include "kiv/EditorBase.h"
+#include "presets/PartsetManager.h"
 #include "presets/PresetManager.h"
 #include "processor/ParameterEvents.h"
 #include "support/MessageLoop.h"
@@ -30,6 +34,7 @@ constexpr int cutoffRow = 10; // Filter 1's cutoff sequence
 constexpr float rowOf[] = { 0.1f, 0.9f, 0.5f, 0.5f, 0.5f, 0.3f };
 constexpr int stepsOf[] = { 5, 20, 0, 0, 0, 11 };
 constexpr int notePattern1 = 61;
+constexpr int filter1Partset = 1;
 
 // The effect process with a hook before each internal parameter it is handed.
 class HookedProcess : public PluginProcess
@@ -138,6 +143,62 @@ public:
 
     void pressCompare() { core->handleCommand (EditorBase::commandCompare, 0); }
 
+    // Runs the round the given number of times (i = 0, 1, ...) beside an
+    // audio thread rendering blocks whose notes alternate patterns 0 and 1;
+    // the number of rounds that return false.
+    int failuresWhileNotesAlternate (int rounds, const std::function<bool (int i)>& round)
+    {
+        std::atomic<bool> stop { false };
+        std::thread audio ([&] {
+            for (int i = 0; ! stop.load(); ++i)
+                render (i % 2 == 0 ? notePattern1 : 60);
+        });
+        int failures = 0;
+        for (int i = 0; i < rounds; ++i)
+            failures += round (i) ? 0 : 1;
+        stop.store (true);
+        audio.join();
+        return failures;
+    }
+
+    // A Filter 1 partset as the editor saves one.
+    juce::String saveFilter1Partset()
+    {
+        CorePresetLibrary library (*core);
+        return library.createPartsetXml (core->getPartsetManager()->getDescriptor (filter1Partset), "Saved");
+    }
+
+    // The pattern whose Filter 1 row and step count a Filter 1 partset holds:
+    // 0, 1 or 5; -1 when it pairs one pattern's row with another's count.
+    int patternOfPartset (const juce::String& text)
+    {
+        const auto element = juce::parseXML (text);
+        const auto* values = element != nullptr ? element->getChildByName ("Parameters") : nullptr;
+        if (values == nullptr)
+            return -1;
+        float row = -1.0f;
+        int steps = -1;
+        for (const auto& key : core->getPartsetManager()->getDescriptor (filter1Partset).getParameters())
+        {
+            const auto value = values->getStringAttribute (key.name);
+            if (key.id == parameterid::Fltr1CutoffSeq)
+            {
+                juce::MemoryBlock block;
+                memoryBlockFromText (value, block);
+                const auto sequence = core->getParameterManager()->createInternalFromBlock (key.id, block);
+                row = static_cast<const ClosedFloatBuffer&> (*sequence).getValue (7);
+            }
+            else if (key.id == parameterid::Fltr1Steps)
+            {
+                steps = juce::roundToInt (documentnumber::parse (value, -1.0f) * 31.0f);
+            }
+        }
+        for (const int p : { 0, 1, 5 })
+            if (row == rowOf[p] && steps == stepsOf[p])
+                return p;
+        return -1;
+    }
+
     std::unique_ptr<PluginCore> core;
     HookedProcess* process = nullptr;
 };
@@ -195,6 +256,15 @@ TEST (WholeProgramCopies, CopiesTakenRightAfterANoteSwitchKeepEveryPatternsRows)
               p.core->newPreset();
               p.core->setStateInformation (state.getData(), (int) state.getSize());
           } },
+        { "a Filter 1 partset saved, applied again", noPreparation,
+          [] (CopyPlugin& p) {
+              const auto text = p.saveFilter1Partset();
+              EXPECT_EQ (p.patternOfPartset (text), 1);
+              const auto element = juce::parseXML (text);
+              ASSERT_NE (element, nullptr);
+              ASSERT_TRUE (p.core->getPresetManager()->applyPartsetXml (
+                  *element, p.core->getPartsetManager()->getDescriptor (filter1Partset)));
+          } },
         { "the values resent after a queue overflow",
           [] (CopyPlugin& p) {
               // Far more changes than the queue holds while no block runs.
@@ -229,23 +299,12 @@ TEST (WholeProgramCopies, HostStatesSavedWhileNotesAlternatePatternsRestoreWhole
 {
     CopyPlugin plugin;
     CopyPlugin restored;
-    std::atomic<bool> stop { false };
-    std::thread audio ([&] {
-        for (int i = 0; ! stop.load(); ++i)
-            plugin.render (i % 2 == 0 ? notePattern1 : 60);
-    });
-
-    int damaged = 0;
-    for (int i = 0; i < 400; ++i)
-    {
+    const int damaged = plugin.failuresWhileNotesAlternate (400, [&] (int) {
         juce::MemoryBlock state;
         plugin.core->getStateInformation (state);
         restored.core->setStateInformation (state.getData(), (int) state.getSize());
-        if (! restored.holdsOwnRows())
-            ++damaged;
-    }
-    stop.store (true);
-    audio.join();
+        return (bool) restored.holdsOwnRows();
+    });
     EXPECT_EQ (damaged, 0);
     EXPECT_TRUE (plugin.holdsOwnRows());
 }
@@ -355,4 +414,19 @@ TEST (WholeProgramCopies, CompareBringsTheEditsBackAfterChangesFromOutsideTheEdi
         }
         EXPECT_TRUE (plugin.holdsOwnRows());
     }
+}
+
+// Filter 1 partsets saved while blocks render whose notes alternate patterns
+// 0 and 1, with the selections handed over now and then: each holds the row
+// and the step count of one pattern.
+TEST (WholeProgramCopies, PartsetsSavedWhileNotesAlternatePatternsHoldOnePatternEach)
+{
+    CopyPlugin plugin;
+    const int mixed = plugin.failuresWhileNotesAlternate (400, [&] (int i) {
+        if (i % 20 == 0)
+            testsupport::runMessageLoop (40); // deliveries
+        return plugin.patternOfPartset (plugin.saveFilter1Partset()) >= 0;
+    });
+    EXPECT_EQ (mixed, 0);
+    EXPECT_TRUE (plugin.holdsOwnRows());
 }
