@@ -212,6 +212,7 @@ Written writeNamed (int folder, const void* data, size_t size, const std::option
 }
 
 std::atomic<void (*)()> beforeReplacing { nullptr };
+std::atomic<bool> namedTemporaryFilesOnly { false };
 } // namespace
 
 bool replaceFileContent (const juce::File& target, const void* data, size_t size)
@@ -234,7 +235,8 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
 
     Descriptor temporary;
     juce::String name;
-    auto written = writeUnnamed (folder.get(), data, size, mode, temporary, name);
+    auto written = namedTemporaryFilesOnly.load() ? Written::unnamed
+                                                  : writeUnnamed (folder.get(), data, size, mode, temporary, name);
     if (written == Written::unnamed)
         written = writeNamed (folder.get(), data, size, mode, temporary, name);
     if (written != Written::whole)
@@ -257,6 +259,11 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
 void setBeforeReplacingHook (void (*hook)())
 {
     beforeReplacing.store (hook);
+}
+
+void setNamedTemporaryFilesOnly (bool namedOnly)
+{
+    namedTemporaryFilesOnly.store (namedOnly);
 }
 
 bool replaceFileText (const juce::File& target, const juce::String& text)
