@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -15,6 +16,20 @@ namespace
 {
 // How many symbolic links are followed before giving up (as the system does).
 constexpr int maximumLinks = 40;
+
+// The folder that holds the file, reached without symbolic links: a link's
+// "../" leads from where the link really lies, as the system takes it, also
+// when the link's folder was reached through a link.
+juce::File realFolder (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    char* const real = ::realpath (folder.getFullPathName().toRawUTF8(), nullptr);
+    if (real == nullptr)
+        return folder;
+    const juce::File resolved (juce::String::fromUTF8 (real));
+    ::free (real);
+    return resolved;
+}
 
 // The file a save replaces: the target itself, or, when it is a symbolic link
 // (a chain of them), the file the link names, existing or not; so the link
@@ -33,7 +48,7 @@ juce::File resolveLinks (const juce::File& target)
         if (length <= 0)
             return file;
         const auto linked = juce::String::fromUTF8 (buffer, (int) length);
-        file = file.getParentDirectory().getChildFile (linked);
+        file = realFolder (file).getChildFile (linked);
     }
     return target;
 }

@@ -116,6 +116,30 @@ TEST_P (FileReplacementWays, KeepsPermissionsButNeverTheOwnersOwnReadAndWrite)
     }
 }
 
+// A link whose text climbs with "../", in a folder reached through a link of
+// its own: the file it names from where it really lies takes the content, as
+// when the system follows it; not the one its text names from the path used.
+TEST (FileReplacement, ALinkClimbsFromTheFolderItReallyLiesIn)
+{
+    const auto root = juce::File::createTempFile ("velmora-save");
+    const auto linked = root.getChildFile ("disk/Common/Pad.xml");
+    const auto decoy = root.getChildFile ("home/Common/Pad.xml");
+    ASSERT_TRUE (linked.create().wasOk() && linked.replaceWithText ("old"));
+    ASSERT_TRUE (decoy.create().wasOk() && decoy.replaceWithText ("decoy"));
+    ASSERT_TRUE (root.getChildFile ("disk/Presets").createDirectory().wasOk());
+    ASSERT_TRUE (juce::File::createSymbolicLink (root.getChildFile ("disk/Presets/Pad.xml"), "../Common/Pad.xml", false));
+    ASSERT_TRUE (root.getChildFile ("disk/Presets").createSymbolicLink (root.getChildFile ("home/Presets"), false));
+    const auto target = root.getChildFile ("home/Presets/Pad.xml");
+    ASSERT_EQ (target.loadFileAsString(), "old");
+
+    EXPECT_TRUE (filesystem::replaceFileText (target, "new"));
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_EQ (linked.loadFileAsString(), "new");
+    EXPECT_EQ (decoy.loadFileAsString(), "decoy");
+    EXPECT_TRUE (root.getChildFile ("disk/Presets/Pad.xml").isSymbolicLink());
+    root.deleteRecursively();
+}
+
 namespace
 {
 const char* const saverTargetVariable = "VELMORA_TEST_SAVER_TARGET";
