@@ -130,6 +130,15 @@ void removeLeftovers (int folder)
     ::closedir (entries);
 }
 
+// Waits for the lock that marks a temporary file as a live save's; a signal
+// that arrives meanwhile does not leave the file unlocked.
+void lock (int fd)
+{
+    while (::flock (fd, LOCK_EX) != 0 && errno == EINTR)
+    {
+    }
+}
+
 bool writeAll (int fd, const void* data, size_t size)
 {
     const auto* bytes = static_cast<const char*> (data);
@@ -188,7 +197,7 @@ Written writeUnnamed (int folder, const void* data, size_t size, const std::opti
     temporary.reset (::openat (folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (! temporary.isOpen())
         return Written::unnamed;
-    ::flock (temporary.get(), LOCK_EX);
+    lock (temporary.get());
     if (! fill (temporary.get(), data, size, mode))
         return Written::failed;
     if (! nameUnnamed (folder, temporary.get(), name))
@@ -215,7 +224,7 @@ Written writeNamed (int folder, const void* data, size_t size, const std::option
             return Written::failed;
         }
         struct stat info;
-        ::flock (temporary.get(), LOCK_EX);
+        lock (temporary.get());
         if (::fstat (temporary.get(), &info) == 0 && info.st_nlink == 0)
             continue;
         if (fill (temporary.get(), data, size, mode))
