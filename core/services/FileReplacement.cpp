@@ -61,7 +61,10 @@ constexpr const char* temporarySuffix = ".tmp";
 
 juce::String newTemporaryName()
 {
-    return temporaryPrefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + temporarySuffix;
+    // Saves may run on several threads at once; the toolkit's shared
+    // generator is not safe for that, so each thread draws from its own.
+    thread_local juce::Random random;
+    return temporaryPrefix + juce::String::toHexString (random.nextInt64()) + temporarySuffix;
 }
 
 bool isTemporaryName (const char* name)
