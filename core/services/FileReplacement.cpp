@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -15,6 +16,20 @@ namespace
 {
 // How many symbolic links are followed before giving up (as the system does).
 constexpr int maximumLinks = 40;
+
+// The folder that holds the file, reached without symbolic links: a link's
+// "../" leads from where the link really lies, as the system takes it, also
+// when the link's folder was reached through a link.
+juce::File realFolder (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    char* const real = ::realpath (folder.getFullPathName().toRawUTF8(), nullptr);
+    if (real == nullptr)
+        return folder;
+    const juce::File resolved (juce::String::fromUTF8 (real));
+    ::free (real);
+    return resolved;
+}
 
 // The file a save replaces: the target itself, or, when it is a symbolic link
 // (a chain of them), the file the link names, existing or not; so the link
@@ -33,7 +48,7 @@ juce::File resolveLinks (const juce::File& target)
         if (length <= 0)
             return file;
         const auto linked = juce::String::fromUTF8 (buffer, (int) length);
-        file = file.getParentDirectory().getChildFile (linked);
+        file = realFolder (file).getChildFile (linked);
     }
     return target;
 }
@@ -46,7 +61,10 @@ constexpr const char* temporarySuffix = ".tmp";
 
 juce::String newTemporaryName()
 {
-    return temporaryPrefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + temporarySuffix;
+    // Saves may run on several threads at once; the toolkit's shared
+    // generator is not safe for that, so each thread draws from its own.
+    thread_local juce::Random random;
+    return temporaryPrefix + juce::String::toHexString (random.nextInt64()) + temporarySuffix;
 }
 
 bool isTemporaryName (const char* name)
@@ -115,6 +133,15 @@ void removeLeftovers (int folder)
     ::closedir (entries);
 }
 
+// Waits for the lock that marks a temporary file as a live save's; a signal
+// that arrives meanwhile does not leave the file unlocked.
+void lock (int fd)
+{
+    while (::flock (fd, LOCK_EX) != 0 && errno == EINTR)
+    {
+    }
+}
+
 bool writeAll (int fd, const void* data, size_t size)
 {
     const auto* bytes = static_cast<const char*> (data);
@@ -173,7 +200,7 @@ Written writeUnnamed (int folder, const void* data, size_t size, const std::opti
     temporary.reset (::openat (folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (! temporary.isOpen())
         return Written::unnamed;
-    ::flock (temporary.get(), LOCK_EX);
+    lock (temporary.get());
     if (! fill (temporary.get(), data, size, mode))
         return Written::failed;
     if (! nameUnnamed (folder, temporary.get(), name))
@@ -200,7 +227,7 @@ Written writeNamed (int folder, const void* data, size_t size, const std::option
             return Written::failed;
         }
         struct stat info;
-        ::flock (temporary.get(), LOCK_EX);
+        lock (temporary.get());
         if (::fstat (temporary.get(), &info) == 0 && info.st_nlink == 0)
             continue;
         if (fill (temporary.get(), data, size, mode))
@@ -212,6 +239,7 @@ Written writeNamed (int folder, const void* data, size_t size, const std::option
 }
 
 std::atomic<void (*)()> beforeReplacing { nullptr };
+std::atomic<bool> namedTemporaryFilesOnly { false };
 } // namespace
 
 bool replaceFileContent (const juce::File& target, const void* data, size_t size)
@@ -234,7 +262,8 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
 
     Descriptor temporary;
     juce::String name;
-    auto written = writeUnnamed (folder.get(), data, size, mode, temporary, name);
+    auto written = namedTemporaryFilesOnly.load() ? Written::unnamed
+                                                  : writeUnnamed (folder.get(), data, size, mode, temporary, name);
     if (written == Written::unnamed)
         written = writeNamed (folder.get(), data, size, mode, temporary, name);
     if (written != Written::whole)
@@ -257,6 +286,11 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
 void setBeforeReplacingHook (void (*hook)())
 {
     beforeReplacing.store (hook);
+}
+
+void setNamedTemporaryFilesOnly (bool namedOnly)
+{
+    namedTemporaryFilesOnly.store (namedOnly);
 }
 
 bool replaceFileText (const juce::File& target, const juce::String& text)

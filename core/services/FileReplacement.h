@@ -28,6 +28,10 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
 // null pointer) by default.
 void setBeforeReplacingHook (void (*hook)());
 
+// For tests: true makes every save write a named temporary file, as on a file
+// system without unnamed files. False by default.
+void setNamedTemporaryFilesOnly (bool namedOnly);
+
 // replaceFileContent with the text as UTF-8, without a byte-order mark.
 bool replaceFileText (const juce::File& target, const juce::String& text);
 

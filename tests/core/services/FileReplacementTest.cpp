@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <vector>
 
 using testsupport::SaveTarget;
 
@@ -54,9 +57,22 @@ void giveToOrdinaryUser (const juce::File& folder)
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
         ::chown (entry.getFile().getFullPathName().toRawUTF8(), ordinaryUser, ordinaryUser);
 }
+
+// The saves' temporary files written unnamed, or named (as on a file system
+// without unnamed files): each way must replace alike and leave nothing behind.
+class FileReplacementWays : public testing::TestWithParam<bool>
+{
+protected:
+    bool namedOnly() const { return GetParam(); }
+    void SetUp() override { filesystem::setNamedTemporaryFilesOnly (namedOnly()); }
+    void TearDown() override { filesystem::setNamedTemporaryFilesOnly (false); }
+};
 } // namespace
 
-TEST (FileReplacement, ReplacesWhatCanBeReplacedAndKeepsTheOldContentOtherwise)
+INSTANTIATE_TEST_SUITE_P (, FileReplacementWays, testing::Bool(),
+                          [] (const testing::TestParamInfo<bool>& info) { return info.param ? "named" : "unnamed"; });
+
+TEST_P (FileReplacementWays, ReplacesWhatCanBeReplacedAndKeepsTheOldContentOtherwise)
 {
     for (const auto kind : testsupport::allSaveTargetKinds)
     {
@@ -77,7 +93,7 @@ TEST (FileReplacement, ReplacesWhatCanBeReplacedAndKeepsTheOldContentOtherwise)
 // The replaced file keeps its permissions, but the owner who saved it can
 // always read and write it: a preset saved over one without read permission
 // is listed and loads.
-TEST (FileReplacement, KeepsPermissionsButNeverTheOwnersOwnReadAndWrite)
+TEST_P (FileReplacementWays, KeepsPermissionsButNeverTheOwnersOwnReadAndWrite)
 {
     const struct
     {
@@ -100,11 +116,36 @@ TEST (FileReplacement, KeepsPermissionsButNeverTheOwnersOwnReadAndWrite)
     }
 }
 
+// A link whose text climbs with "../", in a folder reached through a link of
+// its own: the file it names from where it really lies takes the content, as
+// when the system follows it; not the one its text names from the path used.
+TEST (FileReplacement, ALinkClimbsFromTheFolderItReallyLiesIn)
+{
+    const auto root = juce::File::createTempFile ("velmora-save");
+    const auto linked = root.getChildFile ("disk/Common/Pad.xml");
+    const auto decoy = root.getChildFile ("home/Common/Pad.xml");
+    ASSERT_TRUE (linked.create().wasOk() && linked.replaceWithText ("old"));
+    ASSERT_TRUE (decoy.create().wasOk() && decoy.replaceWithText ("decoy"));
+    ASSERT_TRUE (root.getChildFile ("disk/Presets").createDirectory().wasOk());
+    ASSERT_TRUE (juce::File::createSymbolicLink (root.getChildFile ("disk/Presets/Pad.xml"), "../Common/Pad.xml", false));
+    ASSERT_TRUE (root.getChildFile ("disk/Presets").createSymbolicLink (root.getChildFile ("home/Presets"), false));
+    const auto target = root.getChildFile ("home/Presets/Pad.xml");
+    ASSERT_EQ (target.loadFileAsString(), "old");
+
+    EXPECT_TRUE (filesystem::replaceFileText (target, "new"));
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_EQ (linked.loadFileAsString(), "new");
+    EXPECT_EQ (decoy.loadFileAsString(), "decoy");
+    EXPECT_TRUE (root.getChildFile ("disk/Presets/Pad.xml").isSymbolicLink());
+    root.deleteRecursively();
+}
+
 namespace
 {
 const char* const saverTargetVariable = "VELMORA_TEST_SAVER_TARGET";
 const char* const saverKindVariable = "VELMORA_TEST_SAVER_KIND";
 const char* const saverSignalVariable = "VELMORA_TEST_SAVER_SIGNAL";
+const char* const saverNamedVariable = "VELMORA_TEST_SAVER_NAMED";
 
 enum class Saver
 {
@@ -116,11 +157,11 @@ int signalInSave = 0;
 
 // A save of this test program run as another process, which stops or dies
 // by the given signal once its temporary file is whole, before it takes the
-// target's place.
+// target's place. Its temporary file is named from the start if asked.
 class SavingProcess
 {
 public:
-    SavingProcess (Saver saver, const juce::File& target, int signal)
+    SavingProcess (Saver saver, const juce::File& target, int signal, bool namedOnly)
     {
         pid = ::fork();
         if (pid == 0)
@@ -128,6 +169,7 @@ public:
             ::setenv (saverTargetVariable, target.getFullPathName().toRawUTF8(), 1);
             ::setenv (saverKindVariable, std::to_string ((int) saver).c_str(), 1);
             ::setenv (saverSignalVariable, std::to_string (signal).c_str(), 1);
+            ::setenv (saverNamedVariable, namedOnly ? "1" : "0", 1);
             const int quiet = ::open ("/dev/null", O_WRONLY);
             ::dup2 (quiet, 1);
             char* const arguments[] = { const_cast<char*> ("/proc/self/exe"),
@@ -190,6 +232,7 @@ TEST (FileReplacement, SaveOfAnotherProcess)
         GTEST_SKIP() << "run by the test of saves stopped or killed midway";
     const auto saver = (Saver) juce::SystemStats::getEnvironmentVariable (saverKindVariable, "0").getIntValue();
     signalInSave = juce::SystemStats::getEnvironmentVariable (saverSignalVariable, "0").getIntValue();
+    filesystem::setNamedTemporaryFilesOnly (juce::SystemStats::getEnvironmentVariable (saverNamedVariable, "0") == "1");
     if (saver == Saver::settings)
         save (saver, juce::File (target), "opened"); // the settings file exists before the save that stops
     filesystem::setBeforeReplacingHook ([] { ::raise (signalInSave); });
@@ -199,7 +242,7 @@ TEST (FileReplacement, SaveOfAnotherProcess)
 // A save killed midway leaves its temporary file until the next save into the
 // folder, which removes it; the temporary file of a save that is still going
 // on (its process stopped) stays, and that save then ends well.
-TEST (FileReplacement, TheNextSaveRemovesTheTemporaryFilesOfDeadSavesOnly)
+TEST_P (FileReplacementWays, TheNextSaveRemovesTheTemporaryFilesOfDeadSavesOnly)
 {
     const struct
     {
@@ -218,7 +261,7 @@ TEST (FileReplacement, TheNextSaveRemovesTheTemporaryFilesOfDeadSavesOnly)
         const auto target = place.getFolder().getChildFile (c.saver == Saver::library ? "Pad.xml" : "Velmora.xml");
         const auto ownTarget = c.saver == Saver::library ? place.target() : target;
 
-        SavingProcess other (c.saver, target, c.signal);
+        SavingProcess other (c.saver, target, c.signal, namedOnly());
         const int status = other.waitUntilStoppedOrEnded();
         ASSERT_TRUE (c.signal == SIGSTOP ? WIFSTOPPED (status) : WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL);
         ASSERT_EQ (temporaryFiles (place.getFolder()), 1);
@@ -244,7 +287,7 @@ juce::File folderToRename, renamedFolder;
 
 // The folder is renamed (moved to the trash) while a save into it runs: the
 // save is refused and leaves nothing behind in the folder under its new name.
-TEST (FileReplacement, AFolderRenamedDuringTheSaveKeepsNoTemporaryFile)
+TEST_P (FileReplacementWays, AFolderRenamedDuringTheSaveKeepsNoTemporaryFile)
 {
     const SaveTarget place (testsupport::SaveTargetKind::plainFile, ".xml");
     folderToRename = place.getFolder();
@@ -258,4 +301,31 @@ TEST (FileReplacement, AFolderRenamedDuringTheSaveKeepsNoTemporaryFile)
     EXPECT_EQ (temporaryFiles (renamedFolder), 0);
     EXPECT_EQ (renamedFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     EXPECT_TRUE (renamedFolder.moveFileTo (folderToRename)); // for the place's own clean-up
+}
+
+// Saves into one folder at once (as other processes' saves may run): each
+// clears the leftovers it finds while the others' temporary files are being
+// written, and no save loses its own temporary file to another's clean-up.
+TEST_P (FileReplacementWays, SavesSideBySideEndWellAndLeaveNothing)
+{
+    constexpr int saves = 200;
+    const SaveTarget place (testsupport::SaveTargetKind::plainFile, ".xml");
+    std::atomic<int> failed { 0 };
+    std::vector<std::thread> savers;
+    for (int t = 0; t < 4; ++t)
+        savers.emplace_back ([&place, &failed, t] {
+            const auto target = place.getFolder().getChildFile ("Pad" + juce::String (t) + ".xml");
+            for (int i = 1; i <= saves; ++i)
+                if (! filesystem::replaceFileText (target, juce::String (i)))
+                    ++failed;
+        });
+    for (auto& saver : savers)
+        saver.join();
+    EXPECT_EQ (failed.load(), 0);
+    EXPECT_EQ (temporaryFiles (place.getFolder()), 0);
+    for (int t = 0; t < 4; ++t)
+    {
+        const auto target = place.getFolder().getChildFile ("Pad" + juce::String (t) + ".xml");
+        EXPECT_EQ (target.loadFileAsString(), juce::String (saves));
+    }
 }
