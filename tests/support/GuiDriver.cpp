@@ -47,6 +47,8 @@ void GuiDriver::mouseUp (juce::Component& target, juce::Point<int> position, juc
     const auto released = modifiers.withoutMouseButtons();
     juce::ModifierKeys::currentModifiers = released;
     sendMouse (target, position, released);
+    // The keys held for the gesture are let go with it, as a user's are.
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 void GuiDriver::click (juce::Component& target, juce::ModifierKeys modifiers)
@@ -113,6 +115,7 @@ void GuiDriver::doubleClick (juce::Component& target, juce::Point<int> position,
         juce::ModifierKeys::currentModifiers = mods;
         sendMouse (window, inWindow, mods, 20);
     }
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 bool GuiDriver::pressKey (juce::Component& anyInWindow, const juce::KeyPress& key)
