@@ -42,7 +42,8 @@ public:
     // copy from its last tick), and the step is tied to the pattern the edit
     // is made in. The widget must derive from UsesParameters; without a
     // parameter getter the snapshot's own values are committed.
-    // A pattern selected while the reference is read makes it read again.
+    // Values kept per pattern are read from that pattern's record, whatever
+    // another thread selects meanwhile.
     static void takeUndoReference (Widget& widget, UndoStepCreator& snapshot);
     // The one question a widget asks before each change its edit makes (every
     // drag event, every value sent): may the edit go on? An edit belongs to

@@ -15,21 +15,9 @@ void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
 {
     if (id == parameterid::CurrentPattern)
     {
-        const int index = juce::jlimit (0, Patterns::numPatterns - 1, (int) plainValue);
-        // Counted before the store and again once the pattern is applied and
-        // its hand-over posted: two equal even counts read around any stretch
-        // of work mean no change of the index within it, and that a pending
-        // hand-over of the pattern read is visible to deliverPendingChanges.
-        const bool changes = currentPatternIndex.load() != index;
-        if (changes)
-        {
-            yieldEarlierPatternSettingsToSwitch();
-            patternSelections.fetch_add (1);
-            currentPatternIndex.store (index);
-        }
-        applyPattern();
-        if (changes)
-            patternSelections.fetch_add (1);
+        // The value handed over may already be outrun by another selection
+        // (or be a resend's older copy): the parameter itself is followed.
+        followSelection();
         return;
     }
     const int pattern = patternForChange();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -472,6 +473,15 @@ class CountedPatterns : public FakePatterns
 public:
     std::uint64_t getPatternSelections() const override { return selections; }
     void deliverPendingChanges() override { log.push_back ("deliver"); }
+    // Pattern p's record holds p / 10 and 10 p.
+    float recordValue (int pattern, int id, float live) const override
+    {
+        return isPerPatternParameter (id) ? (float) pattern / 10.0f : live;
+    }
+    std::shared_ptr<const InternalParameter> recordInternalValue (int pattern, int id) const override
+    {
+        return isPerPatternParameter (id) ? std::make_shared<IntegerParameter> (10 * pattern) : nullptr;
+    }
 
     std::uint64_t selections = 0;
 };
@@ -503,37 +513,50 @@ TEST_F (UndoHistoryTest, AnEditEndsWhenTheHistoryStartsOverOnAnotherProgram)
     }
 }
 
-// An edit's start hands pending changes over before it reads, and reads
-// again while a selection is under way or another one lands during the
-// reading; only an edit of a per-pattern parameter ends with a selection.
+// An edit's start hands pending changes over, then reads its reference once:
+// the values kept per pattern as the record of the pattern current at the
+// start holds them, whatever is selected during the reading or was under way
+// before it; other values and other readers see the parameters. Only an edit
+// of a per-pattern parameter ends with a selection.
 TEST_F (UndoHistoryTest, AnEditStartsInThePatternWhoseValuesItRead)
 {
     CountedPatterns patterns;
     history.setPerPatternValues (&patterns);
+    manager->setValue (0, 0, 0.25f);
+    manager->setValue (0, 1, 0.5f);
+    manager->setInternalValue (5, IntegerParameter (1));
 
-    // A selection under way when the edit starts, another one completed
-    // during the first reading.
-    patterns.selections = 1;
-    int reads = 0;
+    // Two selections under way when the edit starts (an even count), another
+    // one landing during the reading.
+    patterns.selections = 2;
+    patterns.current = 4;
+    float plain = -1.0f, perPattern = -1.0f, otherThread = -1.0f;
+    int internal = -1;
     const EditOrigin origin = history.startEdit (1, [&] {
-        patterns.log.push_back ("read " + std::to_string (patterns.current));
-        if (++reads == 1)
-        {
-            patterns.current = 3;
-            patterns.selections = 4;
-        }
+        patterns.log.push_back ("read");
+        patterns.current = 3;
+        patterns.selections = 4;
+        plain = manager->getValue (0);
+        perPattern = manager->getValue (1);
+        internal = static_cast<const IntegerParameter&> (manager->getInternalValue (5)).getValue();
+        std::thread ([&] { otherThread = manager->getValue (1); }).join();
     });
-    EXPECT_EQ (patterns.log, (std::vector<std::string> { "deliver", "read 0", "deliver", "read 3" }));
-    EXPECT_EQ (origin.pattern, 3);
-    EXPECT_EQ (origin.selections, 4u);
-    EXPECT_EQ (history.checkEdit (origin), EditStanding::current);
+    EXPECT_EQ (patterns.log, (std::vector<std::string> { "deliver", "read" }));
+    EXPECT_EQ (origin.pattern, 4);
+    EXPECT_EQ (origin.selections, 2u);
+    EXPECT_FLOAT_EQ (plain, 0.25f);
+    EXPECT_FLOAT_EQ (perPattern, 0.4f) << "the record of pattern 4";
+    EXPECT_EQ (internal, 40);
+    EXPECT_FLOAT_EQ (otherThread, 0.5f);
+    EXPECT_FLOAT_EQ (manager->getValue (1), 0.5f) << "after the reading";
+    EXPECT_EQ (history.checkEdit (origin), EditStanding::patternLeft);
 
-    const EditOrigin plain = history.startEdit (0, {});
-    EXPECT_EQ (plain.pattern, -1);
+    const EditOrigin plainEdit = history.startEdit (0, {});
+    EXPECT_EQ (plainEdit.pattern, -1);
     const EditOrigin any = history.startEdit (-1, {});
     EXPECT_EQ (any.pattern, 3);
+    EXPECT_EQ (history.checkEdit (any), EditStanding::current);
     patterns.selections = 6;
-    EXPECT_EQ (history.checkEdit (origin), EditStanding::patternLeft);
     EXPECT_EQ (history.checkEdit (any), EditStanding::patternLeft);
-    EXPECT_EQ (history.checkEdit (plain), EditStanding::current);
+    EXPECT_EQ (history.checkEdit (plainEdit), EditStanding::current);
 }
