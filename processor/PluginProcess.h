@@ -187,6 +187,9 @@ public:
     // CurrentPattern parameter names, before it stores it as the current
     // index; a test makes another thread select there.
     static inline void (*beforeIndexStored)() = nullptr;
+    // Test hook (null in use): runs when an apply has set a pattern's values,
+    // before it posts the pattern's hand-over.
+    static inline void (*beforePatternPosted)() = nullptr;
     // Test hook (null in use): runs while a thread that marks its pattern
     // finds every slot taken, before it waits for one.
     static inline void (*noFreeSlot)() = nullptr;

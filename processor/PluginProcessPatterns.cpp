@@ -561,6 +561,8 @@ void PluginProcess::applyPattern()
         // Posted before the check below: a selection that posts its own
         // pattern in between is seen by it, so the last index posted is the
         // current one.
+        if (beforePatternPosted != nullptr)
+            beforePatternPosted();
         patternChangeDispatcher->postPatternChange (index);
 
         // Another thread selected a pattern meanwhile and may have applied it
