@@ -239,6 +239,12 @@ private:
     // once its applies of this block are used up.
     bool takeApplyPass();
 
+    // A header word the block callback changes: into the record when a copy
+    // of it is free, else owed to the record until the next block, and
+    // dropped when the word was written otherwise meanwhile.
+    void storeWordWithoutWaiting (int pattern, int id, float plainValue);
+    void storeOwedWords();
+
     // Before a pattern switch in the block callback: the settings a pattern
     // holds that this thread changed earlier in the block move to the block's
     // first sample, so that the switch's values follow them.
@@ -269,6 +275,14 @@ private:
     int blockAppliesLeft = appliesPerBlock; // the block callback's thread only
     // A selection the block callback could not finish within its applies.
     std::atomic<bool> selectionOwed { false };
+    // Header words the block callback could not write yet (pattern -1: free).
+    struct OwedWord
+    {
+        int pattern = -1;
+        int word = 0;
+        std::int32_t expected = 0, value = 0;
+    };
+    std::array<OwedWord, 16> owedWords {}; // the block callback's thread only
 
     // Modules of the engine graph whose step tables the process writes; set by
     // buildGraph, owned by the engine.

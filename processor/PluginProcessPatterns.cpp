@@ -577,6 +577,8 @@ void PluginProcess::beginBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
 {
     blockThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     blockAppliesLeft = appliesPerBlock;
+    if (patterns != nullptr)
+        storeOwedWords();
     if (selectionOwed.exchange (false))
         followSelection();
 }
