@@ -353,6 +353,8 @@ void pushParameterEvents (Target& target, int sampleOffset, int id, float plainV
             // events pushed hold both fields as they stand.
             for (;;)
             {
+                if (beforeClockPushed != nullptr)
+                    beforeClockPushed();
                 pushBlockClock (fifo, sampleOffset, modules.step, modules.phasor,
                                 PluginProcess::BlockClockSettings::stepsOf (fields),
                                 PluginProcess::BlockClockSettings::divisionOf (fields));

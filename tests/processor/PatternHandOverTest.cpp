@@ -1722,3 +1722,33 @@ TEST (PatternSelectionRaces, TheBlockCallbackNeverWaitsForACopyOfARecord)
     EXPECT_EQ (plugin.realtimeAllocations, 0u);
     EXPECT_EQ (plugin.realtimeLocks, 0u);
 }
+
+// A rate change on one thread has read the block clock it pushes when a
+// selection on another runs whole, with another step count: the last clock
+// events pushed carry the step count of the pattern selected and the rate
+// changed, never the step count from before the selection.
+TEST (PatternSelectionRaces, ABlockClockPushedAcrossASelectionCarriesBothFieldsAsTheyStand)
+{
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    drainEvents (plugin);
+    static std::function<void()> atClockPushed;
+    parameterevents::beforeClockPushed = [] { runOnce (atClockPushed); };
+    atClockPushed = [&] { std::thread ([&] { plugin.select (1); }).join(); };
+    plugin.core->setParameterValue (parameterid::Fltr1Div, 0, 14.0f / 17.0f);
+    parameterevents::beforeClockPushed = nullptr;
+    atClockPushed = nullptr;
+
+    std::vector<Event> events;
+    events.reserve (1 << 16);
+    plugin.core->getEventFifo()->popAll (events);
+    const int counter = enginegraph::clockModules[PluginProcess::fltr1Clock].step;
+    int lastSteps = -1;
+    for (const auto& e : events)
+        if (e.getModuleId() == counter && e.getType() == ownmodule::stepCountEvent)
+            lastSteps = e.getIntegerValue();
+    ASSERT_EQ (plugin.process->getCurrentPatternIndex(), 1);
+    EXPECT_EQ (lastSteps, windowPattern (1).getWord (stepsWord) + 1);
+    EXPECT_EQ (plugin.process->getBlockClockSettings (PluginProcess::fltr1Clock).stepCount(), lastSteps);
+    EXPECT_EQ (plugin.process->getBlockClockSettings (PluginProcess::fltr1Clock).divisionIndex(), 14);
+}
