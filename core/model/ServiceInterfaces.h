@@ -194,11 +194,12 @@ public:
     virtual int getEditPattern() const = 0;
     // Counts the changes of the current pattern on any thread: each change
     // is counted before the index is stored and again once the pattern is
-    // applied and its hand-over posted, so an odd count means one is under
-    // way. A reader or writer that needs the pattern to stay put reads the
-    // count before and after its work; equal even counts mean the index it
-    // read between them held throughout.
-    // Any thread.
+    // applied and its hand-over posted. A reader or writer that needs the
+    // pattern to stay put reads the count before the index and compares it
+    // after its work: a count that moved means a pattern was selected
+    // meanwhile. (Selections under way on several threads at once can leave
+    // it even: its parity tells nothing, and values are read from the
+    // records, see recordValue.) Any thread.
     virtual std::uint64_t getPatternSelections() const = 0;
     virtual bool isPerPatternParameter (int id) const = 0;
     // Puts an undone or redone value into the pattern: through the parameters

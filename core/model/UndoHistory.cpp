@@ -57,24 +57,32 @@ EditOrigin UndoHistory::startEdit (int id, const std::function<void()>& readRefe
         return origin;
     }
 
-    // The widgets show the current pattern's values from here on.
-    perPattern->deliverPendingChanges();
-    // Counted before the pattern is read: a selection from then on ends the edit.
-    origin.selections = perPattern->getPatternSelections();
-    const int pattern = perPattern->getEditPattern();
-    origin.pattern = id < 0 || isPerPattern (id) ? pattern : -1;
-    if (readReference)
+    // What the edit starts from is what the pattern's record holds, not
+    // what the parameters hold, which follow a selection under way only with
+    // its delivery. A selection during the reading makes the edit start in
+    // the newly selected pattern, read from that pattern's record.
+    struct PatternRead
     {
-        // What the edit starts from is what the pattern's record holds, not
-        // what the parameters hold, which follow a selection under way only
-        // with its delivery.
-        struct PatternRead
+        ParameterManager& manager;
+        ~PatternRead() { manager.endPatternRead(); }
+    };
+    for (;;)
+    {
+        // The widgets show the current pattern's values from here on.
+        perPattern->deliverPendingChanges();
+        // Counted before the pattern is read: a selection from then on ends the edit.
+        origin.selections = perPattern->getPatternSelections();
+        const int pattern = perPattern->getEditPattern();
+        origin.pattern = id < 0 || isPerPattern (id) ? pattern : -1;
+        if (! readReference)
+            break;
         {
-            ParameterManager& manager;
-            ~PatternRead() { manager.endPatternRead(); }
-        } const reading { *manager };
-        manager->beginPatternRead (*perPattern, pattern);
-        readReference();
+            const PatternRead reading { *manager };
+            manager->beginPatternRead (*perPattern, pattern);
+            readReference();
+        }
+        if (perPattern->getPatternSelections() == origin.selections)
+            break;
     }
     return origin;
 }

@@ -513,11 +513,12 @@ TEST_F (UndoHistoryTest, AnEditEndsWhenTheHistoryStartsOverOnAnotherProgram)
     }
 }
 
-// An edit's start hands pending changes over, then reads its reference once:
-// the values kept per pattern as the record of the pattern current at the
-// start holds them, whatever is selected during the reading or was under way
-// before it; other values and other readers see the parameters. Only an edit
-// of a per-pattern parameter ends with a selection.
+// An edit's start hands pending changes over, then reads its reference: the
+// values kept per pattern as the record of the pattern current at the start
+// holds them, whatever was under way before; other values, and other
+// readers, see the parameters. A selection landing during the reading makes
+// it read again, from the newly selected pattern's record. Only an edit of a
+// per-pattern parameter ends with a selection.
 TEST_F (UndoHistoryTest, AnEditStartsInThePatternWhoseValuesItRead)
 {
     CountedPatterns patterns;
@@ -527,29 +528,32 @@ TEST_F (UndoHistoryTest, AnEditStartsInThePatternWhoseValuesItRead)
     manager->setInternalValue (5, IntegerParameter (1));
 
     // Two selections under way when the edit starts (an even count), another
-    // one landing during the reading.
+    // one landing during the first reading.
     patterns.selections = 2;
     patterns.current = 4;
-    float plain = -1.0f, perPattern = -1.0f, otherThread = -1.0f;
-    int internal = -1;
+    std::vector<float> plain, perPattern, otherThread;
+    std::vector<int> internal;
     const EditOrigin origin = history.startEdit (1, [&] {
         patterns.log.push_back ("read");
-        patterns.current = 3;
-        patterns.selections = 4;
-        plain = manager->getValue (0);
-        perPattern = manager->getValue (1);
-        internal = static_cast<const IntegerParameter&> (manager->getInternalValue (5)).getValue();
-        std::thread ([&] { otherThread = manager->getValue (1); }).join();
+        plain.push_back (manager->getValue (0));
+        perPattern.push_back (manager->getValue (1));
+        internal.push_back (static_cast<const IntegerParameter&> (manager->getInternalValue (5)).getValue());
+        std::thread ([&] { otherThread.push_back (manager->getValue (1)); }).join();
+        if (patterns.current == 4)
+        {
+            patterns.current = 3;
+            patterns.selections = 4;
+        }
     });
-    EXPECT_EQ (patterns.log, (std::vector<std::string> { "deliver", "read" }));
-    EXPECT_EQ (origin.pattern, 4);
-    EXPECT_EQ (origin.selections, 2u);
-    EXPECT_FLOAT_EQ (plain, 0.25f);
-    EXPECT_FLOAT_EQ (perPattern, 0.4f) << "the record of pattern 4";
-    EXPECT_EQ (internal, 40);
-    EXPECT_FLOAT_EQ (otherThread, 0.5f);
+    EXPECT_EQ (patterns.log, (std::vector<std::string> { "deliver", "read", "deliver", "read" }));
+    EXPECT_EQ (origin.pattern, 3);
+    EXPECT_EQ (origin.selections, 4u);
+    EXPECT_EQ (plain, (std::vector<float> { 0.25f, 0.25f }));
+    EXPECT_EQ (perPattern, (std::vector<float> { 0.4f, 0.3f })) << "the records of patterns 4 and 3";
+    EXPECT_EQ (internal, (std::vector<int> { 40, 30 }));
+    EXPECT_EQ (otherThread, (std::vector<float> { 0.5f, 0.5f }));
     EXPECT_FLOAT_EQ (manager->getValue (1), 0.5f) << "after the reading";
-    EXPECT_EQ (history.checkEdit (origin), EditStanding::patternLeft);
+    EXPECT_EQ (history.checkEdit (origin), EditStanding::current);
 
     const EditOrigin plainEdit = history.startEdit (0, {});
     EXPECT_EQ (plainEdit.pattern, -1);
