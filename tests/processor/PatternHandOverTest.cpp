@@ -838,17 +838,7 @@ public:
     // One block with the MIDI given; counts what the audio thread allocates and locks.
     void render (int numSamples, const juce::MidiBuffer& midi = {})
     {
-        juce::AudioBuffer<float> buffer (2, numSamples);
-        buffer.clear();
-        juce::MidiBuffer events (midi);
-        const auto allocationsBefore = testsupport::realtimeAllocationCount();
-        const auto locksBefore = testsupport::realtimeMutexLockCount();
-        {
-            const testsupport::RealtimeScope realtime;
-            plugin->processBlock (buffer, events);
-        }
-        allocations += testsupport::realtimeAllocationCount() - allocationsBefore;
-        locks += testsupport::realtimeMutexLockCount() - locksBefore;
+        renderCounted (*plugin, numSamples, midi, allocations, locks);
         host.ppq += 2.0 * numSamples / rate;
     }
 

@@ -31,6 +31,25 @@
 
 namespace effecttest
 {
+// One block of numSamples silent samples through the core's block callback
+// on the calling thread, with the MIDI given; adds what the callback
+// allocated and locked to the counts.
+inline void renderCounted (PluginCore& core, int numSamples, const juce::MidiBuffer& midi, std::size_t& allocations,
+                           std::size_t& locks)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    buffer.clear();
+    juce::MidiBuffer events (midi);
+    const auto allocationsBefore = testsupport::realtimeAllocationCount();
+    const auto locksBefore = testsupport::realtimeMutexLockCount();
+    {
+        const testsupport::RealtimeScope realtime;
+        core.processBlock (buffer, events);
+    }
+    allocations += testsupport::realtimeAllocationCount() - allocationsBefore;
+    locks += testsupport::realtimeMutexLockCount() - locksBefore;
+}
+
 // Forwards every change to the core; the hooks run before each set that
 // passes through.
 class WatchedChanger : public ParameterChanger
@@ -95,17 +114,7 @@ public:
             core->prepareToPlay (48000.0, 64);
             prepared = true;
         }
-        juce::AudioBuffer<float> buffer (2, 64);
-        buffer.clear();
-        juce::MidiBuffer events (midi);
-        const auto allocationsBefore = testsupport::realtimeAllocationCount();
-        const auto locksBefore = testsupport::realtimeMutexLockCount();
-        {
-            const testsupport::RealtimeScope realtime;
-            core->processBlock (buffer, events);
-        }
-        realtimeAllocations += testsupport::realtimeAllocationCount() - allocationsBefore;
-        realtimeLocks += testsupport::realtimeMutexLockCount() - locksBefore;
+        renderCounted (*core, 64, midi, realtimeAllocations, realtimeLocks);
     }
 
     // Step s of the module table that sequence k (0-21) is handed to.
