@@ -13,8 +13,9 @@
 // published first; a reader pins the published copy by a count and reads it
 // whole. So no reader ever sees a record that is being replaced, concurrent
 // writers never mix two records, and a writer of a few words never loses
-// another writer's words. The audio thread never waits for another thread
-// here; it only retries when a writer published in the meantime.
+// another writer's words. Readers only retry when a writer published in the
+// meantime; a writer waits only when every copy is taken, and the audio
+// thread writes with trySetWords, which never waits.
 
 #include "core/model/SectionRegistry.h"
 #include "processor/RawPattern.h"
