@@ -56,8 +56,8 @@ void EditGesture::takeUndoReference (Widget& widget, UndoStepCreator& snapshot, 
         read();
         return;
     }
-    // The pattern and the values read belong together: read again when a
-    // pattern is selected in between.
+    // The pattern and the values read belong together: the handler reads
+    // them from the pattern's record.
     snapshot.setOrigin (handler->startEdit (editedId, read));
 }
 

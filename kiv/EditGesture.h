@@ -42,7 +42,8 @@ public:
     // copy from its last tick), and the step is tied to the pattern the edit
     // is made in. The widget must derive from UsesParameters; without a
     // parameter getter the snapshot's own values are committed.
-    // A pattern selected while the reference is read makes it read again.
+    // Values kept per pattern are read from that pattern's record, whatever
+    // another thread selects meanwhile.
     static void takeUndoReference (Widget& widget, UndoStepCreator& snapshot);
     // As above, for an edit of the given parameter; -1 for an edit of what
     // the widget shows as a whole, which belongs to the pattern it is made in

@@ -345,13 +345,24 @@ void pushParameterEvents (Target& target, int sampleOffset, int id, float plainV
         case Conversion::stepCount:
         {
             auto& clock = clocks[(std::size_t) m.argument];
-            if (m.conversion == Conversion::division)
-                clock.divisionIndex.store (integer, std::memory_order_relaxed);
-            else
-                clock.stepCount.store (integer + 1, std::memory_order_relaxed);
+            auto fields = m.conversion == Conversion::division ? clock.setDivisionIndex (integer)
+                                                               : clock.setStepCount (integer + 1);
             const auto& modules = clockModules[m.argument];
-            pushBlockClock (fifo, sampleOffset, modules.step, modules.phasor, clock.stepCount.load (std::memory_order_relaxed),
-                            clock.divisionIndex.load (std::memory_order_relaxed));
+            // Pushed, then checked: a change of the other field on another
+            // thread since this one's store is pushed here again, so the last
+            // events pushed hold both fields as they stand.
+            for (;;)
+            {
+                if (beforeClockPushed != nullptr)
+                    beforeClockPushed();
+                pushBlockClock (fifo, sampleOffset, modules.step, modules.phasor,
+                                PluginProcess::BlockClockSettings::stepsOf (fields),
+                                PluginProcess::BlockClockSettings::divisionOf (fields));
+                const auto now = clock.fields.load();
+                if (now == fields)
+                    break;
+                fields = now;
+            }
             break;
         }
         case Conversion::masterLink:

@@ -44,6 +44,9 @@ struct Target
 // clock settings and the current pattern's header word. CurrentPattern (93),
 // view and link parameters and ids outside 0-132 push nothing here.
 void pushParameterEvents (Target& target, int sampleOffset, int id, float plainValue);
+// Test hook (null in use): runs when a change of a block clock has read the
+// fields it pushes, before it pushes them.
+inline void (*beforeClockPushed)() = nullptr;
 
 // True for an event that sets what a per-pattern parameter sets in the engine:
 // an on level, a random order, a start, a mix mode, a filter type, the delay

@@ -40,7 +40,7 @@ std::uint64_t Patterns::Versions::pin() const
     }
 }
 
-int Patterns::Versions::claim()
+int Patterns::Versions::claim (bool mayWait)
 {
     for (;;)
     {
@@ -52,6 +52,10 @@ int Patterns::Versions::claim()
         }
         // Every copy is published, pinned or being filled: more threads at
         // once than there are copies. Wait for one of them to finish.
+        if (! mayWait)
+            return -1;
+        if (noFreeCopy != nullptr)
+            noFreeCopy();
         std::this_thread::yield();
     }
 }
@@ -100,15 +104,33 @@ std::int32_t Patterns::getWord (int index, int word) const
 void Patterns::setPattern (int index, const RawPattern& source)
 {
     auto& v = versionsOf (index);
-    const int copy = v.claim();
+    const int copy = v.claim (true);
     v.copies[(size_t) copy] = source;
     v.publish (copy, std::nullopt);
 }
 
 void Patterns::setWords (int index, int firstWord, const std::int32_t* values, int count)
 {
+    writeWords (index, firstWord, values, count, true, nullptr);
+}
+
+bool Patterns::trySetWords (int index, int firstWord, const std::int32_t* values, int count)
+{
+    return writeWords (index, firstWord, values, count, false, nullptr);
+}
+
+bool Patterns::trySetWordIf (int index, int word, std::int32_t expected, std::int32_t value)
+{
+    return writeWords (index, word, &value, 1, false, &expected);
+}
+
+bool Patterns::writeWords (int index, int firstWord, const std::int32_t* values, int count, bool mayWait,
+                           const std::int32_t* expected)
+{
     auto& v = versionsOf (index);
     const auto unchanged = [&] (const RawPattern& p) {
+        if (expected != nullptr && p.getWord (firstWord) != *expected)
+            return true;
         for (int i = 0; i < count; ++i)
             if (juce::isPositiveAndBelow (firstWord + i, RawPattern::numWords) && p.getWord (firstWord + i) != values[i])
                 return false;
@@ -124,17 +146,22 @@ void Patterns::setWords (int index, int firstWord, const std::int32_t* values, i
             if (unchanged (*pinned))
                 break;
             if (copy < 0)
-                copy = v.claim();
+                copy = v.claim (mayWait);
+            if (copy < 0)
+                return false;
             base = pinned.publication();
             v.copies[(size_t) copy] = *pinned;
         }
         for (int i = 0; i < count; ++i)
             v.copies[(size_t) copy].setWord (firstWord + i, values[i]);
+        if (beforePublish != nullptr)
+            beforePublish();
         if (v.publish (copy, base))
-            return;
+            return true;
     }
     if (copy >= 0) // another writer published the same words first
         v.counts[(size_t) copy].fetch_sub (Versions::writing);
+    return true;
 }
 
 bool Patterns::writeXml (juce::XmlElement& element)

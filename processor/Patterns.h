@@ -13,8 +13,9 @@
 // published first; a reader pins the published copy by a count and reads it
 // whole. So no reader ever sees a record that is being replaced, concurrent
 // writers never mix two records, and a writer of a few words never loses
-// another writer's words. The audio thread never waits for another thread
-// here; it only retries when a writer published in the meantime.
+// another writer's words. Readers only retry when a writer published in the
+// meantime; a writer waits only when every copy is taken, and the audio
+// thread writes with trySetWords, which never waits.
 
 #include "core/model/SectionRegistry.h"
 #include "processor/RawPattern.h"
@@ -46,6 +47,19 @@ public:
     // left out); nothing is published when they already hold the values.
     void setWords (int index, int firstWord, const std::int32_t* values, int count);
     void setWord (int index, int word, std::int32_t value) { setWords (index, word, &value, 1); }
+    // As setWords, for a writer that must never wait (the block callback):
+    // false, with nothing written, when every copy of the pattern is taken
+    // at the moment.
+    bool trySetWords (int index, int firstWord, const std::int32_t* values, int count);
+    // One word replaced only while it still holds expected (a value written
+    // since wins), without waiting; false only when no copy was free.
+    bool trySetWordIf (int index, int word, std::int32_t expected, std::int32_t value);
+
+    // Test hooks (null in use): run in a writer of words once it has filled
+    // its copy, before it publishes it; and in a writer that finds every
+    // copy taken, before it waits for one.
+    static inline void (*beforePublish)() = nullptr;
+    static inline void (*noFreeCopy)() = nullptr;
     std::int32_t getWord (int index, int word) const;
 
     // Writes an attribute for each pattern that is not the default pattern and
@@ -117,7 +131,8 @@ private:
         // The state (copy and publication count) pinned.
         std::uint64_t pin() const;
         void unpin (int copy) const { counts[(size_t) copy].fetch_sub (1); }
-        int claim();
+        // A free copy; -1 when there is none and the caller may not wait.
+        int claim (bool mayWait);
         // Publishes the claimed copy in place of the expected state (in
         // place of any when there is none); false, with the copy still
         // claimed, when something else was published first.
@@ -141,6 +156,11 @@ private:
         const std::uint64_t state;
         const int copy;
     };
+
+    // Replaces words, as setWords; only while the first holds *expected when
+    // that is given. False when the caller may not wait and no copy was free.
+    bool writeWords (int index, int firstWord, const std::int32_t* values, int count, bool mayWait,
+                     const std::int32_t* expected);
 
     Versions& versionsOf (int index) { return patterns[(size_t) juce::jlimit (0, numPatterns - 1, index)]; }
     const Versions& versionsOf (int index) const { return patterns[(size_t) juce::jlimit (0, numPatterns - 1, index)]; }

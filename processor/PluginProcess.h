@@ -62,19 +62,30 @@ public:
     };
 
     // The row of the division table and the number of steps of one section.
-    // Parameter changes write the fields from any thread, so each is stored
-    // whole; a copy reads each field once.
+    // Parameter changes write them from any thread; the two are kept in one
+    // word, so that a change of one field is always stored, and read, with
+    // the other as it stands then.
     struct BlockClockSettings
     {
-        std::atomic<std::int32_t> divisionIndex { 1 };
-        std::atomic<std::int32_t> stepCount { 1 };
+        std::atomic<std::uint64_t> fields { pack (1, 1) };
+
+        static constexpr std::uint64_t pack (std::int32_t division, std::int32_t steps)
+        {
+            return (std::uint64_t) (std::uint32_t) division << 32 | (std::uint32_t) steps;
+        }
+        static std::int32_t divisionOf (std::uint64_t word) { return (std::int32_t) (std::uint32_t) (word >> 32); }
+        static std::int32_t stepsOf (std::uint64_t word) { return (std::int32_t) (std::uint32_t) word; }
+        std::int32_t divisionIndex() const { return divisionOf (fields.load()); }
+        std::int32_t stepCount() const { return stepsOf (fields.load()); }
+        // One field changed, the other kept; the word stored.
+        std::uint64_t setDivisionIndex (std::int32_t division);
+        std::uint64_t setStepCount (std::int32_t steps);
 
         BlockClockSettings() = default;
-        BlockClockSettings (const BlockClockSettings& other) { *this = other; }
+        BlockClockSettings (const BlockClockSettings& other) : fields (other.fields.load()) {}
         BlockClockSettings& operator= (const BlockClockSettings& other)
         {
-            divisionIndex.store (other.divisionIndex.load (std::memory_order_relaxed), std::memory_order_relaxed);
-            stepCount.store (other.stepCount.load (std::memory_order_relaxed), std::memory_order_relaxed);
+            fields.store (other.fields.load());
             return *this;
         }
     };
@@ -99,6 +110,11 @@ public:
     void handlePresetLoaded() override;
     void reset() override;
     void deliverPendingChanges() override;
+    // The block callback's thread: it applies at most appliesPerBlock
+    // patterns per block and waits for no other thread; what it leaves owed
+    // it does at the next block's start.
+    void beginBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void endBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void setChannelConfiguration (int numInputs, int numOutputs) override;
     void handleNoteOn (int samplePosition, int note, juce::uint8 velocity, int channel) override;
     void handleNoteOff (int samplePosition, int note, int channel) override;
@@ -122,8 +138,13 @@ public:
     // through the parameters (without telling the host), its 22 sequences
     // straight into the module tables; then the index is posted, so that the
     // internal parameters and the master grid follow on the message thread.
-    // Any thread, the audio thread included: no lock, no allocation.
+    // Applied again while the index or the record changed meanwhile, so
+    // that the last values set are the current record's; in the block
+    // callback no more than appliesPerBlock times per block, the rest at the
+    // next block. Any thread, the audio thread included: no lock, no
+    // allocation.
     void applyPattern();
+    static constexpr int appliesPerBlock = 2;
 
     // AsyncPatternChangeReceiver: message thread. Hands the delivered pattern's
     // sequences and master grid to the internal parameters 134-156, as long as
@@ -141,6 +162,8 @@ public:
     bool isPerPatternParameter (int id) const override;
     void restoreExposedValue (int pattern, int id, float normalisedValue) override;
     void restoreInternalValue (int pattern, int id, const InternalParameter& value) override;
+    float recordValue (int pattern, int id, float liveValue) const override;
+    std::shared_ptr<const InternalParameter> recordInternalValue (int pattern, int id) const override;
 
     // Whole-program copies, loads and resends (through the patterns section),
     // on the thread that copies or loads: the message thread or a host thread.
@@ -160,6 +183,13 @@ public:
     // restoreInternalValue once it found its pattern current, before it acts
     // on that; a test makes another thread select a pattern there.
     static inline void (*afterRestoreCheck)() = nullptr;
+    // Test hook (null in use): runs once a selection has read the pattern the
+    // CurrentPattern parameter names, before it stores it as the current
+    // index; a test makes another thread select there.
+    static inline void (*beforeIndexStored)() = nullptr;
+    // Test hook (null in use): runs when an apply has set a pattern's values,
+    // before it posts the pattern's hand-over.
+    static inline void (*beforePatternPosted)() = nullptr;
     // Test hook (null in use): runs while a thread that marks its pattern
     // finds every slot taken, before it waits for one.
     static inline void (*noFreeSlot)() = nullptr;
@@ -197,6 +227,24 @@ private:
     template <typename Publish>
     void handOverWords (int pattern, int firstWord, const std::int32_t* words, int count, Publish publish);
 
+    // The current index follows the CurrentPattern parameter, whoever set
+    // it and whenever: the index is the pattern the parameter names when the
+    // selection reads it, and read again after the apply; a parameter that
+    // moved on meanwhile is followed again. So the parameter, the index and
+    // the engine end on the pattern selected last.
+    void followSelection();
+    int patternSelectedByParameter() const;
+    bool onBlockThread() const { return blockThread.load (std::memory_order_relaxed) == std::this_thread::get_id(); }
+    // One more apply on this thread: always, except in the block callback
+    // once its applies of this block are used up.
+    bool takeApplyPass();
+
+    // A header word the block callback changes: into the record when a copy
+    // of it is free, else owed to the record until the next block, and
+    // dropped when the word was written otherwise meanwhile.
+    void storeWordWithoutWaiting (int pattern, int id, float plainValue);
+    void storeOwedWords();
+
     // Before a pattern switch in the block callback: the settings a pattern
     // holds that this thread changed earlier in the block move to the block's
     // first sample, so that the switch's values follow them.
@@ -217,9 +265,24 @@ private:
         std::atomic<std::thread::id> thread {};
         std::atomic<int> pattern { -1 };
     };
-    // The audio thread, the message thread and host threads; a scope that
-    // finds every slot taken waits for one.
+    // The message thread and host threads; a scope that finds every slot
+    // taken waits for one. The block callback's thread has its own, so that
+    // it never waits.
     std::array<ThreadPatternSlot, numPatternSlots> threadPatterns;
+    ThreadPatternSlot blockSlot;
+    // The thread inside the block callback (none outside it).
+    std::atomic<std::thread::id> blockThread {};
+    int blockAppliesLeft = appliesPerBlock; // the block callback's thread only
+    // A selection the block callback could not finish within its applies.
+    std::atomic<bool> selectionOwed { false };
+    // Header words the block callback could not write yet (pattern -1: free).
+    struct OwedWord
+    {
+        int pattern = -1;
+        int word = 0;
+        std::int32_t expected = 0, value = 0;
+    };
+    std::array<OwedWord, 16> owedWords {}; // the block callback's thread only
 
     // Modules of the engine graph whose step tables the process writes; set by
     // buildGraph, owned by the engine.

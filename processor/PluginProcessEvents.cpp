@@ -15,26 +15,54 @@ void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
 {
     if (id == parameterid::CurrentPattern)
     {
-        const int index = juce::jlimit (0, Patterns::numPatterns - 1, (int) plainValue);
-        // Counted before the store and again once the pattern is applied and
-        // its hand-over posted: two equal even counts read around any stretch
-        // of work mean no change of the index within it, and that a pending
-        // hand-over of the pattern read is visible to deliverPendingChanges.
-        const bool changes = currentPatternIndex.load() != index;
-        if (changes)
-        {
-            yieldEarlierPatternSettingsToSwitch();
-            patternSelections.fetch_add (1);
-            currentPatternIndex.store (index);
-        }
-        applyPattern();
-        if (changes)
-            patternSelections.fetch_add (1);
+        // The value handed over may already be outrun by another selection
+        // (or be a resend's older copy): the parameter itself is followed.
+        followSelection();
         return;
     }
     const int pattern = patternForChange();
-    parameterevents::Target target { *eventFifo, blockClocks, pattern >= 0 ? patterns.get() : nullptr, pattern };
+    // The block callback writes the record itself, without waiting for a copy.
+    const bool inBlock = onBlockThread();
+    parameterevents::Target target { *eventFifo, blockClocks, pattern >= 0 && ! inBlock ? patterns.get() : nullptr, pattern };
     parameterevents::pushParameterEvents (target, sampleOffset, id, plainValue);
+    if (inBlock && pattern >= 0)
+        storeWordWithoutWaiting (pattern, id, plainValue);
+}
+
+void PluginProcess::storeWordWithoutWaiting (int pattern, int id, float plainValue)
+{
+    const int word = parameterevents::patternWordOf (id);
+    if (patterns == nullptr || word < 0)
+        return;
+    const auto value = parameterevents::patternWordValue (id, plainValue);
+    const auto held = patterns->getWord (pattern, word);
+    const bool written = patterns->trySetWords (pattern, word, &value, 1);
+    // An earlier value of the word still owed is outdated either way.
+    OwedWord* free = nullptr;
+    for (auto& w : owedWords)
+    {
+        if (w.pattern == pattern && w.word == word)
+        {
+            if (written)
+            {
+                w.pattern = -1;
+                return;
+            }
+            w.value = value;
+            return;
+        }
+        if (w.pattern < 0 && free == nullptr)
+            free = &w;
+    }
+    if (! written && free != nullptr)
+        *free = { pattern, word, held, value };
+}
+
+void PluginProcess::storeOwedWords()
+{
+    for (auto& w : owedWords)
+        if (w.pattern >= 0 && patterns->trySetWordIf (w.pattern, w.word, w.expected, w.value))
+            w.pattern = -1;
 }
 
 void PluginProcess::yieldEarlierPatternSettingsToSwitch()

@@ -22,6 +22,24 @@ void PluginProcess::buildGraph (float)
     delayFeedbackLookup = refs.delayFeedback;
 }
 
+std::uint64_t PluginProcess::BlockClockSettings::setDivisionIndex (std::int32_t division)
+{
+    auto word = fields.load();
+    while (! fields.compare_exchange_weak (word, pack (division, stepsOf (word))))
+    {
+    }
+    return pack (division, stepsOf (word));
+}
+
+std::uint64_t PluginProcess::BlockClockSettings::setStepCount (std::int32_t steps)
+{
+    auto word = fields.load();
+    while (! fields.compare_exchange_weak (word, pack (divisionOf (word), steps)))
+    {
+    }
+    return pack (divisionOf (word), steps);
+}
+
 void PluginProcess::setBlockClock (int sampleOffset, int stepModule, int phasorModule, int stepCount, int divisionIndex)
 {
     enginegraph::pushBlockClock (*eventFifo, sampleOffset, stepModule, phasorModule, stepCount, divisionIndex);

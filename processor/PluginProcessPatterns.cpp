@@ -144,6 +144,18 @@ float normalisedHeaderValue (HeaderValue kind, std::int32_t word)
     return 0.0f;
 }
 
+// A header setting's normalised value as the record holds it: the value given
+// when it stands for the same word (an unchanged program keeps its text, a
+// three-step switch its middle step), else the record's.
+float headerValue (const ParameterManager& manager, const RawPattern& record, const HeaderSetting& h, float value)
+{
+    const auto word = record.getWord (h.word);
+    const float plain = manager.getEnginePlainValue (h.parameter, value);
+    if (parameterevents::patternWordValue (h.parameter, plain) == word)
+        return value;
+    return juce::jlimit (0.0f, 1.0f, normalisedHeaderValue (h.value, word));
+}
+
 // The order in which applyPattern hands the sequences over: the looper's
 // trigger, reverse, length, offset, repeats, level, level decay, pitch, pitch
 // decay and sync tables, then the filters, the drive, the gate envelope's
@@ -193,12 +205,18 @@ void PluginProcess::writeGridTable (const std::int32_t* words, std::uint64_t sta
 // scope on the same thread takes over and hands the slot back afterwards.
 // When every slot is taken (more threads at once than slots), it waits for
 // one: unmarked, the thread's changes would go into whichever pattern is
-// current.
+// current. The block callback's thread has a slot of its own and never waits.
 class PluginProcess::ThreadPatternScope
 {
 public:
     ThreadPatternScope (PluginProcess& p, int pattern) : process (p)
     {
+        if (process.onBlockThread())
+        {
+            slot = &process.blockSlot;
+            previous = slot->pattern.exchange (pattern);
+            return;
+        }
         const auto self = std::this_thread::get_id();
         for (auto& s : process.threadPatterns)
         {
@@ -247,6 +265,8 @@ private:
 
 int PluginProcess::threadPattern() const
 {
+    if (onBlockThread())
+        return blockSlot.pattern.load();
     const auto self = std::this_thread::get_id();
     for (const auto& s : threadPatterns)
         if (s.thread.load() == self)
@@ -344,12 +364,7 @@ void PluginProcess::alignCopy (ProgramParameters& values) const
     const int named = patternNamedBy (values);
     const RawPattern record = patterns->getPattern (named);
     for (const auto& h : headerSettings)
-    {
-        const auto word = record.getWord (h.word);
-        const float plain = parameterManager->getEnginePlainValue (h.parameter, values.getValue (h.parameter));
-        if (parameterevents::patternWordValue (h.parameter, plain) != word)
-            values.setValue (h.parameter, juce::jlimit (0.0f, 1.0f, normalisedHeaderValue (h.value, word)));
-    }
+        values.setValue (h.parameter, headerValue (*parameterManager, record, h, values.getValue (h.parameter)));
     for (int k = 0; k < RawPattern::numSequences; ++k)
     {
         const int id = parameterid::firstSequence + k;
@@ -362,6 +377,25 @@ void PluginProcess::alignCopy (ProgramParameters& values) const
     const auto* heldGrid = values.getInternalValue (parameterid::MasterOnSeq);
     if (heldGrid == nullptr || ! heldGrid->isEqual (*grid))
         values.setInternalValue (parameterid::MasterOnSeq, std::move (grid));
+}
+
+float PluginProcess::recordValue (int pattern, int id, float liveValue) const
+{
+    if (patterns != nullptr)
+        for (const auto& h : headerSettings)
+            if (h.parameter == id)
+                return headerValue (*parameterManager, patterns->getPattern (pattern), h, liveValue);
+    return liveValue;
+}
+
+std::shared_ptr<const InternalParameter> PluginProcess::recordInternalValue (int pattern, int id) const
+{
+    if (patterns == nullptr || id < parameterid::firstSequence || id > parameterid::MasterOnSeq)
+        return nullptr;
+    const RawPattern record = patterns->getPattern (pattern);
+    if (id == parameterid::MasterOnSeq)
+        return std::make_shared<const ClosedMetaBuffer> (makeGridValue (record));
+    return makeSequenceValue (record, id - parameterid::firstSequence);
 }
 
 void PluginProcess::handOverProgram (const ProgramParameters& values, Section::HandOver why,
@@ -443,14 +477,70 @@ void PluginProcess::storeInPattern (int pattern, const ProgramParameters& values
     }
 }
 
+int PluginProcess::patternSelectedByParameter() const
+{
+    const float plain = parameterManager->getEnginePlainValue (parameterid::CurrentPattern,
+                                                               parameterManager->getValue (parameterid::CurrentPattern));
+    return juce::jlimit (0, Patterns::numPatterns - 1, (int) plain);
+}
+
+bool PluginProcess::takeApplyPass()
+{
+    if (! onBlockThread())
+        return true;
+    if (blockAppliesLeft <= 0)
+        return false;
+    --blockAppliesLeft;
+    return true;
+}
+
+void PluginProcess::followSelection()
+{
+    for (;;)
+    {
+        const int selected = patternSelectedByParameter();
+        if (beforeIndexStored != nullptr)
+            beforeIndexStored();
+        // Counted before the store and again once the pattern is applied and
+        // its hand-over posted (see getPatternSelections).
+        const bool changes = currentPatternIndex.load() != selected;
+        if (changes)
+        {
+            yieldEarlierPatternSettingsToSwitch();
+            patternSelections.fetch_add (1);
+            currentPatternIndex.store (selected);
+        }
+        applyPattern();
+        if (changes)
+            patternSelections.fetch_add (1);
+
+        // Another thread may have set the parameter meanwhile and stored its
+        // index before this one: whoever reads the parameter last stores
+        // what it names.
+        if (patternSelectedByParameter() == getCurrentPatternIndex())
+            return;
+        if (onBlockThread() && blockAppliesLeft <= 0)
+        {
+            selectionOwed.store (true);
+            return;
+        }
+    }
+}
+
 void PluginProcess::applyPattern()
 {
     if (patterns == nullptr)
         return;
 
-    int index = getCurrentPatternIndex();
     for (;;)
     {
+        if (! takeApplyPass())
+        {
+            // The next block applies what is current then.
+            selectionOwed.store (true);
+            return;
+        }
+        const int index = getCurrentPatternIndex();
         // Stamped before the record is read: an edit written into it after
         // this copy stamps its own table later and wins.
         const auto stamp = nextSequenceTableStamp();
@@ -468,17 +558,34 @@ void PluginProcess::applyPattern()
         }
 
         writeSequenceTables (pattern, stamp);
+        // Posted before the check below: a selection that posts its own
+        // pattern in between is seen by it, so the last index posted is the
+        // current one.
+        if (beforePatternPosted != nullptr)
+            beforePatternPosted();
+        patternChangeDispatcher->postPatternChange (index);
 
         // Another thread selected a pattern meanwhile and may have applied it
         // before these tables, or rewrote this pattern after the copy: apply
         // again, so that the last values set are those of the current record.
-        const int now = getCurrentPatternIndex();
-        if (now == index && patterns->getPublication (index) == publication)
-            break;
-        index = now;
+        if (getCurrentPatternIndex() == index && patterns->getPublication (index) == publication)
+            return;
     }
+}
 
-    patternChangeDispatcher->postPatternChange (index);
+void PluginProcess::beginBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    blockThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    blockAppliesLeft = appliesPerBlock;
+    if (patterns != nullptr)
+        storeOwedWords();
+    if (selectionOwed.exchange (false))
+        followSelection();
+}
+
+void PluginProcess::endBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    blockThread.store (std::thread::id(), std::memory_order_relaxed);
 }
 
 bool PluginProcess::isPerPatternParameter (int id) const

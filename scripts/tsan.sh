@@ -2,7 +2,8 @@
 # Builds the concurrency tests with ThreadSanitizer (JUCE without it) and runs
 # them: the event queue under many producers, the whole effect rendering while
 # other threads automate parameters, save state and switch patterns, pattern
-# switches at chosen points of restores and applies on other threads, MIDI
+# switches at chosen points of restores and applies on other threads,
+# selections at the same instant on several threads and in the block callback, MIDI
 # mapping snapshots, change notification, deferred deletion, and program
 # loads, host state restores and MIDI program changes through the core, whole-
 # program copies and loads while notes switch patterns, and the
@@ -31,4 +32,4 @@ fi
 cmake --build "$BUILD" -j "$JOBS" --target core_tests processor_tests plugin_tests jack_tests
 cd "$BUILD"
 ctest --output-on-failure -j "$JOBS" \
-      -R '^(EventFifo|LockFreeFifoIndex|AudioThread|PatternRaceWindows|AsyncPatternChangeDispatcher|ChangeNotification|Recycler|MidiLearnTest|SequenceTable|PluginProcessTest|ParameterEvents|PresetLoadingTest|WholeProgramCopies|JackDevice|JackTransport|FileReplacementWays|SettingsFileEdits)\.' "$@"
+      -R '^(EventFifo|LockFreeFifoIndex|AudioThread|PatternRaceWindows|PatternSelectionRaces|AsyncPatternChangeDispatcher|ChangeNotification|Recycler|MidiLearnTest|SequenceTable|PluginProcessTest|ParameterEvents|PresetLoadingTest|WholeProgramCopies|JackDevice|JackTransport|FileReplacementWays|SettingsFileEdits)\.' "$@"

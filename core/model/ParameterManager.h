@@ -20,6 +20,7 @@
 #include <vector>
 
 class InternalParameter;
+class PerPatternValues;
 class SafeChangeBroadcaster;
 class DirtyState;
 
@@ -94,6 +95,18 @@ public:
     virtual float getValueForText (int id, const juce::String& text) const = 0;
     virtual void addMembership (int id, const Membership& membership) = 0;
     virtual void setValue (int sampleOffset, int id, float value) = 0;
+
+    // From beginPatternRead until endPatternRead, the calling thread reads
+    // the values kept per pattern as the pattern's record holds them (an
+    // edit's undo reference belongs to one pattern; the parameters follow a
+    // selection only with its delivery). Other threads read the parameters.
+    // One thread at a time; the values read stay valid until the next
+    // beginPatternRead.
+    virtual void beginPatternRead (const PerPatternValues& source, int pattern)
+    {
+        juce::ignoreUnused (source, pattern);
+    }
+    virtual void endPatternRead() {}
 };
 
 // What the parameter manager needs of the plug-in core: the hand-over of

@@ -1,6 +1,7 @@
 #include "core/model/ParameterManagerImpl.h"
 
 #include "core/model/ProgramParameters.h"
+#include "core/model/ServiceInterfaces.h"
 
 #include "core/services/DirtyState.h"
 #include "core/model/InternalParameter.h"
@@ -156,7 +157,10 @@ juce::String ParameterManagerImpl::getUnits (int id) const
 float ParameterManagerImpl::getValue (int id) const
 {
     const auto* p = exposedRecord (id);
-    return p != nullptr ? p->value.load (std::memory_order_relaxed) : 0.0f;
+    if (p == nullptr)
+        return 0.0f;
+    const float value = p->value.load (std::memory_order_relaxed);
+    return readsPattern() ? patternSource->recordValue (readPattern, id, value) : value;
 }
 
 float ParameterManagerImpl::getDefaultValue (int id) const
@@ -195,7 +199,28 @@ const InternalParameter& ParameterManagerImpl::getInternalValue (int id) const
 
 std::shared_ptr<const InternalParameter> ParameterManagerImpl::getSharedInternalValue (int id) const
 {
+    if (readsPattern())
+    {
+        if (auto value = patternSource->recordInternalValue (readPattern, id))
+        {
+            recordValuesRead[id] = value;
+            return value;
+        }
+    }
     return std::atomic_load (&record (id).internal->value);
+}
+
+void ParameterManagerImpl::beginPatternRead (const PerPatternValues& source, int pattern)
+{
+    recordValuesRead.clear();
+    patternSource = &source;
+    readPattern = pattern;
+    patternReader.store (std::this_thread::get_id());
+}
+
+void ParameterManagerImpl::endPatternRead()
+{
+    patternReader.store (std::thread::id());
 }
 
 int ParameterManagerImpl::getInternalVersion (int id) const

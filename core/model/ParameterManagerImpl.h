@@ -6,6 +6,7 @@ class ProgramParameters;
 
 #include <atomic>
 #include <map>
+#include <thread>
 
 class ParameterManagerImpl : public ParameterManager
 {
@@ -68,6 +69,8 @@ public:
     float getValueForText (int id, const juce::String& text) const override;
     void addMembership (int id, const Membership& membership) override;
     void setValue (int sampleOffset, int id, float value) override;
+    void beginPatternRead (const PerPatternValues& source, int pattern) override;
+    void endPatternRead() override;
 
     // Hands the values to the effect process again (exposed values at sample
     // offset 0, then internal values), leaving the dirty flag as it was:
@@ -123,6 +126,8 @@ private:
     void commit (int sampleOffset, int id);
     void applyToGroup (int group, float value, int sampleOffset);
     int matchStep (int id, const juce::String& text) const;
+    // Whether the calling thread reads a pattern's record (see beginPatternRead).
+    bool readsPattern() const { return patternReader.load (std::memory_order_relaxed) == std::this_thread::get_id(); }
 
     SafeChangeBroadcaster* broadcaster;
     std::vector<std::unique_ptr<Parameter>> parameters;
@@ -131,4 +136,10 @@ private:
     std::map<Membership, int> memberships;
     ParameterManagerCallback* core;
     DirtyState* dirtyState;
+
+    std::atomic<std::thread::id> patternReader {};
+    const PerPatternValues* patternSource = nullptr;
+    int readPattern = 0;
+    // The internal values the reader was given, kept until its next read.
+    mutable std::map<int, std::shared_ptr<const InternalParameter>> recordValuesRead;
 };

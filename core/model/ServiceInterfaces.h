@@ -143,9 +143,9 @@ public:
     // An edit of a parameter starts now (-1: of any parameter): what still
     // waits to reach the parameters of a pattern selected just before is
     // handed over first, so that the edit starts from that pattern's values.
-    // readReference reads what the edit starts from; it is called again when
-    // a pattern is selected meanwhile, so that what it read and the returned
-    // pattern belong together. The edit's undo step carries the pattern.
+    // readReference reads what the edit starts from: the values kept per
+    // pattern as the returned pattern's record holds them, whatever is
+    // selected meanwhile. The edit's undo step carries the pattern.
     virtual EditOrigin startEdit (int id = -1, const std::function<void()>& readReference = {})
     {
         juce::ignoreUnused (id);
@@ -194,11 +194,12 @@ public:
     virtual int getEditPattern() const = 0;
     // Counts the changes of the current pattern on any thread: each change
     // is counted before the index is stored and again once the pattern is
-    // applied and its hand-over posted, so an odd count means one is under
-    // way. A reader or writer that needs the pattern to stay put reads the
-    // count before and after its work; equal even counts mean the index it
-    // read between them held throughout.
-    // Any thread.
+    // applied and its hand-over posted. A reader or writer that needs the
+    // pattern to stay put reads the count before the index and compares it
+    // after its work: a count that moved means a pattern was selected
+    // meanwhile. (Selections under way on several threads at once can leave
+    // it even: its parity tells nothing, and values are read from the
+    // records, see recordValue.) Any thread.
     virtual std::uint64_t getPatternSelections() const = 0;
     virtual bool isPerPatternParameter (int id) const = 0;
     // Puts an undone or redone value into the pattern: through the parameters
@@ -206,6 +207,21 @@ public:
     // parameters, the engine and the host keep the current pattern's values).
     virtual void restoreExposedValue (int pattern, int id, float normalisedValue) = 0;
     virtual void restoreInternalValue (int pattern, int id, const InternalParameter& value) = 0;
+    // A value as the pattern's record holds it, whichever pattern is current
+    // and however far its selection got: an exposed value normalised (the
+    // live value given when it stands for the same setting, and for a value
+    // not kept per pattern), an internal one as a new object (null for one
+    // not kept per pattern). Any thread.
+    virtual float recordValue (int pattern, int id, float liveValue) const
+    {
+        juce::ignoreUnused (pattern, id);
+        return liveValue;
+    }
+    virtual std::shared_ptr<const InternalParameter> recordInternalValue (int pattern, int id) const
+    {
+        juce::ignoreUnused (pattern, id);
+        return nullptr;
+    }
     // Hands a pattern selected on another thread over to the parameters now
     // rather than at the next timer tick.
     virtual void deliverPendingChanges() {}

@@ -6,7 +6,6 @@
 #include "core/model/ParameterManager.h"
 #include "core/model/ServiceInterfaces.h"
 
-#include <thread>
 
 UndoHistory::UndoHistory (DirtyState* dirty, ParameterChanger* parameterChanger, ParameterManager* parameterManager,
                           Clock clockToUse)
@@ -51,24 +50,39 @@ EditOrigin UndoHistory::startEdit (int id, const std::function<void()>& readRefe
 {
     EditOrigin origin;
     origin.program = programGeneration;
-    const bool keptPerPattern = perPattern != nullptr && (id < 0 || isPerPattern (id));
-    // A selection counts once before its index is stored and once after its
-    // pattern was applied and posted: an even count that holds around the
-    // reading means the pattern read is current and its values handed over.
-    constexpr int tries = 64;
-    for (int attempt = 0; attempt < tries; ++attempt)
+    if (perPattern == nullptr || manager == nullptr)
     {
-        const std::uint64_t before = perPattern != nullptr ? perPattern->getPatternSelections() : 0;
-        if (perPattern != nullptr)
-            perPattern->deliverPendingChanges();
-        origin.pattern = keptPerPattern ? perPattern->getEditPattern() : -1;
-        origin.selections = before;
         if (readReference)
             readReference();
-        const std::uint64_t after = perPattern != nullptr ? perPattern->getPatternSelections() : 0;
-        if (before == after && before % 2 == 0)
+        return origin;
+    }
+
+    // What the edit starts from is what the pattern's record holds, not
+    // what the parameters hold, which follow a selection under way only with
+    // its delivery. A selection during the reading makes the edit start in
+    // the newly selected pattern, read from that pattern's record.
+    struct PatternRead
+    {
+        ParameterManager& manager;
+        ~PatternRead() { manager.endPatternRead(); }
+    };
+    for (;;)
+    {
+        // The widgets show the current pattern's values from here on.
+        perPattern->deliverPendingChanges();
+        // Counted before the pattern is read: a selection from then on ends the edit.
+        origin.selections = perPattern->getPatternSelections();
+        const int pattern = perPattern->getEditPattern();
+        origin.pattern = id < 0 || isPerPattern (id) ? pattern : -1;
+        if (! readReference)
             break;
-        std::this_thread::yield();
+        {
+            const PatternRead reading { *manager };
+            manager->beginPatternRead (*perPattern, pattern);
+            readReference();
+        }
+        if (perPattern->getPatternSelections() == origin.selections)
+            break;
     }
     return origin;
 }

@@ -38,9 +38,10 @@ public:
     PerPatternValues* getPerPatternValues() const { return perPattern; }
     // The pattern an edit starting now is made in; -1 without patterns.
     int getEditPattern() const;
-    // The start of an edit of a parameter (-1: of any): pending pattern
-    // changes handed over, then readReference, again until no pattern was
-    // selected meanwhile (or a few tries have passed).
+    // The start of an edit of a parameter (-1: of any) in the current
+    // pattern: pending pattern changes handed over, then readReference, which
+    // reads the values kept per pattern from that pattern's record; again
+    // from the newly current pattern's record when one is selected meanwhile.
     EditOrigin startEdit (int id, const std::function<void()>& readReference);
     // Whether an edit started at the origin may go on.
     EditStanding checkEdit (const EditOrigin& origin) const;

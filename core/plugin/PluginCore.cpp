@@ -602,7 +602,6 @@ bool PluginCore::performAction (std::shared_ptr<AbstractAction> action, bool mer
 void PluginCore::addUndoStep (const UndoStep& step, bool mergeable) { undoHistory->addUndoStep (step, mergeable); }
 EditOrigin PluginCore::startEdit (int id, const std::function<void()>& readReference)
 {
-    process->deliverPendingChanges();
     return undoHistory->startEdit (id, readReference);
 }
 EditStanding PluginCore::checkEdit (const EditOrigin& origin) { return undoHistory->checkEdit (origin); }

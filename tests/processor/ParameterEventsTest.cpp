@@ -308,11 +308,11 @@ TEST (ParameterEvents, BlockClockKeepsTheOtherStoredSetting)
     EXPECT_EQ (events[0].getIntegerValue(), 32);
     EXPECT_EQ (events[2].getIntegerValue(), 32);
     EXPECT_EQ (events[3].getIntegerValue(), 16);
-    EXPECT_EQ (p.clocks[PluginProcess::loopClock].stepCount, 32);
-    EXPECT_EQ (p.clocks[PluginProcess::loopClock].divisionIndex, 11);
+    EXPECT_EQ (p.clocks[PluginProcess::loopClock].stepCount(), 32);
+    EXPECT_EQ (p.clocks[PluginProcess::loopClock].divisionIndex(), 11);
     // other sections keep their settings
-    EXPECT_EQ (p.clocks[PluginProcess::masterClock].stepCount, 1);
-    EXPECT_EQ (p.clocks[PluginProcess::masterClock].divisionIndex, 1);
+    EXPECT_EQ (p.clocks[PluginProcess::masterClock].stepCount(), 1);
+    EXPECT_EQ (p.clocks[PluginProcess::masterClock].divisionIndex(), 1);
 }
 
 TEST (ParameterEvents, ChangesFromSeveralThreadsKeepEveryStoredValue)
@@ -332,7 +332,7 @@ TEST (ParameterEvents, ChangesFromSeveralThreadsKeepEveryStoredValue)
             events.clear();
             p.fifo.popAll (events);
             const auto clock = p.clocks[PluginProcess::loopClock]; // a copy reads each setting once
-            EXPECT_GE (clock.stepCount, 1);
+            EXPECT_GE (clock.stepCount(), 1);
             RawPattern saved = p.pattern();
             juce::MemoryBlock bytes;
             saved.toBytes (bytes);
@@ -358,8 +358,8 @@ TEST (ParameterEvents, ChangesFromSeveralThreadsKeepEveryStoredValue)
     audio.join();
 
     constexpr int last = changes - 1;
-    EXPECT_EQ (p.clocks[PluginProcess::loopClock].divisionIndex, last % enginegraph::numDivisions);
-    EXPECT_EQ (p.clocks[PluginProcess::loopClock].stepCount, last % 32 + 1);
+    EXPECT_EQ (p.clocks[PluginProcess::loopClock].divisionIndex(), last % enginegraph::numDivisions);
+    EXPECT_EQ (p.clocks[PluginProcess::loopClock].stepCount(), last % 32 + 1);
     EXPECT_EQ (p.pattern().getWord (RawPattern::onSwitchWord), last % 2);
     EXPECT_EQ (p.pattern().getWord (RawPattern::stepCountWord), last % 32);
     EXPECT_EQ (p.pattern().getWord (RawPattern::loopMixModeWord), last % 3);
@@ -473,8 +473,8 @@ TEST_F (ProcessOnCore, ChangesReachTheQueueAndTheCurrentPattern)
     core->setParameterValue (29, 0, 15.0f / 31.0f); // Fltr1Steps 16
     EXPECT_EQ (process->getPatterns()->getPattern (3).getWord (23), 15);
     EXPECT_EQ (process->getPatterns()->getPattern (0).getWord (23), 31);
-    EXPECT_EQ (process->getBlockClockSettings (PluginProcess::fltr1Clock).stepCount, 16);
-    EXPECT_EQ (process->getBlockClockSettings (PluginProcess::fltr1Clock).divisionIndex, 11);
+    EXPECT_EQ (process->getBlockClockSettings (PluginProcess::fltr1Clock).stepCount(), 16);
+    EXPECT_EQ (process->getBlockClockSettings (PluginProcess::fltr1Clock).divisionIndex(), 11);
 }
 
 TEST_F (ProcessOnCore, BlockClockAndMasterLinkEntriesPushTheirEvents)

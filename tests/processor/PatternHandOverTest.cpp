@@ -5,6 +5,7 @@
 
 #include "core/services/EventFifo.h"
 #include "core/model/MidiModMatrix.h"
+#include "core/model/UndoStep.h"
 #include "core/services/MemoryBlockText.h"
 #include "harness/PatternPlugin.h"
 #include "presets/PresetFileImport.h"
@@ -837,17 +838,7 @@ public:
     // One block with the MIDI given; counts what the audio thread allocates and locks.
     void render (int numSamples, const juce::MidiBuffer& midi = {})
     {
-        juce::AudioBuffer<float> buffer (2, numSamples);
-        buffer.clear();
-        juce::MidiBuffer events (midi);
-        const auto allocationsBefore = testsupport::realtimeAllocationCount();
-        const auto locksBefore = testsupport::realtimeMutexLockCount();
-        {
-            const testsupport::RealtimeScope realtime;
-            plugin->processBlock (buffer, events);
-        }
-        allocations += testsupport::realtimeAllocationCount() - allocationsBefore;
-        locks += testsupport::realtimeMutexLockCount() - locksBefore;
+        renderCounted (*plugin, numSamples, midi, allocations, locks);
         host.ppq += 2.0 * numSamples / rate;
     }
 
@@ -1280,4 +1271,474 @@ TEST (PatternRaceWindows, ValuesGoIntoTheirOwnPatternWhateverIsSelectedMeanwhile
             for (int s = 0; s < RawPattern::numSteps; ++s)
                 ASSERT_NEAR (plugin.table (k, s), converted (k, sequenceValue (current, k, s)), 1e-5f) << "sequence " << k;
     }
+}
+
+namespace
+{
+// Selections at the same instant: by host automation (the core's host
+// setter), by a note (as the block callback hands it to the process) or by a
+// resend of every value after lost events.
+enum class Selector
+{
+    automation,
+    note,
+    resend
+};
+
+void selectBy (PatternPlugin& p, Selector by, int pattern)
+{
+    switch (by)
+    {
+        case Selector::automation:
+            JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+            p.core->setParameter (parameterid::CurrentPattern, (float) pattern / 11.0f);
+            JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+            break;
+        case Selector::note: p.process->handleNoteOn (0, 48 + pattern, 100, 1); break;
+        case Selector::resend: p.core->resendAllValues(); break;
+    }
+}
+
+std::function<void()> atIndexStored, atPatternPosted;
+
+class SelectionHooks
+{
+public:
+    SelectionHooks()
+    {
+        PluginProcess::beforeIndexStored = [] { runOnce (atIndexStored); };
+        PluginProcess::beforePatternPosted = [] { runOnce (atPatternPosted); };
+    }
+    ~SelectionHooks()
+    {
+        PluginProcess::beforeIndexStored = nullptr;
+        PluginProcess::beforePatternPosted = nullptr;
+        atIndexStored = nullptr;
+        atPatternPosted = nullptr;
+    }
+    SelectionHooks (const SelectionHooks&) = delete;
+    SelectionHooks& operator= (const SelectionHooks&) = delete;
+};
+
+// The engine events queued so far, taken as a block would take them.
+void drainEvents (PatternPlugin& p)
+{
+    static std::vector<Event> events = [] {
+        std::vector<Event> v;
+        v.reserve (1 << 16);
+        return v;
+    }();
+    events.clear();
+    p.core->getEventFifo()->popAll (events);
+}
+
+// Patterns 0-3 with their own header and sequences.
+void signPatterns (PatternPlugin& p)
+{
+    for (int n = 0; n < Patterns::numPatterns; ++n)
+        p.patterns().setPattern (n, windowPattern (n));
+    p.select (1);
+    p.select (0);
+    p.process->deliverPendingChanges();
+}
+
+// The parameter, the index, the header parameters and the tables all on one
+// pattern, and after the delivery the internal parameters too.
+::testing::AssertionResult onOnePattern (PatternPlugin& p, bool delivered)
+{
+    const int index = p.process->getCurrentPatternIndex();
+    if (p.selected() != index)
+        return ::testing::AssertionFailure() << "parameter on pattern " << p.selected() << ", process on " << index;
+    const auto record = p.patterns().getPattern (index);
+    const auto header = [&record] (int word) { return (float) record.getWord (word) / 31.0f; };
+    if (std::abs (p.core->getParameterValue (stepsId) - header (stepsWord)) > 1e-6f
+        || std::abs (p.core->getParameterValue (parameterid::GateSteps) - header (RawPattern::stepCountWord + 4)) > 1e-6f)
+        return ::testing::AssertionFailure() << "header parameters not those of pattern " << index;
+    for (int k = 0; k < numSequences; ++k)
+        for (int s = 0; s < RawPattern::numSteps; ++s)
+            if (std::abs (p.table (k, s) - converted (k, sequenceValue (record, k, s))) > 1e-5f)
+                return ::testing::AssertionFailure() << "table of sequence " << k << " not that of pattern " << index;
+    if (delivered)
+        for (int k = 0; k < numSequences; ++k)
+            if (! p.core->getInternalValue (parameterid::firstSequence + k).equals (*makeSequenceValue (record, k)))
+                return ::testing::AssertionFailure() << "sequence " << k << " not delivered for pattern " << index;
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+// A second selection that runs whole between the first one's reading of the
+// pattern to select and its store of the index: the second was set last and
+// wins everywhere, the parameter, the process's index, the engine and the
+// delivery.
+TEST (PatternSelectionRaces, TheSelectionSetLastWinsEverywhere)
+{
+    struct Interleaving
+    {
+        const char* what;
+        Selector first;
+        int firstPattern;
+        Selector second;
+        int secondPattern;
+    };
+    const Interleaving interleavings[] = {
+        { "automation, then automation", Selector::automation, 1, Selector::automation, 2 },
+        { "a note, then automation", Selector::note, 1, Selector::automation, 2 },
+        { "automation, then a note", Selector::automation, 1, Selector::note, 2 },
+        { "away and back", Selector::automation, 1, Selector::note, 0 },
+    };
+    for (const auto& i : interleavings)
+    {
+        SCOPED_TRACE (i.what);
+        PatternPlugin plugin;
+        signPatterns (plugin);
+        {
+            const SelectionHooks hooks;
+            atIndexStored = [&] { std::thread ([&] { selectBy (plugin, i.second, i.secondPattern); }).join(); };
+            selectBy (plugin, i.first, i.firstPattern);
+        }
+        EXPECT_EQ (plugin.process->getCurrentPatternIndex(), i.secondPattern);
+        EXPECT_TRUE (onOnePattern (plugin, false));
+        testsupport::runMessageLoop (100);
+        EXPECT_TRUE (onOnePattern (plugin, true));
+        for (int p = 0; p < Patterns::numPatterns; ++p)
+            EXPECT_EQ (plugin.patterns().getPattern (p), windowPattern (p)) << "pattern " << p;
+    }
+}
+
+// A resend reads the parameter's value, then hands it to the process; a note
+// selecting another pattern in between is the one that stays.
+TEST (PatternSelectionRaces, AResendKeepsAPatternSelectedWhileItRuns)
+{
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    {
+        const SelectionHooks hooks;
+        atIndexStored = [&] { std::thread ([&] { selectBy (plugin, Selector::note, 1); }).join(); };
+        plugin.core->resendAllValues();
+    }
+    EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 1);
+    testsupport::runMessageLoop (100);
+    EXPECT_TRUE (onOnePattern (plugin, true));
+}
+
+// Two threads released together, each selecting a pattern (or resending),
+// round after round: no round ends with the parameter and the process, or
+// the engine, on different patterns.
+TEST (PatternSelectionRaces, SimultaneousSelectionsNeverEndApart)
+{
+    const std::pair<Selector, Selector> pairs[] = {
+        { Selector::note, Selector::automation },
+        { Selector::automation, Selector::automation },
+        { Selector::resend, Selector::note },
+    };
+    constexpr int rounds = 400;
+    for (const auto& [a, b] : pairs)
+    {
+        SCOPED_TRACE ((int) a * 10 + (int) b);
+        PatternPlugin plugin;
+        signPatterns (plugin);
+        int mismatches = 0;
+        for (int round = 0; round < rounds; ++round)
+        {
+            const int from = round % 3, pa = (from + 1) % 3, pb = (from + 2) % 3;
+            plugin.select (from);
+            std::atomic<int> ready { 0 };
+            const auto run = [&] (Selector by, int pattern) {
+                ++ready;
+                while (ready.load() < 2) {}
+                selectBy (plugin, by, pattern);
+            };
+            std::thread first (run, a, pa);
+            std::thread second (run, b, pb);
+            first.join();
+            second.join();
+            if (! onOnePattern (plugin, false))
+                ++mismatches;
+            drainEvents (plugin);
+        }
+        EXPECT_EQ (mismatches, 0);
+        testsupport::runMessageLoop (100);
+        EXPECT_TRUE (onOnePattern (plugin, true));
+    }
+}
+
+// A selection that runs whole after another one's apply, before that apply
+// posts its pattern's hand-over: the pattern delivered is the one selected
+// last, not the one posted last.
+TEST (PatternSelectionRaces, TheDeliveryIsOfThePatternSelectedLast)
+{
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    {
+        const SelectionHooks hooks;
+        atPatternPosted = [&] { std::thread ([&] { plugin.select (2); }).join(); };
+        plugin.select (1);
+    }
+    testsupport::runMessageLoop (100);
+    EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 2);
+    EXPECT_TRUE (onOnePattern (plugin, true));
+}
+
+// An edit's undo reference, taken while selections are under way, standing
+// still (their threads held at their first header value, as a preempted
+// thread would be): two of them at once, or one held long. The edit reads
+// Filter 1's steps and cutoff row, sets them (as a partset application
+// does), and is undone once the selections are done: every pattern ends
+// with the values it held.
+TEST (PatternSelectionRaces, AnEditStartedWhileSelectionsAreUnderWayUndoesIntoItsOwnPattern)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> selections; // held in the middle of their applies
+    };
+    const Case cases[] = {
+        { "two selections under way", { 1, 2 } },
+        { "one selection held long", { 1 } },
+    };
+    constexpr int cutoffId = parameterid::Fltr1CutoffSeq;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlugin plugin;
+        signPatterns (plugin);
+
+        std::atomic<int> held { 0 };
+        std::atomic<bool> release { false };
+        const auto self = std::this_thread::get_id();
+        plugin.changer.beforeSet = [&] (int id) {
+            if (std::this_thread::get_id() == self || id != parameterid::LoopOn)
+                return;
+            thread_local bool once = false;
+            if (once)
+                return;
+            once = true;
+            ++held;
+            waitFor ([&] { return release.load(); });
+        };
+        std::vector<std::thread> selecting;
+        for (const int pattern : c.selections)
+        {
+            const int before = held.load();
+            selecting.emplace_back ([&plugin, pattern] { plugin.select (pattern); });
+            waitFor ([&] { return held.load() == before + 1; });
+        }
+
+        float oldSteps = -1.0f;
+        std::shared_ptr<InternalParameter> oldCutoff;
+        const EditOrigin origin = plugin.core->startEdit (-1, [&] {
+            oldSteps = plugin.core->getParameterValue (stepsId);
+            oldCutoff.reset (plugin.core->getInternalValue (cutoffId).clone());
+        });
+        ASSERT_GE (origin.pattern, 0);
+        std::shared_ptr<InternalParameter> newCutoff (uniformSequence (10, 0.875f));
+        plugin.core->setEditValue (origin, stepsId, 30.0f / 31.0f);
+        plugin.core->setEditInternalValue (origin, cutoffId, *newCutoff);
+        UndoStep step;
+        step.setPattern (origin.pattern);
+        step.addExposedChange ({ stepsId, oldSteps, 30.0f / 31.0f });
+        step.addInternalChange ({ cutoffId, oldCutoff, newCutoff });
+        plugin.core->addUndoStep (step, false);
+        EXPECT_EQ (plugin.patterns().getWord (origin.pattern, stepsWord), 30);
+
+        release.store (true);
+        for (auto& t : selecting)
+            t.join();
+        plugin.changer.beforeSet = nullptr;
+        testsupport::runMessageLoop (100);
+
+        plugin.core->undo();
+        testsupport::runMessageLoop (100);
+        for (int p = 0; p < Patterns::numPatterns; ++p)
+            EXPECT_EQ (plugin.patterns().getPattern (p), windowPattern (p)) << "pattern " << p << ", edited in " << origin.pattern;
+        EXPECT_TRUE (onOnePattern (plugin, true));
+    }
+}
+
+// Notes switch patterns in every block while another thread automates the
+// current pattern's settings back to back, rewriting its record all the
+// time, and a third edits, copies and saves: the block callback applies at
+// most two patterns a block (counted by the header values it sets), takes no
+// lock and allocates nothing; once the automation stops, the next block
+// leaves nothing stale.
+TEST (PatternSelectionRaces, TheBlockCallbackAppliesAtMostTwoPatternsABlock)
+{
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    plugin.render();
+
+    std::atomic<std::thread::id> audioThread {};
+    std::atomic<int> appliesThisBlock { 0 };
+    plugin.changer.beforeSet = [&] (int id) {
+        if (id == parameterid::LoopOn && std::this_thread::get_id() == audioThread.load())
+            ++appliesThisBlock;
+    };
+    std::atomic<bool> stop { false };
+    std::thread automation ([&] {
+        for (int i = 0; ! stop.load(); ++i)
+            plugin.core->setParameterValue (parameterid::GateSteps, 0, (float) (i % 32) / 31.0f);
+    });
+    int most = 0;
+    std::thread audio ([&] {
+        audioThread.store (std::this_thread::get_id());
+        for (int block = 0; block < 300; ++block)
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + block % 3, (juce::uint8) 100), 0);
+            appliesThisBlock.store (0);
+            plugin.render (midi);
+            most = std::max (most, appliesThisBlock.load());
+        }
+        stop.store (true);
+    });
+    // This thread is the message thread: edits, state saves and deliveries.
+    for (int i = 0; ! stop.load(); ++i)
+    {
+        plugin.core->setInternalParameterValue (parameterid::Fltr2CutoffSeq, *uniformSequence (12, (float) (i % 64) / 64.0f));
+        juce::MemoryBlock state;
+        plugin.core->getStateInformation (state);
+        testsupport::runMessageLoop (1);
+    }
+    audio.join();
+    automation.join();
+    plugin.changer.beforeSet = nullptr;
+
+    EXPECT_LE (most, PluginProcess::appliesPerBlock);
+    EXPECT_EQ (plugin.realtimeAllocations, 0u);
+    EXPECT_EQ (plugin.realtimeLocks, 0u);
+
+    plugin.render();
+    testsupport::runMessageLoop (100);
+    EXPECT_TRUE (onOnePattern (plugin, true));
+}
+
+// The block callback's note applies its pattern while every slot that marks
+// a thread's pattern is taken by threads in the middle of their applies: it
+// does not wait for them.
+TEST (PatternSelectionRaces, TheBlockCallbackNeverWaitsForASlot)
+{
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    plugin.render();
+
+    SlotHolders holders;
+    const auto self = std::this_thread::get_id();
+    plugin.changer.beforeSet = [&] (int) {
+        if (std::this_thread::get_id() != self)
+            holders.hold();
+    };
+    holders.start (plugin);
+    std::atomic<bool> waited { false };
+    {
+        const WindowHooks hooks;
+        atNoFreeSlot = [&] {
+            waited.store (true);
+            holders.release.store (true);
+        };
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 49, (juce::uint8) 100), 0);
+        plugin.render (midi);
+        EXPECT_FALSE (waited.load());
+        EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 1);
+        holders.letGo();
+        plugin.changer.beforeSet = nullptr;
+    }
+    testsupport::runMessageLoop (100);
+    EXPECT_TRUE (onOnePattern (plugin, true));
+    EXPECT_EQ (plugin.realtimeAllocations, 0u);
+    EXPECT_EQ (plugin.realtimeLocks, 0u);
+}
+
+// A MIDI-learned controller of a per-pattern setting in the block callback
+// while every copy of the current pattern's record is taken by writers in
+// the middle of their writes: the callback waits for none of them; its value
+// reaches the parameter at once and the record with the next block.
+TEST (PatternSelectionRaces, TheBlockCallbackNeverWaitsForACopyOfARecord)
+{
+    constexpr int controller = 20;
+    constexpr int writers = 7; // with the published copy, every copy taken
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    plugin.core->getMidiModMatrix()->setParameterSource ({ controller, MidiModSource::midiController }, stepsId);
+    plugin.render();
+
+    static std::atomic<int> held { 0 };
+    static std::atomic<bool> release { false };
+    static std::atomic<bool> waited { false };
+    static std::thread::id audio;
+    held = 0;
+    release = false;
+    waited = false;
+    audio = std::this_thread::get_id();
+    Patterns::beforePublish = [] {
+        if (std::this_thread::get_id() == audio || release.load())
+            return;
+        ++held;
+        waitFor ([] { return release.load(); });
+    };
+    Patterns::noFreeCopy = [] {
+        if (std::this_thread::get_id() == audio)
+        {
+            waited = true;
+            release = true;
+        }
+    };
+
+    auto expected = windowPattern (0);
+    std::vector<std::thread> writing;
+    for (int i = 0; i < writers; ++i)
+    {
+        const int word = RawPattern::sequenceWord (10, i);
+        expected.setFloatWord (word, 0.5f + (float) i / 64.0f);
+        writing.emplace_back ([&plugin, word, value = expected.getWord (word)] { plugin.patterns().setWord (0, word, value); });
+    }
+    waitFor ([] { return held.load() == writers || release.load(); });
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, 127), 0);
+    plugin.render (midi);
+    EXPECT_FALSE (waited.load());
+    EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId), 1.0f);
+
+    release = true;
+    for (auto& t : writing)
+        t.join();
+    Patterns::beforePublish = nullptr;
+    Patterns::noFreeCopy = nullptr;
+
+    plugin.render();
+    expected.setWord (stepsWord, 31);
+    EXPECT_EQ (plugin.patterns().getPattern (0), expected);
+    EXPECT_EQ (plugin.realtimeAllocations, 0u);
+    EXPECT_EQ (plugin.realtimeLocks, 0u);
+}
+
+// A rate change on one thread has read the block clock it pushes when a
+// selection on another runs whole, with another step count: the last clock
+// events pushed carry the step count of the pattern selected and the rate
+// changed, never the step count from before the selection.
+TEST (PatternSelectionRaces, ABlockClockPushedAcrossASelectionCarriesBothFieldsAsTheyStand)
+{
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    drainEvents (plugin);
+    static std::function<void()> atClockPushed;
+    parameterevents::beforeClockPushed = [] { runOnce (atClockPushed); };
+    atClockPushed = [&] { std::thread ([&] { plugin.select (1); }).join(); };
+    plugin.core->setParameterValue (parameterid::Fltr1Div, 0, 14.0f / 17.0f);
+    parameterevents::beforeClockPushed = nullptr;
+    atClockPushed = nullptr;
+
+    std::vector<Event> events;
+    events.reserve (1 << 16);
+    plugin.core->getEventFifo()->popAll (events);
+    const int counter = enginegraph::clockModules[PluginProcess::fltr1Clock].step;
+    int lastSteps = -1;
+    for (const auto& e : events)
+        if (e.getModuleId() == counter && e.getType() == ownmodule::stepCountEvent)
+            lastSteps = e.getIntegerValue();
+    ASSERT_EQ (plugin.process->getCurrentPatternIndex(), 1);
+    EXPECT_EQ (lastSteps, windowPattern (1).getWord (stepsWord) + 1);
+    EXPECT_EQ (plugin.process->getBlockClockSettings (PluginProcess::fltr1Clock).stepCount(), lastSteps);
+    EXPECT_EQ (plugin.process->getBlockClockSettings (PluginProcess::fltr1Clock).divisionIndex(), 14);
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -472,6 +473,15 @@ class CountedPatterns : public FakePatterns
 public:
     std::uint64_t getPatternSelections() const override { return selections; }
     void deliverPendingChanges() override { log.push_back ("deliver"); }
+    // Pattern p's record holds p / 10 and 10 p.
+    float recordValue (int pattern, int id, float live) const override
+    {
+        return isPerPatternParameter (id) ? (float) pattern / 10.0f : live;
+    }
+    std::shared_ptr<const InternalParameter> recordInternalValue (int pattern, int id) const override
+    {
+        return isPerPatternParameter (id) ? std::make_shared<IntegerParameter> (10 * pattern) : nullptr;
+    }
 
     std::uint64_t selections = 0;
 };
@@ -503,37 +513,54 @@ TEST_F (UndoHistoryTest, AnEditEndsWhenTheHistoryStartsOverOnAnotherProgram)
     }
 }
 
-// An edit's start hands pending changes over before it reads, and reads
-// again while a selection is under way or another one lands during the
-// reading; only an edit of a per-pattern parameter ends with a selection.
+// An edit's start hands pending changes over, then reads its reference: the
+// values kept per pattern as the record of the pattern current at the start
+// holds them, whatever was under way before; other values, and other
+// readers, see the parameters. A selection landing during the reading makes
+// it read again, from the newly selected pattern's record. Only an edit of a
+// per-pattern parameter ends with a selection.
 TEST_F (UndoHistoryTest, AnEditStartsInThePatternWhoseValuesItRead)
 {
     CountedPatterns patterns;
     history.setPerPatternValues (&patterns);
+    manager->setValue (0, 0, 0.25f);
+    manager->setValue (0, 1, 0.5f);
+    manager->setInternalValue (5, IntegerParameter (1));
 
-    // A selection under way when the edit starts, another one completed
-    // during the first reading.
-    patterns.selections = 1;
-    int reads = 0;
+    // Two selections under way when the edit starts (an even count), another
+    // one landing during the first reading.
+    patterns.selections = 2;
+    patterns.current = 4;
+    std::vector<float> plain, perPattern, otherThread;
+    std::vector<int> internal;
     const EditOrigin origin = history.startEdit (1, [&] {
-        patterns.log.push_back ("read " + std::to_string (patterns.current));
-        if (++reads == 1)
+        patterns.log.push_back ("read");
+        plain.push_back (manager->getValue (0));
+        perPattern.push_back (manager->getValue (1));
+        internal.push_back (static_cast<const IntegerParameter&> (manager->getInternalValue (5)).getValue());
+        std::thread ([&] { otherThread.push_back (manager->getValue (1)); }).join();
+        if (patterns.current == 4)
         {
             patterns.current = 3;
             patterns.selections = 4;
         }
     });
-    EXPECT_EQ (patterns.log, (std::vector<std::string> { "deliver", "read 0", "deliver", "read 3" }));
+    EXPECT_EQ (patterns.log, (std::vector<std::string> { "deliver", "read", "deliver", "read" }));
     EXPECT_EQ (origin.pattern, 3);
     EXPECT_EQ (origin.selections, 4u);
+    EXPECT_EQ (plain, (std::vector<float> { 0.25f, 0.25f }));
+    EXPECT_EQ (perPattern, (std::vector<float> { 0.4f, 0.3f })) << "the records of patterns 4 and 3";
+    EXPECT_EQ (internal, (std::vector<int> { 40, 30 }));
+    EXPECT_EQ (otherThread, (std::vector<float> { 0.5f, 0.5f }));
+    EXPECT_FLOAT_EQ (manager->getValue (1), 0.5f) << "after the reading";
     EXPECT_EQ (history.checkEdit (origin), EditStanding::current);
 
-    const EditOrigin plain = history.startEdit (0, {});
-    EXPECT_EQ (plain.pattern, -1);
+    const EditOrigin plainEdit = history.startEdit (0, {});
+    EXPECT_EQ (plainEdit.pattern, -1);
     const EditOrigin any = history.startEdit (-1, {});
     EXPECT_EQ (any.pattern, 3);
+    EXPECT_EQ (history.checkEdit (any), EditStanding::current);
     patterns.selections = 6;
-    EXPECT_EQ (history.checkEdit (origin), EditStanding::patternLeft);
     EXPECT_EQ (history.checkEdit (any), EditStanding::patternLeft);
-    EXPECT_EQ (history.checkEdit (plain), EditStanding::current);
+    EXPECT_EQ (history.checkEdit (plainEdit), EditStanding::current);
 }

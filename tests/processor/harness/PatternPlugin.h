@@ -22,6 +22,7 @@
 #include "processor/ParameterTable.h"
 #include "processor/Patterns.h"
 #include "processor/PluginProcess.h"
+#include "support/AllocationCounter.h"
 #include "voice/Renderer.h"
 
 #include <array>
@@ -30,6 +31,25 @@
 
 namespace effecttest
 {
+// One block of numSamples silent samples through the core's block callback
+// on the calling thread, with the MIDI given; adds what the callback
+// allocated and locked to the counts.
+inline void renderCounted (PluginCore& core, int numSamples, const juce::MidiBuffer& midi, std::size_t& allocations,
+                           std::size_t& locks)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    buffer.clear();
+    juce::MidiBuffer events (midi);
+    const auto allocationsBefore = testsupport::realtimeAllocationCount();
+    const auto locksBefore = testsupport::realtimeMutexLockCount();
+    {
+        const testsupport::RealtimeScope realtime;
+        core.processBlock (buffer, events);
+    }
+    allocations += testsupport::realtimeAllocationCount() - allocationsBefore;
+    locks += testsupport::realtimeMutexLockCount() - locksBefore;
+}
+
 // Forwards every change to the core; the hooks run before each set that
 // passes through.
 class WatchedChanger : public ParameterChanger
@@ -82,6 +102,20 @@ public:
     Patterns& patterns() { return *process->getPatterns(); }
 
     void select (int index) { core->setParameterValue (parameterid::CurrentPattern, 0, (float) index / 11.0f); }
+    // The pattern the CurrentPattern parameter names.
+    int selected() { return juce::roundToInt (core->getParameterValue (parameterid::CurrentPattern) * 11.0f); }
+
+    // One block of the block callback with the MIDI given, on the calling
+    // thread (prepared at the first); counts what it allocates and locks.
+    void render (const juce::MidiBuffer& midi = {})
+    {
+        if (! prepared)
+        {
+            core->prepareToPlay (48000.0, 64);
+            prepared = true;
+        }
+        renderCounted (*core, 64, midi, realtimeAllocations, realtimeLocks);
+    }
 
     // Step s of the module table that sequence k (0-21) is handed to.
     float table (int k, int s) { return readTable (k)[(size_t) s]; }
@@ -132,8 +166,11 @@ public:
     WatchedChanger changer; // outlives the core, which hands it to the process
     std::unique_ptr<PluginCore> core;
     PluginProcess* process = nullptr;
+    std::size_t realtimeAllocations = 0, realtimeLocks = 0;
 
 private:
+    bool prepared = false;
+
     template <typename T>
     T* module (int id)
     {
