@@ -241,7 +241,9 @@ private:
 
     // A header word the block callback changes: into the record when a copy
     // of it is free, else owed to the record until the next block, and
-    // dropped when the word was written otherwise meanwhile.
+    // dropped when the word was written otherwise meanwhile. An owed word
+    // written into the current pattern's record has that pattern applied
+    // again, as an apply since may have read the record without it.
     void storeWordWithoutWaiting (int pattern, int id, float plainValue);
     void storeOwedWords();
 

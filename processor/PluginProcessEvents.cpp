@@ -61,8 +61,17 @@ void PluginProcess::storeWordWithoutWaiting (int pattern, int id, float plainVal
 void PluginProcess::storeOwedWords()
 {
     for (auto& w : owedWords)
+    {
         if (w.pattern >= 0 && patterns->trySetWordIf (w.pattern, w.word, w.expected, w.value))
+        {
+            // The pattern may have been applied since, from its record
+            // without the word: the parameters and the engine follow the
+            // record again.
+            if (w.pattern == getCurrentPatternIndex())
+                selectionOwed.store (true);
             w.pattern = -1;
+        }
+    }
 }
 
 void PluginProcess::yieldEarlierPatternSettingsToSwitch()

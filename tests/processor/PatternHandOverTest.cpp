@@ -1652,65 +1652,78 @@ TEST (PatternSelectionRaces, TheBlockCallbackNeverWaitsForASlot)
 // A MIDI-learned controller of a per-pattern setting in the block callback
 // while every copy of the current pattern's record is taken by writers in
 // the middle of their writes: the callback waits for none of them; its value
-// reaches the parameter at once and the record with the next block.
+// reaches the parameter at once and the record with the next block. Should
+// the pattern be applied again before that (switched away and back), from
+// the record that lacks the value, the parameter follows the record once the
+// value is in it.
 TEST (PatternSelectionRaces, TheBlockCallbackNeverWaitsForACopyOfARecord)
 {
     constexpr int controller = 20;
     constexpr int writers = 7; // with the published copy, every copy taken
-    PatternPlugin plugin;
-    signPatterns (plugin);
-    plugin.core->getMidiModMatrix()->setParameterSource ({ controller, MidiModSource::midiController }, stepsId);
-    plugin.render();
-
-    static std::atomic<int> held { 0 };
-    static std::atomic<bool> release { false };
-    static std::atomic<bool> waited { false };
-    static std::thread::id audio;
-    held = 0;
-    release = false;
-    waited = false;
-    audio = std::this_thread::get_id();
-    Patterns::beforePublish = [] {
-        if (std::this_thread::get_id() == audio || release.load())
-            return;
-        ++held;
-        waitFor ([] { return release.load(); });
-    };
-    Patterns::noFreeCopy = [] {
-        if (std::this_thread::get_id() == audio)
-        {
-            waited = true;
-            release = true;
-        }
-    };
-
-    auto expected = windowPattern (0);
-    std::vector<std::thread> writing;
-    for (int i = 0; i < writers; ++i)
+    for (const bool appliedMeanwhile : { false, true })
     {
-        const int word = RawPattern::sequenceWord (10, i);
-        expected.setFloatWord (word, 0.5f + (float) i / 64.0f);
-        writing.emplace_back ([&plugin, word, value = expected.getWord (word)] { plugin.patterns().setWord (0, word, value); });
+        SCOPED_TRACE (appliedMeanwhile ? "pattern applied again meanwhile" : "nothing meanwhile");
+        PatternPlugin plugin;
+        signPatterns (plugin);
+        plugin.core->getMidiModMatrix()->setParameterSource ({ controller, MidiModSource::midiController }, stepsId);
+        plugin.render();
+
+        static std::atomic<int> held { 0 };
+        static std::atomic<bool> release { false };
+        static std::atomic<bool> waited { false };
+        static std::thread::id audio;
+        held = 0;
+        release = false;
+        waited = false;
+        audio = std::this_thread::get_id();
+        Patterns::beforePublish = [] {
+            if (std::this_thread::get_id() == audio || release.load())
+                return;
+            ++held;
+            waitFor ([] { return release.load(); });
+        };
+        Patterns::noFreeCopy = [] {
+            if (std::this_thread::get_id() == audio)
+            {
+                waited = true;
+                release = true;
+            }
+        };
+
+        auto expected = windowPattern (0);
+        std::vector<std::thread> writing;
+        for (int i = 0; i < writers; ++i)
+        {
+            const int word = RawPattern::sequenceWord (10, i);
+            expected.setFloatWord (word, 0.5f + (float) i / 64.0f);
+            writing.emplace_back ([&plugin, word, value = expected.getWord (word)] { plugin.patterns().setWord (0, word, value); });
+        }
+        waitFor ([] { return held.load() == writers || release.load(); });
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, 127), 0);
+        plugin.render (midi);
+        EXPECT_FALSE (waited.load());
+        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId), 1.0f);
+        if (appliedMeanwhile)
+        {
+            plugin.select (1);
+            plugin.select (0);
+        }
+
+        release = true;
+        for (auto& t : writing)
+            t.join();
+        Patterns::beforePublish = nullptr;
+        Patterns::noFreeCopy = nullptr;
+
+        plugin.render();
+        expected.setWord (stepsWord, 31);
+        EXPECT_EQ (plugin.patterns().getPattern (0), expected);
+        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId), 1.0f);
+        EXPECT_EQ (plugin.realtimeAllocations, 0u);
+        EXPECT_EQ (plugin.realtimeLocks, 0u);
     }
-    waitFor ([] { return held.load() == writers || release.load(); });
-
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, 127), 0);
-    plugin.render (midi);
-    EXPECT_FALSE (waited.load());
-    EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId), 1.0f);
-
-    release = true;
-    for (auto& t : writing)
-        t.join();
-    Patterns::beforePublish = nullptr;
-    Patterns::noFreeCopy = nullptr;
-
-    plugin.render();
-    expected.setWord (stepsWord, 31);
-    EXPECT_EQ (plugin.patterns().getPattern (0), expected);
-    EXPECT_EQ (plugin.realtimeAllocations, 0u);
-    EXPECT_EQ (plugin.realtimeLocks, 0u);
 }
 
 // A rate change on one thread has read the block clock it pushes when a
