@@ -126,6 +126,7 @@ void PluginProcess::handlePresetLoaded()
 
 void PluginProcess::reset()
 {
+    deferredNotePattern.store (-1);
     renderer->reset();
     for (const int id : delayPathModules)
         pushToPre (id, event::clearOutputBuffers());
@@ -169,7 +170,19 @@ void PluginProcess::handleNoteOn (int samplePosition, int note, juce::uint8, int
 {
     // The note name picks one of the twelve patterns, at the note's offset;
     // the host learns of it later, from the message thread.
-    const float value = (float) (note % 12) / 11.0f;
+    const int pattern = note % 12;
+    // Once the block's applies are used up, the note waits whole for the
+    // next block: the parameter, the index and the engine stay together on
+    // the pattern applied last, rather than the index running ahead of the
+    // values the parameters and the engine hold.
+    if (onBlockThread() && blockAppliesLeft <= 0)
+    {
+        if (deferredNotePattern.load() < 0)
+            deferredNoteFound = parameterManager->getValue (parameterid::CurrentPattern);
+        deferredNotePattern.store (pattern);
+        return;
+    }
+    const float value = (float) pattern / 11.0f;
     parameterChanger->setParameterValueNotifyingHostLater (parameterid::CurrentPattern, samplePosition, value);
 }
 

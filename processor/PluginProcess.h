@@ -111,8 +111,10 @@ public:
     void reset() override;
     void deliverPendingChanges() override;
     // The block callback's thread: it applies at most appliesPerBlock
-    // patterns per block and waits for no other thread; what it leaves owed
-    // it does at the next block's start.
+    // patterns per block (and catches up with a selection another thread made
+    // meanwhile in at most catchUpPassesPerBlock passes more) and waits for no
+    // other thread; a note beyond them waits whole for the next block's start,
+    // and so does what it leaves owed.
     void beginBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void endBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void setChannelConfiguration (int numInputs, int numOutputs) override;
@@ -275,6 +277,16 @@ private:
     // The thread inside the block callback (none outside it).
     std::atomic<std::thread::id> blockThread {};
     int blockAppliesLeft = appliesPerBlock; // the block callback's thread only
+    // Passes beyond the applies of a block, granted only to bring the index
+    // back to a parameter another thread moved meanwhile.
+    static constexpr int catchUpPassesPerBlock = 2;
+    int blockCatchUpPassesLeft = catchUpPassesPerBlock; // the block callback's thread only
+    // A note that came once the block's applies were used up: its pattern
+    // (-1: none) and the CurrentPattern value it found. It selects at the next
+    // block's start, unless the parameter was set otherwise meanwhile (a later
+    // selection wins). Cleared by reset, so that it never outlives a load.
+    std::atomic<int> deferredNotePattern { -1 };
+    float deferredNoteFound = 0.0f; // the block callback's thread only
     // A selection the block callback could not finish within its applies.
     std::atomic<bool> selectionOwed { false };
     // Header words the block callback could not write yet (pattern -1: free).

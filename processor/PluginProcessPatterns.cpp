@@ -519,10 +519,18 @@ void PluginProcess::followSelection()
         // what it names.
         if (patternSelectedByParameter() == getCurrentPatternIndex())
             return;
+        // The block callback catches up with a selection that another thread
+        // made whole meanwhile (that thread has left it to this one) beyond
+        // its applies, a few passes a block at most.
         if (onBlockThread() && blockAppliesLeft <= 0)
         {
-            selectionOwed.store (true);
-            return;
+            if (blockCatchUpPassesLeft <= 0)
+            {
+                selectionOwed.store (true);
+                return;
+            }
+            --blockCatchUpPassesLeft;
+            ++blockAppliesLeft;
         }
     }
 }
@@ -577,8 +585,14 @@ void PluginProcess::beginBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
 {
     blockThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     blockAppliesLeft = appliesPerBlock;
+    blockCatchUpPassesLeft = catchUpPassesPerBlock;
     if (patterns != nullptr)
         storeOwedWords();
+    // A note the last block could not apply selects now, at the block's
+    // start, unless the parameter was set otherwise since it came.
+    const int note = deferredNotePattern.exchange (-1);
+    if (note >= 0 && parameterManager->getValue (parameterid::CurrentPattern) == deferredNoteFound)
+        parameterChanger->setParameterValueNotifyingHostLater (parameterid::CurrentPattern, 0, (float) note / 11.0f);
     if (selectionOwed.exchange (false))
         followSelection();
 }

@@ -1612,6 +1612,90 @@ TEST (PatternSelectionRaces, TheBlockCallbackAppliesAtMostTwoPatternsABlock)
     EXPECT_TRUE (onOnePattern (plugin, true));
 }
 
+// Three notes in one block: the third comes once the block's applies are
+// used up and waits whole for the next block, so that until then the
+// parameter, the index and the header values stay together on the second.
+// What the host does in between lands in the pattern it sees as current, and
+// a selection of its own wins over the waiting note.
+TEST (PatternSelectionRaces, ANoteBeyondTheBlocksAppliesWaitsWholeForTheNextBlock)
+{
+    enum class Between
+    {
+        nothing,
+        automation,
+        selection
+    };
+    const std::pair<const char*, Between> cases[] = { { "nothing between the blocks", Between::nothing },
+                                                        { "automation of a header value", Between::automation },
+                                                        { "the host selects a pattern", Between::selection } };
+    for (const auto& [name, between] : cases)
+    {
+        SCOPED_TRACE (name);
+        PatternPlugin plugin;
+        signPatterns (plugin);
+        plugin.render();
+        juce::MidiBuffer midi;
+        for (const int pattern : { 1, 2, 3 })
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + pattern, (juce::uint8) 100), 0);
+        plugin.render (midi);
+
+        EXPECT_EQ (plugin.selected(), 2);
+        EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 2);
+        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId), (float) windowPattern (2).getWord (stepsWord) / 31.0f);
+
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        if (between == Between::automation)
+            plugin.core->setParameter (stepsId, 7.0f / 31.0f);
+        if (between == Between::selection)
+            selectBy (plugin, Selector::automation, 4);
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+        plugin.render();
+
+        const int expected = between == Between::selection ? 4 : 3;
+        EXPECT_EQ (plugin.selected(), expected);
+        EXPECT_EQ (plugin.process->getCurrentPatternIndex(), expected);
+        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId),
+                         (float) windowPattern (expected).getWord (stepsWord) / 31.0f);
+        EXPECT_EQ (plugin.patterns().getWord (2, stepsWord), between == Between::automation ? 7 : windowPattern (2).getWord (stepsWord));
+        EXPECT_EQ (plugin.patterns().getWord (3, stepsWord), windowPattern (3).getWord (stepsWord));
+        plugin.process->deliverPendingChanges();
+        EXPECT_TRUE (onOnePattern (plugin, true));
+    }
+}
+
+// A host selection runs whole while the block callback's last selection of
+// a block stands between its reading of the parameter and its store of the
+// index: the callback catches up within the block, so that automation after
+// it goes into the pattern the host selected.
+TEST (PatternSelectionRaces, TheBlockCallbackCatchesUpWithASelectionMadeWhileItsAppliesRanOut)
+{
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    plugin.render();
+    static std::atomic<int> calls { 0 };
+    calls = 0;
+    {
+        const SelectionHooks hooks;
+        PluginProcess::beforeIndexStored = [] {
+            if (++calls == 2)
+                runOnce (atIndexStored);
+        };
+        atIndexStored = [&] { std::thread ([&] { selectBy (plugin, Selector::automation, 4); }).join(); };
+        juce::MidiBuffer midi;
+        for (const int pattern : { 1, 2 })
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + pattern, (juce::uint8) 100), 0);
+        plugin.render (midi);
+    }
+    EXPECT_EQ (plugin.selected(), 4);
+    EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 4);
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    plugin.core->setParameter (stepsId, 7.0f / 31.0f);
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    plugin.render();
+    EXPECT_EQ (plugin.patterns().getWord (4, stepsWord), 7);
+    EXPECT_EQ (plugin.patterns().getWord (2, stepsWord), windowPattern (2).getWord (stepsWord));
+}
+
 // The block callback's note applies its pattern while every slot that marks
 // a thread's pattern is taken by threads in the middle of their applies: it
 // does not wait for them.
