@@ -182,8 +182,13 @@ void PluginProcess::handleNoteOn (int samplePosition, int note, juce::uint8, int
         deferredNotePattern.store (pattern);
         return;
     }
-    const float value = (float) pattern / 11.0f;
-    parameterChanger->setParameterValueNotifyingHostLater (parameterid::CurrentPattern, samplePosition, value);
+    selectByNote (samplePosition, pattern);
+}
+
+void PluginProcess::selectByNote (int sampleOffset, int pattern)
+{
+    parameterChanger->setParameterValueNotifyingHostLater (parameterid::CurrentPattern, sampleOffset,
+                                                           (float) pattern / 11.0f);
 }
 
 void PluginProcess::handleNoteOff (int, int, int) {}

@@ -235,6 +235,9 @@ private:
     // moved on meanwhile is followed again. So the parameter, the index and
     // the engine end on the pattern selected last.
     void followSelection();
+    // Selects the pattern as a note does: through the CurrentPattern
+    // parameter, at the offset, the host told later.
+    void selectByNote (int sampleOffset, int pattern);
     int patternSelectedByParameter() const;
     bool onBlockThread() const { return blockThread.load (std::memory_order_relaxed) == std::this_thread::get_id(); }
     // One more apply on this thread: always, except in the block callback

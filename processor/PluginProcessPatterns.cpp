@@ -592,7 +592,7 @@ void PluginProcess::beginBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
     // start, unless the parameter was set otherwise since it came.
     const int note = deferredNotePattern.exchange (-1);
     if (note >= 0 && parameterManager->getValue (parameterid::CurrentPattern) == deferredNoteFound)
-        parameterChanger->setParameterValueNotifyingHostLater (parameterid::CurrentPattern, 0, (float) note / 11.0f);
+        selectByNote (0, note);
     if (selectionOwed.exchange (false))
         followSelection();
 }
