@@ -40,8 +40,10 @@ std::uint64_t Patterns::Versions::pin() const
     }
 }
 
-int Patterns::Versions::claim (bool mayWait)
+int Patterns::Versions::claim()
 {
+    // A copy is free at every moment (see maxEntrants), though the scan may
+    // pass it while others release and take copies: scanned again then.
     for (;;)
     {
         for (int i = 0; i < numCopies; ++i)
@@ -50,14 +52,30 @@ int Patterns::Versions::claim (bool mayWait)
             if (counts[(size_t) i].compare_exchange_strong (expected, writing))
                 return i;
         }
-        // Every copy is published, pinned or being filled: more threads at
-        // once than there are copies. Wait for one of them to finish.
-        if (! mayWait)
-            return -1;
-        if (noFreeCopy != nullptr)
-            noFreeCopy();
+    }
+}
+
+Patterns::Entry::Entry (const Patterns& owner, const Versions& v) : versions (v)
+{
+    if (owner.onBlockThread())
+        return;
+    counted = true;
+    for (;;)
+    {
+        int inside = versions.entrants.load();
+        while (inside < Versions::maxEntrants)
+            if (versions.entrants.compare_exchange_weak (inside, inside + 1))
+                return;
+        if (doorFull != nullptr)
+            doorFull();
         std::this_thread::yield();
     }
+}
+
+Patterns::Entry::~Entry()
+{
+    if (counted)
+        versions.entrants.fetch_sub (1);
 }
 
 bool Patterns::Versions::publish (int copy, std::optional<std::uint64_t> expected)
@@ -84,60 +102,54 @@ Patterns::Patterns() : Section ("Patterns") {}
 
 RawPattern Patterns::getPattern (int index) const
 {
-    const Pinned pinned (versionsOf (index));
-    return *pinned;
+    std::uint64_t publication;
+    return getPattern (index, publication);
 }
 
 RawPattern Patterns::getPattern (int index, std::uint64_t& publication) const
 {
-    const Pinned pinned (versionsOf (index));
+    const auto& v = versionsOf (index);
+    const Entry entry (*this, v);
+    const Pinned pinned (v);
     publication = pinned.publication();
     return *pinned;
 }
 
 std::int32_t Patterns::getWord (int index, int word) const
 {
-    const Pinned pinned (versionsOf (index));
+    const auto& v = versionsOf (index);
+    const Entry entry (*this, v);
+    const Pinned pinned (v);
     return pinned->getWord (word);
 }
 
 void Patterns::setPattern (int index, const RawPattern& source)
 {
     auto& v = versionsOf (index);
-    const int copy = v.claim (true);
+    const Entry entry (*this, v);
+    const int copy = v.claim();
     v.copies[(size_t) copy] = source;
     v.publish (copy, std::nullopt);
 }
 
 void Patterns::setWords (int index, int firstWord, const std::int32_t* values, int count)
 {
-    writeWords (index, firstWord, values, count, true, nullptr);
-}
-
-bool Patterns::trySetWords (int index, int firstWord, const std::int32_t* values, int count)
-{
-    return writeWords (index, firstWord, values, count, false, nullptr);
-}
-
-bool Patterns::trySetWordIf (int index, int word, std::int32_t expected, std::int32_t value)
-{
-    return writeWords (index, word, &value, 1, false, &expected);
-}
-
-bool Patterns::writeWords (int index, int firstWord, const std::int32_t* values, int count, bool mayWait,
-                           const std::int32_t* expected)
-{
     auto& v = versionsOf (index);
     const auto unchanged = [&] (const RawPattern& p) {
-        if (expected != nullptr && p.getWord (firstWord) != *expected)
-            return true;
         for (int i = 0; i < count; ++i)
             if (juce::isPositiveAndBelow (firstWord + i, RawPattern::numWords) && p.getWord (firstWord + i) != values[i])
                 return false;
         return true;
     };
 
-    int copy = -1;
+    const Entry entry (*this, v);
+    {
+        const Pinned pinned (v);
+        if (unchanged (*pinned))
+            return;
+    }
+    // Claimed while no copy is pinned, so that the claim always finds one.
+    const int copy = v.claim();
     for (;;)
     {
         std::uint64_t base;
@@ -145,10 +157,6 @@ bool Patterns::writeWords (int index, int firstWord, const std::int32_t* values,
             const Pinned pinned (v);
             if (unchanged (*pinned))
                 break;
-            if (copy < 0)
-                copy = v.claim (mayWait);
-            if (copy < 0)
-                return false;
             base = pinned.publication();
             v.copies[(size_t) copy] = *pinned;
         }
@@ -157,11 +165,10 @@ bool Patterns::writeWords (int index, int firstWord, const std::int32_t* values,
         if (beforePublish != nullptr)
             beforePublish();
         if (v.publish (copy, base))
-            return true;
+            return;
     }
-    if (copy >= 0) // another writer published the same words first
-        v.counts[(size_t) copy].fetch_sub (Versions::writing);
-    return true;
+    // Another writer published the same words first.
+    v.counts[(size_t) copy].fetch_sub (Versions::writing);
 }
 
 bool Patterns::writeXml (juce::XmlElement& element)
@@ -169,6 +176,7 @@ bool Patterns::writeXml (juce::XmlElement& element)
     juce::MemoryBlock block;
     for (int n = 0; n < numPatterns; ++n)
     {
+        const Entry entry (*this, patterns[(size_t) n]);
         const Pinned p (patterns[(size_t) n]);
         if (*p == defaultPattern())
         {

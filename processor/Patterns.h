@@ -13,9 +13,12 @@
 // published first; a reader pins the published copy by a count and reads it
 // whole. So no reader ever sees a record that is being replaced, concurrent
 // writers never mix two records, and a writer of a few words never loses
-// another writer's words. Readers only retry when a writer published in the
-// meantime; a writer waits only when every copy is taken, and the audio
-// thread writes with trySetWords, which never waits.
+// another writer's words.
+// A thread holds at most two copies at once (one it fills, one it pins), and
+// only a few threads besides the block callback's may work on one pattern at
+// a time: the others wait at its door, holding nothing. So a copy is always
+// free when a thread needs one: no thread waits while it holds a copy, and
+// the block callback, which passes the door, never waits at all.
 
 #include "core/model/SectionRegistry.h"
 #include "processor/RawPattern.h"
@@ -25,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <thread>
 
 class Patterns : public Section
 {
@@ -47,19 +51,18 @@ public:
     // left out); nothing is published when they already hold the values.
     void setWords (int index, int firstWord, const std::int32_t* values, int count);
     void setWord (int index, int word, std::int32_t value) { setWords (index, word, &value, 1); }
-    // As setWords, for a writer that must never wait (the block callback):
-    // false, with nothing written, when every copy of the pattern is taken
-    // at the moment.
-    bool trySetWords (int index, int firstWord, const std::int32_t* values, int count);
-    // One word replaced only while it still holds expected (a value written
-    // since wins), without waiting; false only when no copy was free.
-    bool trySetWordIf (int index, int word, std::int32_t expected, std::int32_t value);
+
+    // The block callback's thread, from the start of a block to its end: it
+    // passes every pattern's door and never waits (one thread at a time).
+    void beginBlock() { blockThread.store (std::this_thread::get_id(), std::memory_order_relaxed); }
+    void endBlock() { blockThread.store (std::thread::id(), std::memory_order_relaxed); }
+    bool onBlockThread() const { return blockThread.load (std::memory_order_relaxed) == std::this_thread::get_id(); }
 
     // Test hooks (null in use): run in a writer of words once it has filled
-    // its copy, before it publishes it; and in a writer that finds every
-    // copy taken, before it waits for one.
+    // its copy, before it publishes it; and in a thread that finds a
+    // pattern's door full, before it waits for room.
     static inline void (*beforePublish)() = nullptr;
-    static inline void (*noFreeCopy)() = nullptr;
+    static inline void (*doorFull)() = nullptr;
     std::int32_t getWord (int index, int word) const;
 
     // Writes an attribute for each pattern that is not the default pattern and
@@ -111,10 +114,12 @@ private:
     // exactly 0.
     struct Versions
     {
-        // One published copy, and per thread at most one being filled and one
-        // pinned while another thread publishes: room for three threads that
-        // write at once, and more that read.
+        // One published copy, and per thread at most one being filled and
+        // one pinned: with the block callback and maxEntrants more inside,
+        // a thread about to fill a copy (it pins nothing yet) finds the
+        // others holding at most numCopies - 2.
         static constexpr int numCopies = 8;
+        static constexpr int maxEntrants = (numCopies - 2) / 2;
         static constexpr int published = 1 << 20;
         static constexpr int writing = -(1 << 28);
 
@@ -125,18 +130,36 @@ private:
         // nothing was published since, even when that copy was published
         // again in between.
         std::atomic<std::uint64_t> current { 0 };
+        // Threads other than the block callback's working on the pattern.
+        mutable std::atomic<int> entrants { 0 };
         static int copyOf (std::uint64_t state) { return (int) (state & 0xff); }
 
         Versions();
         // The state (copy and publication count) pinned.
         std::uint64_t pin() const;
         void unpin (int copy) const { counts[(size_t) copy].fetch_sub (1); }
-        // A free copy; -1 when there is none and the caller may not wait.
-        int claim (bool mayWait);
+        // A free copy, claimed; there always is one for a thread inside the door.
+        int claim();
         // Publishes the claimed copy in place of the expected state (in
         // place of any when there is none); false, with the copy still
         // claimed, when something else was published first.
         bool publish (int copy, std::optional<std::uint64_t> expected);
+    };
+
+    // Lets the calling thread work on a pattern for as long as it lives:
+    // the block callback's at once, others once fewer than maxEntrants are
+    // inside (waiting, if need be, before they hold anything).
+    class Entry
+    {
+    public:
+        Entry (const Patterns& owner, const Versions& v);
+        ~Entry();
+        Entry (const Entry&) = delete;
+        Entry& operator= (const Entry&) = delete;
+
+    private:
+        const Versions& versions;
+        bool counted = false;
     };
 
     // Pins the published copy of a pattern for as long as it lives.
@@ -157,15 +180,11 @@ private:
         const int copy;
     };
 
-    // Replaces words, as setWords; only while the first holds *expected when
-    // that is given. False when the caller may not wait and no copy was free.
-    bool writeWords (int index, int firstWord, const std::int32_t* values, int count, bool mayWait,
-                     const std::int32_t* expected);
-
     Versions& versionsOf (int index) { return patterns[(size_t) juce::jlimit (0, numPatterns - 1, index)]; }
     const Versions& versionsOf (int index) const { return patterns[(size_t) juce::jlimit (0, numPatterns - 1, index)]; }
 
     std::array<Versions, numPatterns> patterns;
+    std::atomic<std::thread::id> blockThread {};
     AlignHandler alignHandler;
     HandOverHandler handOverHandler;
 };

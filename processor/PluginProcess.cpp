@@ -121,12 +121,13 @@ void PluginProcess::declareChannels (IOChannelManager& inputs, IOChannelManager&
 
 void PluginProcess::handlePresetLoaded()
 {
+    // The loaded program's pattern wins over a selection held for the next block.
+    heldSelection.store (-1);
     reset();
 }
 
 void PluginProcess::reset()
 {
-    deferredNotePattern.store (-1);
     renderer->reset();
     for (const int id : delayPathModules)
         pushToPre (id, event::clearOutputBuffers());
@@ -170,19 +171,7 @@ void PluginProcess::handleNoteOn (int samplePosition, int note, juce::uint8, int
 {
     // The note name picks one of the twelve patterns, at the note's offset;
     // the host learns of it later, from the message thread.
-    const int pattern = note % 12;
-    // Once the block's applies are used up, the note waits whole for the
-    // next block: the parameter, the index and the engine stay together on
-    // the pattern applied last, rather than the index running ahead of the
-    // values the parameters and the engine hold.
-    if (onBlockThread() && blockAppliesLeft <= 0)
-    {
-        if (deferredNotePattern.load() < 0)
-            deferredNoteFound = parameterManager->getValue (parameterid::CurrentPattern);
-        deferredNotePattern.store (pattern);
-        return;
-    }
-    selectByNote (samplePosition, pattern);
+    selectByNote (samplePosition, note % 12);
 }
 
 void PluginProcess::selectByNote (int sampleOffset, int pattern)

@@ -97,7 +97,7 @@ public:
     Renderer* getRenderer() const { return renderer.get(); }
 
     Patterns* getPatterns() const { return patterns.get(); }
-    int getCurrentPatternIndex() const { return currentPatternIndex.load(); }
+    int getCurrentPatternIndex() const { return indexOf (currentPattern.load()); }
     BlockClockSettings getBlockClockSettings (ClockSection section) const { return blockClocks[(size_t) section]; }
 
     // ProcessBase
@@ -111,10 +111,9 @@ public:
     void reset() override;
     void deliverPendingChanges() override;
     // The block callback's thread: it applies at most appliesPerBlock
-    // patterns per block (and catches up with a selection another thread made
-    // meanwhile in at most catchUpPassesPerBlock passes more) and waits for no
-    // other thread; a note beyond them waits whole for the next block's start,
-    // and so does what it leaves owed.
+    // patterns per block and waits for no other thread; a selection beyond
+    // them waits whole for the next block's start (see followSelection), and
+    // so does an apply it leaves owed.
     void beginBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void endBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void setChannelConfiguration (int numInputs, int numOutputs) override;
@@ -143,7 +142,7 @@ public:
     // Applied again while the index or the record changed meanwhile, so
     // that the last values set are the current record's; in the block
     // callback no more than appliesPerBlock times per block, the rest at the
-    // next block. Any thread, the audio thread included: no lock, no
+    // next block's start. Any thread, the audio thread included: no lock, no
     // allocation.
     void applyPattern();
     static constexpr int appliesPerBlock = 2;
@@ -230,27 +229,28 @@ private:
     void handOverWords (int pattern, int firstWord, const std::int32_t* words, int count, Publish publish);
 
     // The current index follows the CurrentPattern parameter, whoever set
-    // it and whenever: the index is the pattern the parameter names when the
-    // selection reads it, and read again after the apply; a parameter that
+    // it and whenever: a selection reads the index, then the pattern the
+    // parameter names, and stores that only while the index is still the one
+    // it read (else it reads both again), so that it never stores what it
+    // read over a selection stored since; once applied, a parameter that
     // moved on meanwhile is followed again. So the parameter, the index and
-    // the engine end on the pattern selected last.
+    // the engine end on the pattern selected last. In the block callback, a
+    // selection that would change the index once the block's applies are
+    // used up waits whole for the next block: the parameter goes back to the
+    // current pattern meanwhile, so that the parameter, the index and the
+    // values stay together on the pattern applied last.
     void followSelection();
+    // The block callback's selection beyond its applies, held for the next
+    // block's start.
+    void holdSelection (int pattern);
     // Selects the pattern as a note does: through the CurrentPattern
     // parameter, at the offset, the host told later.
     void selectByNote (int sampleOffset, int pattern);
     int patternSelectedByParameter() const;
-    bool onBlockThread() const { return blockThread.load (std::memory_order_relaxed) == std::this_thread::get_id(); }
+    bool onBlockThread() const;
     // One more apply on this thread: always, except in the block callback
     // once its applies of this block are used up.
     bool takeApplyPass();
-
-    // A header word the block callback changes: into the record when a copy
-    // of it is free, else owed to the record until the next block, and
-    // dropped when the word was written otherwise meanwhile. An owed word
-    // written into the current pattern's record has that pattern applied
-    // again, as an apply since may have read the record without it.
-    void storeWordWithoutWaiting (int pattern, int id, float plainValue);
-    void storeOwedWords();
 
     // Before a pattern switch in the block callback: the settings a pattern
     // holds that this thread changed earlier in the block move to the block's
@@ -262,7 +262,10 @@ private:
 
     std::unique_ptr<Renderer> renderer;
     std::array<BlockClockSettings, numClockSections> blockClocks {};
-    std::atomic<std::int32_t> currentPatternIndex { 0 }; // written by CurrentPattern changes, from any thread
+    // The current index (low half) and a count of its stores (high half),
+    // so that a selection stores its index only over the one it read.
+    std::atomic<std::uint64_t> currentPattern { 0 };
+    static int indexOf (std::uint64_t word) { return (int) (std::uint32_t) word; }
     // Raised before the index changes and again once its pattern is applied.
     std::atomic<std::uint64_t> patternSelections { 0 };
     std::unique_ptr<RawPattern> patternClipboard;
@@ -277,29 +280,16 @@ private:
     // it never waits.
     std::array<ThreadPatternSlot, numPatternSlots> threadPatterns;
     ThreadPatternSlot blockSlot;
-    // The thread inside the block callback (none outside it).
-    std::atomic<std::thread::id> blockThread {};
     int blockAppliesLeft = appliesPerBlock; // the block callback's thread only
-    // Passes beyond the applies of a block, granted only to bring the index
-    // back to a parameter another thread moved meanwhile.
-    static constexpr int catchUpPassesPerBlock = 2;
-    int blockCatchUpPassesLeft = catchUpPassesPerBlock; // the block callback's thread only
-    // A note that came once the block's applies were used up: its pattern
-    // (-1: none) and the CurrentPattern value it found. It selects at the next
-    // block's start, unless the parameter was set otherwise meanwhile (a later
-    // selection wins). Cleared by reset, so that it never outlives a load.
-    std::atomic<int> deferredNotePattern { -1 };
-    float deferredNoteFound = 0.0f; // the block callback's thread only
-    // A selection the block callback could not finish within its applies.
-    std::atomic<bool> selectionOwed { false };
-    // Header words the block callback could not write yet (pattern -1: free).
-    struct OwedWord
-    {
-        int pattern = -1;
-        int word = 0;
-        std::int32_t expected = 0, value = 0;
-    };
-    std::array<OwedWord, 16> owedWords {}; // the block callback's thread only
+    // A selection held for the next block's start (-1: none) and the
+    // CurrentPattern value left meanwhile: it selects then, unless the
+    // parameter was set otherwise since (a later selection wins). A load
+    // drops it, so that it never outlives the program it was made in.
+    std::atomic<int> heldSelection { -1 };
+    float heldSince = 0.0f;             // the block callback's thread only
+    bool puttingBack = false;           // the block callback's thread only
+    // An apply the block callback left unfinished, done at the next block's start.
+    std::atomic<bool> applyOwed { false };
 
     // Modules of the engine graph whose step tables the process writes; set by
     // buildGraph, owned by the engine.

@@ -21,57 +21,8 @@ void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
         return;
     }
     const int pattern = patternForChange();
-    // The block callback writes the record itself, without waiting for a copy.
-    const bool inBlock = onBlockThread();
-    parameterevents::Target target { *eventFifo, blockClocks, pattern >= 0 && ! inBlock ? patterns.get() : nullptr, pattern };
+    parameterevents::Target target { *eventFifo, blockClocks, pattern >= 0 ? patterns.get() : nullptr, pattern };
     parameterevents::pushParameterEvents (target, sampleOffset, id, plainValue);
-    if (inBlock && pattern >= 0)
-        storeWordWithoutWaiting (pattern, id, plainValue);
-}
-
-void PluginProcess::storeWordWithoutWaiting (int pattern, int id, float plainValue)
-{
-    const int word = parameterevents::patternWordOf (id);
-    if (patterns == nullptr || word < 0)
-        return;
-    const auto value = parameterevents::patternWordValue (id, plainValue);
-    const auto held = patterns->getWord (pattern, word);
-    const bool written = patterns->trySetWords (pattern, word, &value, 1);
-    // An earlier value of the word still owed is outdated either way.
-    OwedWord* free = nullptr;
-    for (auto& w : owedWords)
-    {
-        if (w.pattern == pattern && w.word == word)
-        {
-            if (written)
-            {
-                w.pattern = -1;
-                return;
-            }
-            w.value = value;
-            return;
-        }
-        if (w.pattern < 0 && free == nullptr)
-            free = &w;
-    }
-    if (! written && free != nullptr)
-        *free = { pattern, word, held, value };
-}
-
-void PluginProcess::storeOwedWords()
-{
-    for (auto& w : owedWords)
-    {
-        if (w.pattern >= 0 && patterns->trySetWordIf (w.pattern, w.word, w.expected, w.value))
-        {
-            // The pattern may have been applied since, from its record
-            // without the word: the parameters and the engine follow the
-            // record again.
-            if (w.pattern == getCurrentPatternIndex())
-                selectionOwed.store (true);
-            w.pattern = -1;
-        }
-    }
 }
 
 void PluginProcess::yieldEarlierPatternSettingsToSwitch()

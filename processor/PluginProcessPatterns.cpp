@@ -484,6 +484,11 @@ int PluginProcess::patternSelectedByParameter() const
     return juce::jlimit (0, Patterns::numPatterns - 1, (int) plain);
 }
 
+bool PluginProcess::onBlockThread() const
+{
+    return patterns != nullptr && patterns->onBlockThread();
+}
+
 bool PluginProcess::takeApplyPass()
 {
     if (! onBlockThread())
@@ -496,43 +501,60 @@ bool PluginProcess::takeApplyPass()
 
 void PluginProcess::followSelection()
 {
+    // The block callback putting the parameter back (below) selects nothing.
+    if (puttingBack)
+        return;
     for (;;)
     {
+        auto stored = currentPattern.load();
         const int selected = patternSelectedByParameter();
         if (beforeIndexStored != nullptr)
             beforeIndexStored();
-        // Counted before the store and again once the pattern is applied and
-        // its hand-over posted (see getPatternSelections).
-        const bool changes = currentPatternIndex.load() != selected;
+        const bool changes = indexOf (stored) != selected;
+        if (changes && onBlockThread() && blockAppliesLeft <= 0)
+        {
+            holdSelection (selected);
+            return;
+        }
         if (changes)
         {
             yieldEarlierPatternSettingsToSwitch();
+            // Counted before the store and again once the pattern is applied
+            // and its hand-over posted (see getPatternSelections).
             patternSelections.fetch_add (1);
-            currentPatternIndex.store (selected);
         }
+        // Stored (and counted, when it keeps the index) only over the index
+        // this selection read: another one stored since read the parameter
+        // later.
+        if (! currentPattern.compare_exchange_strong (stored, ((stored >> 32) + 1) << 32 | (std::uint32_t) selected))
+            continue;
         applyPattern();
         if (changes)
             patternSelections.fetch_add (1);
 
-        // Another thread may have set the parameter meanwhile and stored its
-        // index before this one: whoever reads the parameter last stores
-        // what it names.
+        // Another thread may have set the parameter since this one read it,
+        // and not stored its index yet: whoever reads the parameter last
+        // stores what it names.
         if (patternSelectedByParameter() == getCurrentPatternIndex())
             return;
-        // The block callback catches up with a selection that another thread
-        // made whole meanwhile (that thread has left it to this one) beyond
-        // its applies, a few passes a block at most.
-        if (onBlockThread() && blockAppliesLeft <= 0)
-        {
-            if (blockCatchUpPassesLeft <= 0)
-            {
-                selectionOwed.store (true);
-                return;
-            }
-            --blockCatchUpPassesLeft;
-            ++blockAppliesLeft;
-        }
     }
+}
+
+void PluginProcess::holdSelection (int pattern)
+{
+    heldSelection.store (pattern);
+    // Back to the current pattern, and again to the one another thread
+    // stores meanwhile, so that the parameter ends on the index.
+    puttingBack = true;
+    for (;;)
+    {
+        const auto stored = currentPattern.load();
+        selectByNote (0, indexOf (stored));
+        if (currentPattern.load() == stored)
+            break;
+    }
+    puttingBack = false;
+    heldSince = parameterManager->getValue (parameterid::CurrentPattern);
 }
 
 void PluginProcess::applyPattern()
@@ -545,7 +567,7 @@ void PluginProcess::applyPattern()
         if (! takeApplyPass())
         {
             // The next block applies what is current then.
-            selectionOwed.store (true);
+            applyOwed.store (true);
             return;
         }
         const int index = getCurrentPatternIndex();
@@ -583,23 +605,23 @@ void PluginProcess::applyPattern()
 
 void PluginProcess::beginBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
 {
-    blockThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    if (patterns == nullptr)
+        return;
+    patterns->beginBlock();
     blockAppliesLeft = appliesPerBlock;
-    blockCatchUpPassesLeft = catchUpPassesPerBlock;
-    if (patterns != nullptr)
-        storeOwedWords();
-    // A note the last block could not apply selects now, at the block's
-    // start, unless the parameter was set otherwise since it came.
-    const int note = deferredNotePattern.exchange (-1);
-    if (note >= 0 && parameterManager->getValue (parameterid::CurrentPattern) == deferredNoteFound)
-        selectByNote (0, note);
-    if (selectionOwed.exchange (false))
-        followSelection();
+    // A selection the last block held back selects now, at the block's
+    // start, unless the parameter was set otherwise since.
+    const int held = heldSelection.exchange (-1);
+    if (held >= 0 && parameterManager->getValue (parameterid::CurrentPattern) == heldSince)
+        selectByNote (0, held);
+    if (applyOwed.exchange (false))
+        applyPattern();
 }
 
 void PluginProcess::endBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
 {
-    blockThread.store (std::thread::id(), std::memory_order_relaxed);
+    if (patterns != nullptr)
+        patterns->endBlock();
 }
 
 bool PluginProcess::isPerPatternParameter (int id) const
@@ -617,9 +639,8 @@ void PluginProcess::restoreExposedValue (int pattern, int id, float normalisedVa
     bool parameterSet = false;
     for (;;)
     {
-        // A selection may be under way (an odd count): its store of the index
-        // comes before, between or after the two reads below; in between
-        // the index differs and the work is done again.
+        // A selection counted after the first read below (its store of the
+        // index, or its apply, still to come) has the work done again.
         const auto selections = patternSelections.load();
         const int selected = getCurrentPatternIndex();
         // The record first, whichever pattern is current: an apply of it that
@@ -655,9 +676,8 @@ void PluginProcess::restoreInternalValue (int pattern, int id, const InternalPar
     bool parameterSet = false;
     for (;;)
     {
-        // A selection may be under way (an odd count): its store of the index
-        // comes before, between or after the two reads below; in between
-        // the index differs and the work is done again.
+        // A selection counted after the first read below (its store of the
+        // index, or its apply, still to come) has the work done again.
         const auto selections = patternSelections.load();
         const int selected = getCurrentPatternIndex();
         if (target == selected)

@@ -32,4 +32,4 @@ fi
 cmake --build "$BUILD" -j "$JOBS" --target core_tests processor_tests plugin_tests jack_tests
 cd "$BUILD"
 ctest --output-on-failure -j "$JOBS" \
-      -R '^(EventFifo|LockFreeFifoIndex|AudioThread|PatternRaceWindows|PatternSelectionRaces|AsyncPatternChangeDispatcher|ChangeNotification|Recycler|MidiLearnTest|SequenceTable|PluginProcessTest|ParameterEvents|PresetLoadingTest|WholeProgramCopies|JackDevice|JackTransport|FileReplacementWays|SettingsFileEdits)\.' "$@"
+      -R '^(EventFifo|LockFreeFifoIndex|AudioThread|PatternStoreThreads|PatternRaceWindows|PatternSelectionRaces|AsyncPatternChangeDispatcher|ChangeNotification|Recycler|MidiLearnTest|SequenceTable|PluginProcessTest|ParameterEvents|PresetLoadingTest|WholeProgramCopies|JackDevice|JackTransport|FileReplacementWays|SettingsFileEdits)\.' "$@"

@@ -21,7 +21,9 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -1612,55 +1614,98 @@ TEST (PatternSelectionRaces, TheBlockCallbackAppliesAtMostTwoPatternsABlock)
     EXPECT_TRUE (onOnePattern (plugin, true));
 }
 
-// Three notes in one block: the third comes once the block's applies are
-// used up and waits whole for the next block, so that until then the
-// parameter, the index and the header values stay together on the second.
-// What the host does in between lands in the pattern it sees as current, and
-// a selection of its own wins over the waiting note.
-TEST (PatternSelectionRaces, ANoteBeyondTheBlocksAppliesWaitsWholeForTheNextBlock)
+// Three selections in one block: the third comes once the block's applies
+// are used up (a note, a learned controller, or host automation on the
+// block's thread while it applies the second) and waits whole for the next
+// block, so that until then the parameter, the index, the header values, the
+// tables and the delivery stay together on the second. What the host does
+// in between lands in the pattern it sees as current; a selection of its own
+// wins over the waiting one, and so does a load, but not a reset.
+TEST (PatternSelectionRaces, ASelectionBeyondTheBlocksAppliesWaitsWholeForTheNextBlock)
 {
+    enum class Third
+    {
+        note,
+        controller,
+        automation
+    };
     enum class Between
     {
         nothing,
         automation,
-        selection
+        selection,
+        reset,
+        load
     };
-    const std::pair<const char*, Between> cases[] = { { "nothing between the blocks", Between::nothing },
-                                                        { "automation of a header value", Between::automation },
-                                                        { "the host selects a pattern", Between::selection } };
-    for (const auto& [name, between] : cases)
-    {
-        SCOPED_TRACE (name);
-        PatternPlugin plugin;
-        signPatterns (plugin);
-        plugin.render();
-        juce::MidiBuffer midi;
-        for (const int pattern : { 1, 2, 3 })
-            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + pattern, (juce::uint8) 100), 0);
-        plugin.render (midi);
+    const std::pair<const char*, Third> thirds[] = { { "a note", Third::note },
+                                                     { "a learned controller", Third::controller },
+                                                     { "automation on the block's thread", Third::automation } };
+    const std::pair<const char*, Between> betweens[] = { { "nothing between the blocks", Between::nothing },
+                                                         { "automation of a header value", Between::automation },
+                                                         { "the host selects a pattern", Between::selection },
+                                                         { "the host resets", Between::reset },
+                                                         { "a program is loaded", Between::load } };
+    constexpr int controller = 21;
+    for (const auto& [thirdName, third] : thirds)
+        for (const auto& [name, between] : betweens)
+        {
+            SCOPED_TRACE (std::string (thirdName) + ", " + name);
+            PatternPlugin plugin;
+            signPatterns (plugin);
+            plugin.core->getMidiModMatrix()->setParameterSource ({ controller, MidiModSource::midiController },
+                                                                parameterid::CurrentPattern);
+            plugin.render();
+            juce::MemoryBlock saved;
+            plugin.core->getStateInformation (saved);
 
-        EXPECT_EQ (plugin.selected(), 2);
-        EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 2);
-        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId), (float) windowPattern (2).getWord (stepsWord) / 31.0f);
+            juce::MidiBuffer midi;
+            for (const int pattern : { 1, 2 })
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + pattern, (juce::uint8) 100), 0);
+            if (third == Third::note)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3, (juce::uint8) 100), 1);
+            if (third == Third::controller)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, 35), 1); // 35 / 127 names pattern 3
+            static std::atomic<int> applies { 0 };
+            static std::function<void()> atSecondApply;
+            applies = 0;
+            if (third == Third::automation)
+                atSecondApply = [&plugin] { selectBy (plugin, Selector::automation, 3); };
+            PluginProcess::beforePatternPosted = [] {
+                if (++applies == 2 && atSecondApply)
+                    runOnce (atSecondApply);
+            };
+            plugin.render (midi);
+            PluginProcess::beforePatternPosted = nullptr;
+            atSecondApply = nullptr;
 
-        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-        if (between == Between::automation)
-            plugin.core->setParameter (stepsId, 7.0f / 31.0f);
-        if (between == Between::selection)
-            selectBy (plugin, Selector::automation, 4);
-        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-        plugin.render();
+            EXPECT_EQ (plugin.selected(), 2);
+            EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 2);
+            EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId), (float) windowPattern (2).getWord (stepsWord) / 31.0f);
+            plugin.process->deliverPendingChanges();
+            EXPECT_TRUE (onOnePattern (plugin, true));
 
-        const int expected = between == Between::selection ? 4 : 3;
-        EXPECT_EQ (plugin.selected(), expected);
-        EXPECT_EQ (plugin.process->getCurrentPatternIndex(), expected);
-        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId),
-                         (float) windowPattern (expected).getWord (stepsWord) / 31.0f);
-        EXPECT_EQ (plugin.patterns().getWord (2, stepsWord), between == Between::automation ? 7 : windowPattern (2).getWord (stepsWord));
-        EXPECT_EQ (plugin.patterns().getWord (3, stepsWord), windowPattern (3).getWord (stepsWord));
-        plugin.process->deliverPendingChanges();
-        EXPECT_TRUE (onOnePattern (plugin, true));
-    }
+            JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+            if (between == Between::automation)
+                plugin.core->setParameter (stepsId, 7.0f / 31.0f);
+            if (between == Between::selection)
+                selectBy (plugin, Selector::automation, 4);
+            JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+            if (between == Between::reset)
+                plugin.core->reset();
+            if (between == Between::load)
+                plugin.core->setStateInformation (saved.getData(), (int) saved.getSize());
+            plugin.render();
+
+            const int expected = between == Between::selection ? 4 : between == Between::load ? 0 : 3;
+            EXPECT_EQ (plugin.selected(), expected);
+            EXPECT_EQ (plugin.process->getCurrentPatternIndex(), expected);
+            EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId),
+                             (float) windowPattern (expected).getWord (stepsWord) / 31.0f);
+            EXPECT_EQ (plugin.patterns().getWord (2, stepsWord), between == Between::automation ? 7 : windowPattern (2).getWord (stepsWord));
+            EXPECT_EQ (plugin.patterns().getWord (3, stepsWord), windowPattern (3).getWord (stepsWord));
+            plugin.process->deliverPendingChanges();
+            EXPECT_TRUE (onOnePattern (plugin, true));
+        }
 }
 
 // A host selection runs whole while the block callback's last selection of
@@ -1733,78 +1778,138 @@ TEST (PatternSelectionRaces, TheBlockCallbackNeverWaitsForASlot)
     EXPECT_EQ (plugin.realtimeLocks, 0u);
 }
 
-// A MIDI-learned controller of a per-pattern setting in the block callback
-// while every copy of the current pattern's record is taken by writers in
-// the middle of their writes: the callback waits for none of them; its value
-// reaches the parameter at once and the record with the next block. Should
-// the pattern be applied again before that (switched away and back), from
-// the record that lacks the value, the parameter follows the record once the
-// value is in it.
-TEST (PatternSelectionRaces, TheBlockCallbackNeverWaitsForACopyOfARecord)
+// MIDI-learned controllers of per-pattern settings in the block callback
+// while writers of the current pattern's record hold every copy that its
+// door lets them hold, and more wait at the door: the callback waits for
+// none of them, and each value is in the record once the block is done, so
+// that a state saved before the next block holds what was heard, and a
+// program loaded before it keeps its own values.
+TEST (PatternSelectionRaces, TheBlockCallbackWritesItsValuesIntoTheRecordWithoutWaiting)
 {
-    constexpr int controller = 20;
-    constexpr int writers = 7; // with the published copy, every copy taken
-    for (const bool appliedMeanwhile : { false, true })
+    enum class Between
     {
-        SCOPED_TRACE (appliedMeanwhile ? "pattern applied again meanwhile" : "nothing meanwhile");
+        nothing,
+        save,
+        load
+    };
+    struct Case
+    {
+        const char* what;
+        int controllers;
+        Between between;
+    };
+    const Case cases[] = { { "twenty controllers in one block", 20, Between::nothing },
+                           { "a controller, then a state save", 1, Between::save },
+                           { "twenty controllers, then a state save", 20, Between::save },
+                           { "a controller, then a program loaded", 1, Between::load } };
+    constexpr int firstController = 20;
+    constexpr int writers = 7; // more than the door lets in
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
         PatternPlugin plugin;
         signPatterns (plugin);
-        plugin.core->getMidiModMatrix()->setParameterSource ({ controller, MidiModSource::midiController }, stepsId);
+        auto& manager = *plugin.core->getParameterManager();
+        // Per-pattern settings, each moved by its controller to a value whose
+        // word the record does not hold yet.
+        std::vector<std::pair<int, int>> learned; // parameter, controller value
+        for (int id = 0; id < parameterevents::numExposedParameters && (int) learned.size() < c.controllers; ++id)
+        {
+            const int word = parameterevents::patternWordOf (id);
+            if (word < 0)
+                continue;
+            const auto wordAt = [&] (float v) { return parameterevents::patternWordValue (id, manager.getEnginePlainValue (id, v)); };
+            const int value = wordAt (1.0f) != windowPattern (0).getWord (word) ? 127 : 0;
+            if (wordAt ((float) value / 127.0f) == windowPattern (0).getWord (word))
+                continue;
+            plugin.core->getMidiModMatrix()->setParameterSource (
+                { firstController + (int) learned.size(), MidiModSource::midiController }, id);
+            learned.emplace_back (id, value);
+        }
+        ASSERT_EQ ((int) learned.size(), c.controllers);
         plugin.render();
+        juce::MemoryBlock before;
+        plugin.core->getStateInformation (before);
 
-        static std::atomic<int> held { 0 };
+        static std::atomic<int> inside { 0 }, atDoor { 0 };
         static std::atomic<bool> release { false };
-        static std::atomic<bool> waited { false };
         static std::thread::id audio;
-        held = 0;
+        inside = 0;
+        atDoor = 0;
         release = false;
-        waited = false;
         audio = std::this_thread::get_id();
         Patterns::beforePublish = [] {
             if (std::this_thread::get_id() == audio || release.load())
                 return;
-            ++held;
+            ++inside;
             waitFor ([] { return release.load(); });
         };
-        Patterns::noFreeCopy = [] {
-            if (std::this_thread::get_id() == audio)
-            {
-                waited = true;
-                release = true;
-            }
+        Patterns::doorFull = [] {
+            thread_local bool counted = false;
+            if (! counted)
+                ++atDoor;
+            counted = true;
         };
-
-        auto expected = windowPattern (0);
         std::vector<std::thread> writing;
         for (int i = 0; i < writers; ++i)
-        {
-            const int word = RawPattern::sequenceWord (10, i);
-            expected.setFloatWord (word, 0.5f + (float) i / 64.0f);
-            writing.emplace_back ([&plugin, word, value = expected.getWord (word)] { plugin.patterns().setWord (0, word, value); });
-        }
-        waitFor ([] { return held.load() == writers || release.load(); });
+            writing.emplace_back ([&plugin, i] {
+                plugin.patterns().setWord (0, RawPattern::sequenceWord (10, i), windowPattern (0).getWord (RawPattern::sequenceWord (10, i)) + 1);
+            });
+        waitFor ([] { return inside.load() + atDoor.load() == writers; });
 
         juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, 127), 0);
+        for (size_t i = 0; i < learned.size(); ++i)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, firstController + (int) i, learned[i].second), 0);
         plugin.render (midi);
-        EXPECT_FALSE (waited.load());
-        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId), 1.0f);
-        if (appliedMeanwhile)
-        {
-            plugin.select (1);
-            plugin.select (0);
-        }
+        EXPECT_GT (inside.load(), 0);
+        EXPECT_GT (atDoor.load(), 0);
 
         release = true;
         for (auto& t : writing)
             t.join();
         Patterns::beforePublish = nullptr;
-        Patterns::noFreeCopy = nullptr;
+        Patterns::doorFull = nullptr;
+
+        // What the musician hears: the parameters moved, and the record holds them.
+        const auto heard = [&] {
+            for (const auto& [id, value] : learned)
+                EXPECT_EQ (plugin.patterns().getWord (0, parameterevents::patternWordOf (id)),
+                           parameterevents::patternWordValue (id, manager.getEnginePlainValue (id, plugin.core->getParameterValue (id))))
+                    << "parameter " << id;
+        };
+        for (const auto& [id, value] : learned)
+            EXPECT_FLOAT_EQ (plugin.core->getParameterValue (id), (float) value / 127.0f) << "parameter " << id;
+        heard();
+
+        if (c.between == Between::save)
+        {
+            juce::MemoryBlock state;
+            plugin.core->getStateInformation (state);
+            PatternPlugin restored;
+            restored.core->setStateInformation (state.getData(), (int) state.getSize());
+            for (const auto& [id, value] : learned)
+            {
+                EXPECT_FLOAT_EQ (restored.core->getParameterValue (id), (float) value / 127.0f) << "parameter " << id;
+                EXPECT_EQ (restored.patterns().getWord (0, parameterevents::patternWordOf (id)),
+                           plugin.patterns().getWord (0, parameterevents::patternWordOf (id)));
+            }
+        }
+        std::optional<RawPattern> loaded;
+        if (c.between == Between::load)
+        {
+            plugin.core->setStateInformation (before.getData(), (int) before.getSize());
+            loaded = plugin.patterns().getPattern (0);
+        }
 
         plugin.render();
-        expected.setWord (stepsWord, 31);
-        EXPECT_EQ (plugin.patterns().getPattern (0), expected);
-        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId), 1.0f);
+        if (loaded)
+        {
+            EXPECT_EQ (plugin.patterns().getPattern (0), *loaded);
+            for (const auto& [id, value] : learned)
+                EXPECT_EQ (plugin.patterns().getWord (0, parameterevents::patternWordOf (id)),
+                           windowPattern (0).getWord (parameterevents::patternWordOf (id)));
+        }
+        heard();
         EXPECT_EQ (plugin.realtimeAllocations, 0u);
         EXPECT_EQ (plugin.realtimeLocks, 0u);
     }

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -306,3 +310,78 @@ TEST (Patterns, WritersOfDifferentWordsNeverLoseEachOthersLastWord)
         EXPECT_EQ (patterns.getWord (2, word), writes) << "word " << word;
 }
 
+
+// Writers of one pattern's header words, each its own word, with and without
+// readers, more at once than the copies of the record could serve: every
+// writer keeps writing until its last value is in. A stall shows as no
+// thread progressing for a long while; its threads are then left behind.
+TEST (PatternStoreThreads, AnyNumberOfWritersAndReadersKeepWriting)
+{
+    struct Case
+    {
+        int writers, readers;
+    };
+    const Case cases[] = { { 8, 0 }, { 12, 0 }, { 16, 0 }, { 8, 4 }, { 16, 8 } };
+    constexpr int writes = 1000;
+    constexpr auto stall = std::chrono::seconds (20);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.writers) + " writers, " + std::to_string (c.readers) + " readers");
+        // Shared with the threads, and left to them should they stall.
+        struct Shared
+        {
+            Patterns patterns;
+            std::vector<std::atomic<int>> written;
+            std::atomic<bool> stop { false };
+            explicit Shared (int writers) : written ((size_t) writers) {}
+        };
+        auto shared = std::make_shared<Shared> (c.writers);
+        std::vector<std::thread> threads;
+        for (int w = 0; w < c.writers; ++w)
+            threads.emplace_back ([shared, w] {
+                for (int i = 1; i <= writes; ++i)
+                {
+                    shared->patterns.setWord (3, w, i);
+                    shared->written[(size_t) w].store (i);
+                }
+            });
+        for (int r = 0; r < c.readers; ++r)
+            threads.emplace_back ([shared] {
+                while (! shared->stop.load())
+                    (void) shared->patterns.getPattern (3);
+            });
+
+        const auto progress = [&shared] {
+            long sum = 0;
+            for (const auto& n : shared->written)
+                sum += n.load();
+            return sum;
+        };
+        long last = -1;
+        auto lastMove = std::chrono::steady_clock::now();
+        while (progress() < (long) writes * c.writers)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            if (const long now = progress(); now != last)
+            {
+                last = now;
+                lastMove = std::chrono::steady_clock::now();
+            }
+            else if (std::chrono::steady_clock::now() - lastMove > stall)
+                break;
+        }
+        if (progress() < (long) writes * c.writers)
+        {
+            ADD_FAILURE() << "writes stopped after " << progress() << " of " << (long) writes * c.writers;
+            shared->stop.store (true);
+            for (auto& t : threads)
+                t.detach();
+            continue;
+        }
+        shared->stop.store (true);
+        for (auto& t : threads)
+            t.join();
+        for (int w = 0; w < c.writers; ++w)
+            EXPECT_EQ (shared->patterns.getWord (3, w), writes) << "word " << w;
+    }
+}
