@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the concurrency tests with ThreadSanitizer (JUCE without it) and runs
-# them: the event queue under many producers, the whole effect rendering while
+# them: the event queue under many producers, the pattern store under any
+# number of writers and readers, the whole effect rendering while
 # other threads automate parameters, save state and switch patterns, pattern
 # switches at chosen points of restores and applies on other threads,
 # selections at the same instant on several threads and in the block callback, MIDI

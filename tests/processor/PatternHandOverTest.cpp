@@ -1710,8 +1710,9 @@ TEST (PatternSelectionRaces, ASelectionBeyondTheBlocksAppliesWaitsWholeForTheNex
 
 // A host selection runs whole while the block callback's last selection of
 // a block stands between its reading of the parameter and its store of the
-// index: the callback catches up within the block, so that automation after
-// it goes into the pattern the host selected.
+// index: the callback's stale store never lands, so the host's selection
+// stands within the block and automation after it goes into the pattern the
+// host selected.
 TEST (PatternSelectionRaces, TheBlockCallbackCatchesUpWithASelectionMadeWhileItsAppliesRanOut)
 {
     PatternPlugin plugin;
