@@ -543,6 +543,31 @@ bool SettingsFile::needsToBeSaved() const
     return changed;
 }
 
+void SettingsFile::setAsChange (const juce::String& key, const juce::String& value)
+{
+    const juce::ScopedLock sl (getLock());
+    setValue (key, value);
+    noteChange (key);
+}
+
+void SettingsFile::removeAsChange (const juce::String& key)
+{
+    const juce::ScopedLock sl (getLock());
+    removeValue (key);
+    noteChange (key);
+}
+
+void SettingsFile::noteChange (const juce::String& key)
+{
+    {
+        const juce::ScopedLock sl (getLock());
+        changedKeys.addIfNotAlreadyThere (key);
+        changed = true;
+    }
+    if (millisecondsBeforeSaving >= 0 && file != juce::File())
+        startTimer (juce::jmax (1, millisecondsBeforeSaving));
+}
+
 void SettingsFile::propertyChanged()
 {
     {

@@ -106,6 +106,13 @@ public:
     // object's copy and is applied again at the next save.
     bool editValue (const juce::String& key, Edit edit);
 
+    // Sets or removes the key as a change made here: the next save lays it
+    // over what the file holds then, also when this object's copy held that
+    // value already or lacked the key (another process may have changed it
+    // since this object last read the file), so the change made last wins.
+    void setAsChange (const juce::String& key, const juce::String& value);
+    void removeAsChange (const juce::String& key);
+
     // Takes in what another process or object wrote since this object last
     // read or wrote the file; unsaved changes of this object stay over it. A
     // file that did not change is not read again; one that is not a settings
@@ -138,6 +145,8 @@ private:
     void applyEditsLocally();
     // Notes which keys the copy changed since it was last noted.
     void noteChangedKeys();
+    // Notes the key as changed here and starts the delayed save.
+    void noteChange (const juce::String& key);
     // After a save: tells a first failure, forgets a success.
     void noteSaveResult (bool saved);
     void tell (const juce::String& message);

@@ -840,22 +840,82 @@ TEST (SettingsFileEdits, AnEditWhileTheLockIsHeldWaitsInMemory)
     EXPECT_EQ (AppSettings::getDeletedFactoryPresets (stored.get()), juce::StringArray ({ "[Fact]/2", "[Fact]/7", "[Fact]/9" }));
 }
 
-// A value set back to what this object last read is a change like any other:
-// set after another process's save, it is the one the file keeps.
+// A value set is a change like any other, whatever this object's copy held:
+// set back to what it last read, set to what its out-of-date copy still holds,
+// or a key removed that its copy lacks. Made after another process's save, it
+// is the one the file keeps.
 TEST (SettingsFileEdits, TheValueSetLastIsTheOneKept)
 {
-    const auto folder = freshFolder ("set-back");
-    const auto file = folder.getChildFile ("Velmora.xml");
-    writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" } });
-    SettingsFile first (file, AppSettings::readSettingsDocument, -1);
-    SettingsFile second (file, AppSettings::readSettingsDocument, -1);
+    using Steps = std::function<void (SettingsFile& first, SettingsFile& other)>;
+    const auto saved = [] (SettingsFile& settings) { ASSERT_TRUE (settings.save()); };
+    const struct
+    {
+        const char* name;
+        Steps steps; // the other process's save, then this one's change
+        const char* key;
+        std::optional<juce::String> kept;
+    } cases[] = {
+        { "set back to the value last read",
+          [&] (SettingsFile& first, SettingsFile& other) {
+              AppSettings::setAuthor (&first, "X");
+              AppSettings::setAuthor (&other, "Y");
+              saved (other);
+              AppSettings::setAuthor (&first, "Ada");
+          },
+          "Author", juce::String ("Ada") },
+        { "the author the copy holds",
+          [&] (SettingsFile& first, SettingsFile& other) {
+              AppSettings::setAuthor (&other, "Y");
+              saved (other);
+              AppSettings::setAuthor (&first, "Ada");
+          },
+          "Author", juce::String ("Ada") },
+        { "the default preset the copy holds",
+          [&] (SettingsFile& first, SettingsFile& other) {
+              AppSettings::setDefaultPreset (&other, "[User]/Y.xml");
+              saved (other);
+              AppSettings::setDefaultPreset (&first, "[User]/X.xml");
+          },
+          "DefaultPreset", juce::String ("[User]/X.xml") },
+        { "a key removed that the copy lacks",
+          [&] (SettingsFile& first, SettingsFile& other) {
+              AppSettings::setDeletedFactoryPartsets (&other, "Looper", { "Slow" });
+              saved (other);
+              AppSettings::setDeletedFactoryPartsets (&first, "Looper", {});
+          },
+          "DeletedFactoryPartsetsLooper", std::nullopt },
+        { "a MIDI mapping the copy holds",
+          [&] (SettingsFile& first, SettingsFile& other) {
+              MidiModMatrix mappings;
+              mappings.restoreFrom (&first, { "Gain" }); // controller 3
+              AppSettings::setValue (&other, "Gain_CC", "9");
+              saved (other);
+              first.refresh(); // the copy takes in 9
+              AppSettings::setValue (&other, "Gain_CC", "5");
+              saved (other);
+              mappings.setParameterSource ({ 9, MidiModSource::midiController }, 0);
+              mappings.saveTo ({ "Gain" }, &first);
+          },
+          "Gain_CC", juce::String ("9") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = freshFolder ("set-last");
+        const auto file = folder.getChildFile ("Velmora.xml");
+        writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" }, { "DefaultPreset", "[User]/X.xml" },
+                               { "Gain_CC", "3" } });
+        SettingsFile first (file, AppSettings::readSettingsDocument, -1);
+        SettingsFile other (file, AppSettings::readSettingsDocument, -1);
 
-    AppSettings::setAuthor (&first, "X");
-    AppSettings::setAuthor (&second, "Y");
-    ASSERT_TRUE (second.save());
-    AppSettings::setAuthor (&first, "Ada");
-    ASSERT_TRUE (first.save());
-    EXPECT_EQ (readTestKeys (file)["Author"], "Ada");
+        c.steps (first, other);
+        EXPECT_TRUE (first.needsToBeSaved());
+        ASSERT_TRUE (first.save());
+        const auto stored = readTestKeys (file);
+        EXPECT_EQ (stored.containsKey (c.key), c.kept.has_value());
+        if (c.kept.has_value())
+            EXPECT_EQ (stored[c.key], *c.kept);
+    }
 }
 
 //==============================================================================
