@@ -455,8 +455,12 @@ bool SettingsFile::saveUnderLock()
         merged = keys;
     }
 
-    const bool written = file.getParentDirectory().createDirectory().wasOk()
-                         && filesystem::replaceFileText (file, toFileText (merged));
+    // A copy the reader would refuse as too large is not written: its next
+    // read would set it aside. The file stays as it was.
+    const auto text = toFileText (merged);
+    const bool written = (juce::int64) text.getNumBytesAsUTF8() <= largestFile
+                         && file.getParentDirectory().createDirectory().wasOk()
+                         && filesystem::replaceFileText (file, text);
     // This object goes on with what it wrote or would have written; after a
     // failure, its changes are still its own to save.
     keys = merged;

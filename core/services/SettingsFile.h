@@ -69,7 +69,7 @@ public:
     static Found read (const juce::File& file, const Reader& reader, juce::StringPairArray& keys,
                        juce::String* why = nullptr);
 
-    // The largest file read as a settings document.
+    // The largest file read as a settings document, and written as one.
     static constexpr juce::int64 largestFile = 1024 * 1024;
 
     // Gets the key's value as the file holds it then (none when the key is
@@ -91,8 +91,9 @@ public:
     const juce::File& getFile() const { return file; }
 
     // Merges this object's changes into the file now. False when the file
-    // cannot be read or written or its lock is held elsewhere; the changes are
-    // then kept for the next save.
+    // cannot be read or written, its lock is held elsewhere, or the result
+    // would be larger than the largest file; the changes are then kept for
+    // the next save.
     bool save();
 
     // save() when anything changed since the last save.

@@ -804,6 +804,37 @@ TEST (SettingsFileEdits, AFailedSaveIsToldOnceAndLosesNothing)
     otherProcess.removeFailureReporter (&toldOther);
 }
 
+// A copy larger than a settings file may be is not written, since its next
+// read would set it aside: the save fails, as told, and the file stays as it
+// was. The copy goes on, and saves once it fits again.
+TEST (SettingsFileEdits, ACopyOverTheLimitIsNotWritten)
+{
+    const auto folder = freshFolder ("over-the-limit");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" } });
+    const auto before = file.loadFileAsString();
+    SettingsFile settings (file, AppSettings::readSettingsDocument, -1);
+    const Told told (settings);
+
+    const auto overTheLimit = juce::String::repeatedString ("x", (int) SettingsFile::largestFile);
+    for (int i = 0; i < 3; ++i)
+    {
+        AppSettings::setValue (&settings, "Large", overTheLimit);
+        EXPECT_FALSE (settings.save());
+    }
+    EXPECT_EQ (told.messages, juce::StringArray (settings.getSaveFailedMessage()));
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_EQ (settings.getValue ("Large"), overTheLimit);
+
+    AppSettings::removeValue (&settings, "Large");
+    AppSettings::setAuthor (&settings, "Bea");
+    EXPECT_TRUE (settings.save());
+    EXPECT_EQ (readTestKeys (file)["Author"], "Bea");
+    EXPECT_FALSE (readTestKeys (file).containsKey ("Large"));
+    EXPECT_EQ (told.messages.size(), 1);
+}
+
 // An edit that comes while another edit holds the lock between its read and
 // its write (here another object on another thread) neither waits for the
 // holder nor writes without the lock: it stays in its object's copy and is
