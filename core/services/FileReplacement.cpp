@@ -283,6 +283,11 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
     return ok;
 }
 
+juce::File fileReplacedBy (const juce::File& target)
+{
+    return resolveLinks (target);
+}
+
 void setBeforeReplacingHook (void (*hook)())
 {
     beforeReplacing.store (hook);

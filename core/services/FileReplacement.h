@@ -23,6 +23,11 @@ namespace filesystem
 // file is left behind.
 bool replaceFileContent (const juce::File& target, const void* data, size_t size);
 
+// The file that a save of the target replaces: the target itself, or, when it
+// is a symbolic link (a chain of them), the file the link names, existing or
+// not.
+juce::File fileReplacedBy (const juce::File& target);
+
 // For tests: called by every save once its temporary file holds the whole
 // content under its name, just before it takes the target's place. None (a
 // null pointer) by default.

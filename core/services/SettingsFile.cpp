@@ -119,12 +119,14 @@ private:
 // Holds the locks of the settings file for one scope, once they could be
 // taken within the given time: the toolkit's inter-process lock, named after
 // the file's real path (so that every path to one file takes the one lock, as
-// earlier versions of Velmora do), and the lock on the file's folder.
+// earlier versions of Velmora do), and the lock on the file's folder. For a
+// link, the file it names: also while that file is set aside.
 class FileLock
 {
 public:
-    FileLock (const juce::File& file, int waitMilliseconds)
+    FileLock (const juce::File& settingsFile, int waitMilliseconds)
     {
+        const auto file = filesystem::fileReplacedBy (settingsFile);
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitMilliseconds);
         if (! lockBy (processWideMutex(), until))
             return;
@@ -161,9 +163,12 @@ private:
 
 // Moves the file (or whatever is there) to the first free name of
 // "<name>.damaged", "<name>.damaged-2", ...: a copy set aside earlier is never
-// replaced. None when it cannot be moved, with the error.
-juce::File setFileAside (const juce::File& file, int& error)
+// replaced. A link stays: the file it names is moved, beside itself, and the
+// next save writes through the link. None when it cannot be moved, with the
+// error.
+juce::File setFileAside (const juce::File& settingsFile, int& error)
 {
+    const auto file = filesystem::fileReplacedBy (settingsFile);
     const auto from = file.getFullPathName();
     for (int number = 1; number < 100000; ++number)
     {

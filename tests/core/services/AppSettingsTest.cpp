@@ -1108,6 +1108,48 @@ TEST (SettingsFileDamage, ADamagedFileThatAppearsIsKeptAsideAndTheCopyInMemoryTa
     }
 }
 
+// A settings file kept as a link (a folder of dotfiles): when the file it
+// names is damaged, at start or later, that file is kept aside beside itself,
+// the link stays the same link, and the file it names takes the settings.
+TEST (SettingsFileDamage, ALinkToADamagedFileStaysALink)
+{
+    const std::string damaged = "<PROPERTIES><VALUE name=\"Author\" val=\"Ada/></PROPERTIES>";
+    for (const bool atStart : { true, false })
+    {
+        SCOPED_TRACE (atStart ? "damaged at start" : "damaged while running");
+        const auto folder = freshFolder ("link-to-damaged");
+        const auto named = folder.getChildFile ("dotfiles/Velmora.xml");
+        const auto file = folder.getChildFile ("config/Brenik/Velmora.xml");
+        ASSERT_TRUE (named.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        const char* const linkText = "../../dotfiles/Velmora.xml";
+        ASSERT_EQ (::symlink (linkText, file.getFullPathName().toRawUTF8()), 0);
+        if (atStart)
+            ASSERT_TRUE (named.replaceWithData (damaged.data(), damaged.size()));
+        else
+            writeGoodSettings (named);
+
+        auto settings = AppSettings::openSettingsFileAt (file, {});
+        const Told told (*settings);
+        if (! atStart)
+        {
+            renameOver (named, damaged);
+            AppSettings::getPresetCategories (settings.get());
+        }
+        AppSettings::setAuthor (settings.get(), "Bea");
+        ASSERT_TRUE (settings->save());
+
+        const auto aside = named.getSiblingFile ("Velmora.xml.damaged");
+        EXPECT_EQ (aside.loadFileAsString().toStdString(), damaged);
+        ASSERT_TRUE (file.isSymbolicLink());
+        EXPECT_EQ (file.getNativeLinkedTarget(), linkText);
+        EXPECT_EQ (readTestKeys (named)["Author"], "Bea");
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+        ASSERT_EQ (told.messages.size(), 1);
+        EXPECT_TRUE (told.messages[0].contains (aside.getFullPathName()));
+    }
+}
+
 // A process stopped while it holds the lock between its read and its write
 // (a debugger, Ctrl+Z): this one, reaching the file by the same path or
 // through a linked folder, neither waits for it nor writes without the lock.
