@@ -8,7 +8,8 @@
 // No temporary file outlives its save: it has no name while it is written
 // (where the file system allows), a failed save removes it through the
 // folder's handle, and the next save into a folder removes those of saves
-// that died there. The settings, preset and partset saves all write this way.
+// that died there (those of earlier versions, which took no lock, only once
+// older than any save takes). The settings, preset and partset saves all write this way.
 // Any thread.
 namespace filesystem
 {
