@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <stdio.h>
@@ -196,6 +197,31 @@ juce::File setFileAside (const juce::File& settingsFile, int& error)
     return {};
 }
 
+// The copies set aside beside the file (for a link, beside the file it
+// names), each by its device and inode: a copy set aside anew is a new file
+// there, whatever name it took.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> asideCopiesOf (const juce::File& settingsFile)
+{
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> copies;
+    const auto file = filesystem::fileReplacedBy (settingsFile);
+    const auto prefix = file.getFileName() + ".damaged";
+    DIR* entries = ::opendir (file.getParentDirectory().getFullPathName().toRawUTF8());
+    if (entries == nullptr)
+        return copies;
+    while (const auto* entry = ::readdir (entries))
+    {
+        const auto name = juce::String::fromUTF8 (entry->d_name);
+        if (name != prefix && ! (name.startsWith (prefix + "-") && name.substring (prefix.length() + 1).containsOnly ("0123456789")))
+            continue;
+        struct stat info;
+        if (::fstatat (::dirfd (entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+            copies.emplace_back ((std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino);
+    }
+    ::closedir (entries);
+    std::sort (copies.begin(), copies.end());
+    return copies;
+}
+
 juce::String describeError (int error)
 {
     return juce::String (std::generic_category().message (error));
@@ -294,6 +320,9 @@ SettingsFile::SettingsFile (const juce::File& fileToUse, Reader readerToUse, int
             shown = keys;
             seen = stamp;
         }
+        // This copy is the file as read now: copies set aside before are no news.
+        asideSeen = asideCopiesOf (file);
+        writeCopyBack = false;
     }
     deliverMessages();
 }
@@ -344,6 +373,22 @@ bool SettingsFile::saveWaiting (int waitMilliseconds)
         startTimer (retryMilliseconds);
     deliverMessages();
     return saved;
+}
+
+bool SettingsFile::hasUnseenAsideCopy() const
+{
+    const auto copies = asideCopiesOf (file);
+    return std::any_of (copies.begin(), copies.end(), [this] (const auto& copy) {
+        return std::find (asideSeen.begin(), asideSeen.end(), copy) == asideSeen.end();
+    });
+}
+
+juce::StringPairArray SettingsFile::underFileKeys (const juce::StringPairArray& onDisk) const
+{
+    juce::StringPairArray keys = const_cast<SettingsFile*> (this)->getAllProperties();
+    for (int i = 0; i < onDisk.size(); ++i)
+        keys.set (onDisk.getAllKeys()[i], onDisk.getAllValues()[i]);
+    return keys;
 }
 
 bool SettingsFile::hasPendingEdit (const juce::String& key) const
@@ -406,6 +451,9 @@ SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bo
         const auto aside = setFileAside (file, error);
         if (aside != juce::File())
         {
+            struct stat info;
+            if (::lstat (aside.getFullPathName().toRawUTF8(), &info) == 0)
+                asideSeen.emplace_back ((std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino);
             tell (getSetAsideMessage (aside));
             setAside = true;
             found = Found::nothing;
@@ -416,6 +464,9 @@ SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bo
             found = Found::unreadable;
         }
     }
+    if (hasUnseenAsideCopy())
+        writeCopyBack = true;
+    asideSeen = asideCopiesOf (file);
 
     const juce::ScopedLock sl (reporterLock);
     if (found != Found::unreadable)
@@ -452,7 +503,7 @@ bool SettingsFile::saveUnderLock()
     juce::StringPairArray merged (false);
     if (found == Found::document)
     {
-        merged = mergeOver (onDisk);
+        merged = mergeOver (writeCopyBack ? underFileKeys (onDisk) : onDisk);
     }
     else
     {
@@ -476,6 +527,7 @@ bool SettingsFile::saveUnderLock()
 
     changedKeys.clear();
     changed = false;
+    writeCopyBack = false;
     pendingEdits.clear();
     editsAppliedHere = 0;
     seen = FileStamp::of (file);
@@ -518,8 +570,18 @@ void SettingsFile::refresh()
             return;
         juce::StringPairArray onDisk (false);
         bool setAside = false;
-        const auto found = lock.isLocked() ? readUnderLock (onDisk, setAside) : read (file, reader, onDisk);
-        if (found == Found::document)
+        // Without the lock, a file in the place of one that another writer
+        // set aside is not taken in either: it may lack keys this copy holds.
+        const auto found = lock.isLocked()           ? readUnderLock (onDisk, setAside)
+                           : hasUnseenAsideCopy() ? Found::unreadable
+                                                  : read (file, reader, onDisk);
+        if (found == Found::document && writeCopyBack)
+        {
+            // Another writer set the file aside and wrote its own copy (maybe
+            // only its defaults) in its place: this copy goes back under it.
+            savedInItsPlace = saveUnderLock();
+        }
+        else if (found == Found::document)
         {
             getAllProperties() = mergeOver (onDisk);
             shown = getAllProperties();

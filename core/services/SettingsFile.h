@@ -32,8 +32,12 @@
 //
 // A file that is not a settings document (damaged, another kind of file, too
 // large, a folder) never replaces this object's copy: under the lock it is
-// moved aside beside the file, under a name no earlier copy has (".damaged",
-// ".damaged-2", ...), and this object's copy is saved in its place. A file
+// moved aside beside the file (for a link, beside the file it names), under a
+// name no earlier copy has (".damaged", ".damaged-2", ...), and this object's
+// copy is saved in its place. When another writer set the file aside, the
+// file in its place may hold only that writer's defaults and changes: this
+// object does not take it in as it is, but writes its copy back under the
+// file's keys, as it does when the file is gone. A file
 // that cannot be opened or read (no permission) stays as it is and is never
 // written over; this object goes on with its copy (the defaults when it has
 // just been opened).
@@ -142,6 +146,11 @@ private:
     // The file's keys with this object's unsaved changes laid over them.
     juce::StringPairArray mergeOver (const juce::StringPairArray& onDisk) const;
     bool hasPendingEdit (const juce::String& key) const;
+    // Whether a copy was set aside beside the file, by another writer, since
+    // this object last read or wrote it.
+    bool hasUnseenAsideCopy() const;
+    // This object's copy with the file's keys laid over it.
+    juce::StringPairArray underFileKeys (const juce::StringPairArray& onDisk) const;
     // Applies to this object's copy the pending edits it does not show yet.
     void applyEditsLocally();
     // Notes which keys the copy changed since it was last noted.
@@ -170,6 +179,12 @@ private:
     size_t editsAppliedHere = 0;
     // The file as this object last read or wrote it.
     FileStamp seen;
+    // The copies set aside beside the file as this object last saw them.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> asideSeen;
+    // Another writer set the file aside since this object last wrote it: the
+    // file in its place may lack keys this copy holds, and the next save
+    // writes this copy back under the file's keys.
+    bool writeCopyBack = false;
 
     juce::CriticalSection reporterLock;
     std::vector<std::pair<const void*, FailureReporter>> reporters;

@@ -1108,6 +1108,59 @@ TEST (SettingsFileDamage, ADamagedFileThatAppearsIsKeptAsideAndTheCopyInMemoryTa
     }
 }
 
+// A typo saved by hand while an instance runs: a new instance meets the
+// damaged file first, keeps it aside and starts on its defaults. Whichever of
+// the two writes first, the file ends with the running instance's settings
+// and the new instance's change, and both instances hold them.
+TEST (SettingsFileDamage, ANewInstanceOnADamagedFileNeverWritesItsDefaultsOverARunningInstancesSettings)
+{
+    const struct
+    {
+        const char* name;
+        bool newInstanceWritesFirst;
+        bool runningInstanceReadsFirst; // else it saves without reading a list first
+    } cases[] = { { "the new instance writes, then the running instance reads", true, true },
+                  { "the new instance writes, then the running instance saves", true, false },
+                  { "the running instance writes first", false, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const bool newInstanceWritesFirst = c.newInstanceWritesFirst;
+        const auto folder = freshFolder ("new-instance-on-damaged");
+        const auto file = folder.getChildFile ("Velmora.xml");
+        writeGoodSettings (file);
+        auto running = AppSettings::openSettingsFileAt (file, {});
+        renameOver (file, "<PROPERTIES><VALUE name=\"Author\" val=\"Ada/></PROPERTIES>");
+
+        auto started = AppSettings::openSettingsFileAt (file, {});
+        const Told told (*started);
+        ASSERT_EQ (told.messages.size(), 1);
+        EXPECT_EQ (AppSettings::getAuthor (started.get()), "");
+        AppSettings::setAuthor (started.get(), "Bea");
+        if (newInstanceWritesFirst)
+            ASSERT_TRUE (started->save());
+
+        if (c.runningInstanceReadsFirst)
+            EXPECT_EQ (AppSettings::getPresetCategories (running.get()), juce::StringArray ({ "Drones", "Pads" }));
+        EXPECT_TRUE (AppSettings::addPresetCategory (running.get(), "Mine"));
+        ASSERT_TRUE (running->save());
+        if (! newInstanceWritesFirst)
+            ASSERT_TRUE (started->save());
+        started->refresh();
+        running->refresh();
+
+        for (const auto& keys : { readTestKeys (file), running->getAllProperties(), started->getAllProperties() })
+        {
+            EXPECT_EQ (keys["Author"], "Bea");
+            EXPECT_EQ (keys["LibraryRoot"], goodLibraryRoot);
+            EXPECT_EQ (keys["Gain_CC"], "7");
+            EXPECT_EQ (keys["DefaultPreset"], "[User]/Lead.xml");
+            EXPECT_EQ (keys["PresetCategories"], "Drones,Mine,Pads");
+        }
+        EXPECT_EQ (told.messages.size(), 1);
+    }
+}
+
 // A settings file kept as a link (a folder of dotfiles): when the file it
 // names is damaged, at start or later, that file is kept aside beside itself,
 // the link stays the same link, and the file it names takes the settings.
