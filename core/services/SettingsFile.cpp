@@ -337,7 +337,7 @@ SettingsFile::~SettingsFile()
     // What no reporter was told goes to the standard error stream.
     const juce::ScopedLock sl (reporterLock);
     for (const auto& message : untold)
-        std::cerr << message << std::endl;
+        std::cerr << message.first << std::endl;
 }
 
 bool SettingsFile::save()
@@ -454,7 +454,7 @@ SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bo
             struct stat info;
             if (::lstat (aside.getFullPathName().toRawUTF8(), &info) == 0)
                 asideSeen.emplace_back ((std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino);
-            tell (getSetAsideMessage (aside));
+            tell (getSetAsideMessage (aside), Topic::setAside);
             setAside = true;
             found = Found::nothing;
         }
@@ -479,7 +479,7 @@ SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bo
         // because of it is not told again.
         cannotReadTold = true;
         failureTold = true;
-        untold.push_back (getCannotReadMessage (why));
+        untold.emplace_back (getCannotReadMessage (why), Topic::cannotRead);
     }
     return found;
 }
@@ -702,19 +702,19 @@ void SettingsFile::noteSaveResult (bool saved)
         return;
     }
     failureTold = true;
-    untold.push_back (getSaveFailedMessage());
+    untold.emplace_back (getSaveFailedMessage(), Topic::saveFailed);
 }
 
-void SettingsFile::tell (const juce::String& message)
+void SettingsFile::tell (const juce::String& message, Topic topic)
 {
     const juce::ScopedLock sl (reporterLock);
-    untold.push_back (message);
+    untold.emplace_back (message, topic);
 }
 
 void SettingsFile::deliverMessages()
 {
     FailureReporter reporter;
-    std::vector<juce::String> messages;
+    std::vector<std::pair<juce::String, Topic>> messages;
     {
         const juce::ScopedLock sl (reporterLock);
         if (reporters.empty() || untold.empty())
@@ -723,6 +723,6 @@ void SettingsFile::deliverMessages()
         messages.swap (untold);
     }
     // Told outside every lock: the reporter may show a window.
-    for (const auto& message : messages)
-        reporter (message);
+    for (const auto& [message, topic] : messages)
+        reporter (message, topic);
 }

@@ -82,9 +82,18 @@ public:
     // or rename items, and must not use the settings itself.
     using Edit = std::function<std::optional<juce::String> (const std::optional<juce::String>& value)>;
 
+    // What a message tells of. Each file set aside is told: a message about
+    // one supersedes the message about a copy set aside before it.
+    enum class Topic
+    {
+        saveFailed,
+        cannotRead,
+        setAside
+    };
+
     // Told of a failed save or a file that cannot be read; the text says what
     // failed, where a file set aside went and what happens next.
-    using FailureReporter = std::function<void (const juce::String& message)>;
+    using FailureReporter = std::function<void (const juce::String& message, Topic topic)>;
 
     // Reads the file (without the lock when another holder keeps it: a file
     // that is not a settings document is then left for the next save). An
@@ -159,7 +168,7 @@ private:
     void noteChange (const juce::String& key);
     // After a save: tells a first failure, forgets a success.
     void noteSaveResult (bool saved);
-    void tell (const juce::String& message);
+    void tell (const juce::String& message, Topic topic);
     // Hands what is to be told to the reporter; outside every lock.
     void deliverMessages();
     juce::String getSetAsideMessage (const juce::File& aside) const;
@@ -188,7 +197,7 @@ private:
 
     juce::CriticalSection reporterLock;
     std::vector<std::pair<const void*, FailureReporter>> reporters;
-    std::vector<juce::String> untold;
+    std::vector<std::pair<juce::String, Topic>> untold;
     bool failureTold = false;
     bool cannotReadTold = false;
 

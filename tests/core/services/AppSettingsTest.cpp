@@ -193,13 +193,17 @@ struct Told
 {
     explicit Told (SettingsFile& settingsToWatch) : settings (settingsToWatch)
     {
-        settings.addFailureReporter (this, [this] (const juce::String& message) { messages.add (message); });
+        settings.addFailureReporter (this, [this] (const juce::String& message, SettingsFile::Topic topic) {
+            messages.add (message);
+            topics.push_back (topic);
+        });
     }
 
     ~Told() { settings.removeFailureReporter (this); }
 
     SettingsFile& settings;
     juce::StringArray messages;
+    std::vector<SettingsFile::Topic> topics;
 };
 } // namespace
 
@@ -265,6 +269,7 @@ TEST (AppSettings, FilesThatAreNotSettingsAreKeptAsideAndTold)
         ASSERT_EQ (told.messages.size(), c.setAside ? 1 : 0);
         if (c.setAside)
         {
+            EXPECT_EQ (told.topics[0], SettingsFile::Topic::setAside);
             EXPECT_TRUE (told.messages[0].contains (aside.getFullPathName()));
             EXPECT_TRUE (told.messages[0].contains (file.getFullPathName()));
             if (c.content.has_value())
@@ -299,6 +304,7 @@ void expectAFileThatCannotBeReadIsLeftAlone (const juce::File& file, const std::
     const Told told (*settings);
     EXPECT_EQ (AppSettings::getAuthor (settings.get()), "");
     ASSERT_EQ (told.messages.size(), 1);
+    EXPECT_EQ (told.topics[0], SettingsFile::Topic::cannotRead);
     EXPECT_TRUE (told.messages[0].contains (file.getFullPathName()));
 
     AppSettings::setAuthor (settings.get(), "Bea");
@@ -757,8 +763,10 @@ TEST (SettingsFileEdits, AFailedSaveIsToldOnceAndLosesNothing)
     SettingsFile settings (file, AppSettings::readSettingsDocument, -1);
     SettingsFile otherProcess (file, AppSettings::readSettingsDocument, -1);
     juce::StringArray told, toldOther;
-    settings.addFailureReporter (&told, [&told] (const juce::String& message) { told.add (message); });
-    otherProcess.addFailureReporter (&toldOther, [&toldOther] (const juce::String& message) { toldOther.add (message); });
+    settings.addFailureReporter (&told, [&told] (const juce::String& message, SettingsFile::Topic) { told.add (message); });
+    otherProcess.addFailureReporter (&toldOther, [&toldOther] (const juce::String& message, SettingsFile::Topic) {
+        toldOther.add (message);
+    });
 
     {
         FullDisk full;
@@ -823,6 +831,7 @@ TEST (SettingsFileEdits, ACopyOverTheLimitIsNotWritten)
         EXPECT_FALSE (settings.save());
     }
     EXPECT_EQ (told.messages, juce::StringArray (settings.getSaveFailedMessage()));
+    EXPECT_EQ (told.topics, std::vector<SettingsFile::Topic> { SettingsFile::Topic::saveFailed });
     EXPECT_EQ (file.loadFileAsString(), before);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
     EXPECT_EQ (settings.getValue ("Large"), overTheLimit);
