@@ -261,10 +261,12 @@ void PluginCore::build (const ProcessFactory& makeProcess)
     loadStartupPreset();
 
     // A settings file that cannot be saved is told once, in an alert, by the
-    // instance built last; added once nothing can fail any more, since the
-    // destructor of a core whose construction failed does not run.
+    // instance built last, and copies of it set aside in one alert box at a
+    // time; added once nothing can fail any more, since the destructor of a
+    // core whose construction failed does not run.
     if (settings != nullptr)
-        settings->addFailureReporter (this, [alive = liveness] (const juce::String& message, SettingsFile::Topic topic) {
+        settings->addFailureReporter (this, [alive = liveness] (const juce::String& message,
+                                                                 SettingsFile::Topic topic) {
             alive->run ([&message, topic] (PluginCore& core) {
                 core.showAlert (message, topic == SettingsFile::Topic::setAside);
             });

@@ -211,7 +211,9 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> asideCopiesOf (const juce::
     while (const auto* entry = ::readdir (entries))
     {
         const auto name = juce::String::fromUTF8 (entry->d_name);
-        if (name != prefix && ! (name.startsWith (prefix + "-") && name.substring (prefix.length() + 1).containsOnly ("0123456789")))
+        const bool numbered = name.startsWith (prefix + "-")
+                              && name.substring (prefix.length() + 1).containsOnly ("0123456789");
+        if (name != prefix && ! numbered)
             continue;
         struct stat info;
         if (::fstatat (::dirfd (entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
@@ -442,6 +444,10 @@ void SettingsFile::noteChangedKeys()
 
 SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bool& setAside)
 {
+    // Only writers holding the lock set the file aside: what is new here now
+    // was set aside by another since this object last read under the lock.
+    if (hasUnseenAsideCopy())
+        writeCopyBack = true;
     juce::String why;
     auto found = read (file, reader, keys, &why);
     setAside = false;
@@ -451,9 +457,6 @@ SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bo
         const auto aside = setFileAside (file, error);
         if (aside != juce::File())
         {
-            struct stat info;
-            if (::lstat (aside.getFullPathName().toRawUTF8(), &info) == 0)
-                asideSeen.emplace_back ((std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino);
             tell (getSetAsideMessage (aside), Topic::setAside);
             setAside = true;
             found = Found::nothing;
@@ -464,8 +467,6 @@ SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bo
             found = Found::unreadable;
         }
     }
-    if (hasUnseenAsideCopy())
-        writeCopyBack = true;
     asideSeen = asideCopiesOf (file);
 
     const juce::ScopedLock sl (reporterLock);
@@ -570,11 +571,11 @@ void SettingsFile::refresh()
             return;
         juce::StringPairArray onDisk (false);
         bool setAside = false;
+        auto found = lock.isLocked() ? readUnderLock (onDisk, setAside) : read (file, reader, onDisk);
         // Without the lock, a file in the place of one that another writer
         // set aside is not taken in either: it may lack keys this copy holds.
-        const auto found = lock.isLocked()           ? readUnderLock (onDisk, setAside)
-                           : hasUnseenAsideCopy() ? Found::unreadable
-                                                  : read (file, reader, onDisk);
+        if (! lock.isLocked() && hasUnseenAsideCopy())
+            found = Found::nothing;
         if (found == Found::document && writeCopyBack)
         {
             // Another writer set the file aside and wrote its own copy (maybe
