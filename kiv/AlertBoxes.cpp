@@ -1,5 +1,6 @@
 #include "kiv/AlertBoxes.h"
 
+#include <map>
 #include <memory>
 
 namespace
@@ -75,6 +76,24 @@ void showMessageAlert (int iconType, const juce::String& message, PopupAlertDial
         return;
     juce::AlertWindow::showMessageBoxAsync (iconOf (iconType), alertTitle, message, "OK", associatedComponent,
                                             new AlertResultDelivery (callback, associatedComponent));
+}
+
+void showMessageAlertInPlace (int iconType, const juce::String& message, const juce::String& topic)
+{
+    // The open box of each topic; a box closed by the musician is deleted.
+    static std::map<juce::String, juce::Component::SafePointer<juce::AlertWindow>> open;
+    auto& box = open[topic];
+    if (box != nullptr)
+    {
+        box->setMessage (message);
+        return;
+    }
+    if (answeredWithoutDisplay (nullptr))
+        return;
+    auto* window = juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (alertTitle, message, "OK", {}, {},
+                                                                               iconOf (iconType), 1, nullptr);
+    box = window;
+    window->enterModalState (true, nullptr, true);
 }
 
 void showOkCancelAlert (int iconType, const juce::String& message, PopupAlertDialogCallback* callback,

@@ -28,5 +28,9 @@ void showMessageAlert (int iconType, const juce::String& message, PopupAlertDial
                        juce::Component* associatedComponent);
 void showOkCancelAlert (int iconType, const juce::String& message, PopupAlertDialogCallback* callback,
                         juce::Component* associatedComponent);
+// A message box for messages that supersede each other: while the box of an
+// earlier call with the same topic is open, it takes the new message instead
+// of a second box opening.
+void showMessageAlertInPlace (int iconType, const juce::String& message, const juce::String& topic);
 void showYesNoAlert (int iconType, const juce::String& message, PopupAlertDialogCallback* callback,
                      juce::Component* associatedComponent);

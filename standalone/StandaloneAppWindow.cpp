@@ -83,7 +83,7 @@ void StandaloneAppWindow::build (const CoreFactory& makeCore)
     auto* settings = getSettings();
     // The program's messages go to the terminal it was started from.
     if (auto* file = dynamic_cast<SettingsFile*> (settings))
-        file->addFailureReporter (this, [] (const juce::String& message) { std::cerr << message << std::endl; });
+        file->addFailureReporter (this, [] (const juce::String& message, SettingsFile::Topic) { std::cerr << message << std::endl; });
     core->setPlayConfigDetails (numChannels, numChannels, startSampleRate, startBlockSize);
 
     deviceManager = std::make_unique<StandaloneDeviceManager>();

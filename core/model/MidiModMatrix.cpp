@@ -1,5 +1,7 @@
 #include "core/model/MidiModMatrix.h"
 
+#include "core/services/AppSettings.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <limits>
@@ -187,11 +189,11 @@ void MidiModMatrix::saveTo (const juce::StringArray& names, juce::PropertySet* s
         {
             // The none source (a stored -1 too) is never written back.
             if (wasStored)
-                settings->removeValue (mappingKey (names[i]));
+                AppSettings::removeValue (settings, mappingKey (names[i]));
         }
         else if (! wasStored || stored->second.number != number)
         {
-            settings->setValue (mappingKey (names[i]), juce::String (number));
+            AppSettings::setValue (settings, mappingKey (names[i]), juce::String (number));
         }
     }
 

@@ -62,6 +62,13 @@ constexpr const char* restoreFailedMessage = "Velmora preset could not be loaded
 
 void showWarningAlert (const juce::String& message) { showMessageAlert (warningIcon, message, nullptr, nullptr); }
 
+// Settings files set aside (another tool writing garbage into the file, one
+// copy after another) are told in one box at a time, naming the latest copy.
+void showSetAsideAlert (const juce::String& message)
+{
+    showMessageAlertInPlace (warningIcon, message, "settings set aside");
+}
+
 bool isMessageThread()
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
@@ -178,6 +185,7 @@ void PluginCore::build (const ProcessFactory& makeProcess)
 {
     liveness = std::make_shared<Liveness> (*this);
     alertCallback = showWarningAlert;
+    inPlaceAlertCallback = showSetAsideAlert;
     parameterChangeBroadcaster = std::make_unique<SafeChangeBroadcaster>();
     settings = AppSettings::openSharedSettingsFile();
     fileSystem = filesystem::createFileSystem (AppSettings::getLibraryRoot (settings.get()));
@@ -253,11 +261,15 @@ void PluginCore::build (const ProcessFactory& makeProcess)
     loadStartupPreset();
 
     // A settings file that cannot be saved is told once, in an alert, by the
-    // instance built last; added once nothing can fail any more, since the
-    // destructor of a core whose construction failed does not run.
+    // instance built last, and copies of it set aside in one alert box at a
+    // time; added once nothing can fail any more, since the destructor of a
+    // core whose construction failed does not run.
     if (settings != nullptr)
-        settings->addFailureReporter (this, [alive = liveness] (const juce::String& message) {
-            alive->run ([&message] (PluginCore& core) { core.showAlert (message); });
+        settings->addFailureReporter (this, [alive = liveness] (const juce::String& message,
+                                                                 SettingsFile::Topic topic) {
+            alive->run ([&message, topic] (PluginCore& core) {
+                core.showAlert (message, topic == SettingsFile::Topic::setAside);
+            });
         });
 }
 
@@ -563,20 +575,22 @@ MidiControlConfig* PluginCore::getMidiControlConfig() { return midiLearn.get(); 
 
 void PluginCore::setAlertCallback (std::function<void (const juce::String& message)> callback)
 {
-    alertCallback = std::move (callback);
+    alertCallback = callback;
+    inPlaceAlertCallback = std::move (callback);
 }
 
-void PluginCore::showAlert (const juce::String& message)
+void PluginCore::showAlert (const juce::String& message, bool inPlaceOfEarlier)
 {
-    if (! alertCallback)
+    const auto& show = inPlaceOfEarlier ? inPlaceAlertCallback : alertCallback;
+    if (! show)
         return;
     if (isMessageThread())
     {
-        alertCallback (message);
+        show (message);
         return;
     }
     // The posted call keeps its own copy: it needs nothing of the core.
-    juce::MessageManager::callAsync ([show = alertCallback, message] { show (message); });
+    juce::MessageManager::callAsync ([show, message] { show (message); });
 }
 
 //==============================================================================

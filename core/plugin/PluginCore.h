@@ -288,8 +288,10 @@ public:
     // editor exists; null in a plug-in. Editors made afterwards receive it.
     void setStandaloneWindow (StandaloneWindow* window) { standaloneWindow = window; }
     StandaloneWindow* getStandaloneWindow() const { return standaloneWindow; }
-    // Where the warnings of program loads and host state restores go, always
-    // on the message thread; by default a warning alert box.
+    // Where the warnings of program loads, host state restores and the
+    // settings file go, always on the message thread; by default a warning
+    // alert box (for settings files set aside, one box whose message the
+    // latest takes).
     void setAlertCallback (std::function<void (const juce::String& message)> callback);
 
 private:
@@ -325,8 +327,9 @@ private:
     void handleMidiProgramChanges (const juce::MidiBuffer& midi);
     // Message thread: applies the program linked to a MIDI program change.
     void loadLinkedProgram (int program);
-    // Shows a warning on the message thread: at once there, else posted.
-    void showAlert (const juce::String& message);
+    // Shows a warning on the message thread: at once there, else posted. In
+    // place of an earlier one: in the box such a warning left open, if any.
+    void showAlert (const juce::String& message, bool inPlaceOfEarlier = false);
 
     void addResourcePacks();
     void addResourcePack (const char* fileName, const char* name, juce::MemoryBlock& bytes);
@@ -391,6 +394,7 @@ private:
     class Liveness;
     std::shared_ptr<Liveness> liveness;
     std::function<void (const juce::String&)> alertCallback;
+    std::function<void (const juce::String&)> inPlaceAlertCallback;
     BundleRegistry bundleRegistry;
     juce::MemoryBlock frameworkPack, pluginPack;
     std::unique_ptr<EditorSize> editorSize;

@@ -64,8 +64,7 @@ juce::String getText (const juce::PropertySet* settings, const char* key)
 
 void setText (juce::PropertySet* settings, const char* key, const juce::String& value)
 {
-    if (settings != nullptr)
-        settings->setValue (key, value);
+    setValue (settings, key, value);
 }
 
 // Takes in what the shared file gained since it was last read, before a list is read.
@@ -245,6 +244,22 @@ std::unique_ptr<SettingsFile> openSettingsFileAt (const juce::File& file, const 
     return settings;
 }
 
+void setValue (juce::PropertySet* settings, const juce::String& key, const juce::String& value)
+{
+    if (auto* file = dynamic_cast<SettingsFile*> (settings))
+        file->setAsChange (key, value);
+    else if (settings != nullptr)
+        settings->setValue (key, value);
+}
+
+void removeValue (juce::PropertySet* settings, const juce::String& key)
+{
+    if (auto* file = dynamic_cast<SettingsFile*> (settings))
+        file->removeAsChange (key);
+    else if (settings != nullptr)
+        settings->removeValue (key);
+}
+
 WindowPosition getWindowPosition (const juce::PropertySet* settings)
 {
     if (settings == nullptr)
@@ -256,8 +271,8 @@ void setWindowPosition (juce::PropertySet* settings, WindowPosition position)
 {
     if (settings == nullptr)
         return;
-    settings->setValue (keyWindowX, position.x);
-    settings->setValue (keyWindowY, position.y);
+    setValue (settings, keyWindowX, juce::String (position.x));
+    setValue (settings, keyWindowY, juce::String (position.y));
 }
 
 bool hasWindowPosition (const juce::PropertySet* settings)
@@ -339,9 +354,9 @@ void setDeletedFactoryPartsets (juce::PropertySet* settings, const juce::String&
         return;
     const auto key = keyDeletedFactoryPartsets + category;
     if (names.isEmpty())
-        settings->removeValue (key);
+        removeValue (settings, key);
     else
-        settings->setValue (key, names.joinIntoString (","));
+        setValue (settings, key, names.joinIntoString (","));
 }
 
 void changeDeletedFactoryPartsets (juce::PropertySet* settings, const juce::String& category,
@@ -409,8 +424,9 @@ std::unique_ptr<juce::XmlElement> getAudioSetup (const juce::PropertySet* settin
 
 void setAudioSetup (juce::PropertySet* settings, const juce::XmlElement* state)
 {
-    if (settings != nullptr)
-        settings->setValue (keyAudioSetup, state);
+    setValue (settings, keyAudioSetup,
+              state != nullptr ? state->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                               : juce::String());
 }
 
 bool isModalPresetBrowser (const juce::PropertySet* settings)

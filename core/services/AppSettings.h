@@ -67,6 +67,13 @@ bool readSettingsDocument (const juce::MemoryBlock& content, juce::StringPairArr
 juce::File getSettingsFileLocation();
 juce::Array<juce::File> getOlderSettingsFileLocations();
 
+// Sets or removes a key as a change made here: on the shared file it is kept
+// over what the file holds at the next save, whatever this copy held
+// (SettingsFile::setAsChange); on a plain property set it is set or removed.
+// The writers below and the MIDI mappings write through these.
+void setValue (juce::PropertySet* settings, const juce::String& key, const juce::String& value);
+void removeValue (juce::PropertySet* settings, const juce::String& key);
+
 WindowPosition getWindowPosition (const juce::PropertySet* settings);
 void setWindowPosition (juce::PropertySet* settings, WindowPosition position);
 bool hasWindowPosition (const juce::PropertySet* settings);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -55,22 +56,35 @@ juce::File resolveLinks (const juce::File& target)
 
 // The temporary files of saves: hidden, short whatever the target's name (a
 // name the file system allows for the target must fit for its temporary file
-// too), and recognised by their form when a dead save left one behind.
+// too), and recognised by their form when a dead save left one behind. Saves
+// here lock theirs and name them ".velmora-save-<hex>.tmp"; earlier versions
+// of Velmora wrote ".velmora-<hex>.tmp" without a lock.
 constexpr const char* temporaryPrefix = ".velmora-";
+constexpr const char* lockedTemporaryPrefix = ".velmora-save-";
 constexpr const char* temporarySuffix = ".tmp";
+
+// An unlocked temporary file of an earlier version's save may belong to a
+// save still going on; one this old belongs to none.
+constexpr time_t unlockedLeftoverSeconds = 60 * 60;
 
 juce::String newTemporaryName()
 {
     // Saves may run on several threads at once; the toolkit's shared
     // generator is not safe for that, so each thread draws from its own.
     thread_local juce::Random random;
-    return temporaryPrefix + juce::String::toHexString (random.nextInt64()) + temporarySuffix;
+    return lockedTemporaryPrefix + juce::String::toHexString (random.nextInt64()) + temporarySuffix;
 }
 
-bool isTemporaryName (const char* name)
+bool isTemporaryName (const juce::String& name)
 {
-    const auto text = juce::String::fromUTF8 (name);
-    return text.startsWith (temporaryPrefix) && text.endsWith (temporarySuffix);
+    return name.startsWith (temporaryPrefix) && name.endsWith (temporarySuffix);
+}
+
+// A temporary file that no save can still be writing: one of a save here
+// whose lock could be taken, or an earlier version's that is old enough.
+bool isDead (const juce::String& name, const struct stat& file)
+{
+    return name.startsWith (lockedTemporaryPrefix) || ::time (nullptr) - file.st_mtime >= unlockedLeftoverSeconds;
 }
 
 // An open file descriptor, closed with its owner.
@@ -105,7 +119,8 @@ bool sameFile (const struct stat& a, const struct stat& b)
 // lost power) before their file took the target's place. A live save holds
 // a lock on its file from before it has a name until after the name is gone,
 // whichever process it runs in: a file whose lock can be taken belongs to no
-// save any more.
+// save any more. Earlier versions' saves took no lock: their files are
+// removed only once older than any save takes.
 void removeLeftovers (int folder)
 {
     const int listed = ::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -119,15 +134,16 @@ void removeLeftovers (int folder)
     }
     while (const auto* entry = ::readdir (entries))
     {
-        if (! isTemporaryName (entry->d_name))
+        const auto name = juce::String::fromUTF8 (entry->d_name);
+        if (! isTemporaryName (name))
             continue;
         const Descriptor file (::openat (folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat opened, named;
         // Removed only while locked, and only when the name still leads to
         // the file locked (not to a file a save put there meanwhile).
         if (file.isOpen() && ::flock (file.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat (file.get(), &opened) == 0
-            && S_ISREG (opened.st_mode) && ::fstatat (folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
-            && sameFile (opened, named))
+            && S_ISREG (opened.st_mode) && isDead (name, opened)
+            && ::fstatat (folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile (opened, named))
             ::unlinkat (folder, entry->d_name, 0);
     }
     ::closedir (entries);
@@ -281,6 +297,11 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
     // The lock goes only now that the temporary name is gone.
     temporary.reset();
     return ok;
+}
+
+juce::File fileReplacedBy (const juce::File& target)
+{
+    return resolveLinks (target);
 }
 
 void setBeforeReplacingHook (void (*hook)())

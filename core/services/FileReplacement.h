@@ -8,7 +8,8 @@
 // No temporary file outlives its save: it has no name while it is written
 // (where the file system allows), a failed save removes it through the
 // folder's handle, and the next save into a folder removes those of saves
-// that died there. The settings, preset and partset saves all write this way.
+// that died there (those of earlier versions, which took no lock, only once
+// older than any save takes). The settings, preset and partset saves all write this way.
 // Any thread.
 namespace filesystem
 {
@@ -22,6 +23,11 @@ namespace filesystem
 // target that is a folder); the target is then as it was and no temporary
 // file is left behind.
 bool replaceFileContent (const juce::File& target, const void* data, size_t size);
+
+// The file that a save of the target replaces: the target itself, or, when it
+// is a symbolic link (a chain of them), the file the link names, existing or
+// not.
+juce::File fileReplacedBy (const juce::File& target);
 
 // For tests: called by every save once its temporary file holds the whole
 // content under its name, just before it takes the target's place. None (a

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <stdio.h>
@@ -119,12 +120,14 @@ private:
 // Holds the locks of the settings file for one scope, once they could be
 // taken within the given time: the toolkit's inter-process lock, named after
 // the file's real path (so that every path to one file takes the one lock, as
-// earlier versions of Velmora do), and the lock on the file's folder.
+// earlier versions of Velmora do), and the lock on the file's folder. For a
+// link, the file it names: also while that file is set aside.
 class FileLock
 {
 public:
-    FileLock (const juce::File& file, int waitMilliseconds)
+    FileLock (const juce::File& settingsFile, int waitMilliseconds)
     {
+        const auto file = filesystem::fileReplacedBy (settingsFile);
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitMilliseconds);
         if (! lockBy (processWideMutex(), until))
             return;
@@ -161,9 +164,12 @@ private:
 
 // Moves the file (or whatever is there) to the first free name of
 // "<name>.damaged", "<name>.damaged-2", ...: a copy set aside earlier is never
-// replaced. None when it cannot be moved, with the error.
-juce::File setFileAside (const juce::File& file, int& error)
+// replaced. A link stays: the file it names is moved, beside itself, and the
+// next save writes through the link. None when it cannot be moved, with the
+// error.
+juce::File setFileAside (const juce::File& settingsFile, int& error)
 {
+    const auto file = filesystem::fileReplacedBy (settingsFile);
     const auto from = file.getFullPathName();
     for (int number = 1; number < 100000; ++number)
     {
@@ -189,6 +195,33 @@ juce::File setFileAside (const juce::File& file, int& error)
     }
     error = EEXIST;
     return {};
+}
+
+// The copies set aside beside the file (for a link, beside the file it
+// names), each by its device and inode: a copy set aside anew is a new file
+// there, whatever name it took.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> asideCopiesOf (const juce::File& settingsFile)
+{
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> copies;
+    const auto file = filesystem::fileReplacedBy (settingsFile);
+    const auto prefix = file.getFileName() + ".damaged";
+    DIR* entries = ::opendir (file.getParentDirectory().getFullPathName().toRawUTF8());
+    if (entries == nullptr)
+        return copies;
+    while (const auto* entry = ::readdir (entries))
+    {
+        const auto name = juce::String::fromUTF8 (entry->d_name);
+        const bool numbered = name.startsWith (prefix + "-")
+                              && name.substring (prefix.length() + 1).containsOnly ("0123456789");
+        if (name != prefix && ! numbered)
+            continue;
+        struct stat info;
+        if (::fstatat (::dirfd (entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+            copies.emplace_back ((std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino);
+    }
+    ::closedir (entries);
+    std::sort (copies.begin(), copies.end());
+    return copies;
 }
 
 juce::String describeError (int error)
@@ -289,6 +322,9 @@ SettingsFile::SettingsFile (const juce::File& fileToUse, Reader readerToUse, int
             shown = keys;
             seen = stamp;
         }
+        // This copy is the file as read now: copies set aside before are no news.
+        asideSeen = asideCopiesOf (file);
+        writeCopyBack = false;
     }
     deliverMessages();
 }
@@ -303,7 +339,7 @@ SettingsFile::~SettingsFile()
     // What no reporter was told goes to the standard error stream.
     const juce::ScopedLock sl (reporterLock);
     for (const auto& message : untold)
-        std::cerr << message << std::endl;
+        std::cerr << message.first << std::endl;
 }
 
 bool SettingsFile::save()
@@ -339,6 +375,22 @@ bool SettingsFile::saveWaiting (int waitMilliseconds)
         startTimer (retryMilliseconds);
     deliverMessages();
     return saved;
+}
+
+bool SettingsFile::hasUnseenAsideCopy() const
+{
+    const auto copies = asideCopiesOf (file);
+    return std::any_of (copies.begin(), copies.end(), [this] (const auto& copy) {
+        return std::find (asideSeen.begin(), asideSeen.end(), copy) == asideSeen.end();
+    });
+}
+
+juce::StringPairArray SettingsFile::underFileKeys (const juce::StringPairArray& onDisk) const
+{
+    juce::StringPairArray keys = const_cast<SettingsFile*> (this)->getAllProperties();
+    for (int i = 0; i < onDisk.size(); ++i)
+        keys.set (onDisk.getAllKeys()[i], onDisk.getAllValues()[i]);
+    return keys;
 }
 
 bool SettingsFile::hasPendingEdit (const juce::String& key) const
@@ -392,6 +444,10 @@ void SettingsFile::noteChangedKeys()
 
 SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bool& setAside)
 {
+    // Only writers holding the lock set the file aside: what is new here now
+    // was set aside by another since this object last read under the lock.
+    if (hasUnseenAsideCopy())
+        writeCopyBack = true;
     juce::String why;
     auto found = read (file, reader, keys, &why);
     setAside = false;
@@ -401,7 +457,7 @@ SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bo
         const auto aside = setFileAside (file, error);
         if (aside != juce::File())
         {
-            tell (getSetAsideMessage (aside));
+            tell (getSetAsideMessage (aside), Topic::setAside);
             setAside = true;
             found = Found::nothing;
         }
@@ -411,6 +467,7 @@ SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bo
             found = Found::unreadable;
         }
     }
+    asideSeen = asideCopiesOf (file);
 
     const juce::ScopedLock sl (reporterLock);
     if (found != Found::unreadable)
@@ -423,7 +480,7 @@ SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bo
         // because of it is not told again.
         cannotReadTold = true;
         failureTold = true;
-        untold.push_back (getCannotReadMessage (why));
+        untold.emplace_back (getCannotReadMessage (why), Topic::cannotRead);
     }
     return found;
 }
@@ -447,7 +504,7 @@ bool SettingsFile::saveUnderLock()
     juce::StringPairArray merged (false);
     if (found == Found::document)
     {
-        merged = mergeOver (onDisk);
+        merged = mergeOver (writeCopyBack ? underFileKeys (onDisk) : onDisk);
     }
     else
     {
@@ -455,8 +512,12 @@ bool SettingsFile::saveUnderLock()
         merged = keys;
     }
 
-    const bool written = file.getParentDirectory().createDirectory().wasOk()
-                         && filesystem::replaceFileText (file, toFileText (merged));
+    // A copy the reader would refuse as too large is not written: its next
+    // read would set it aside. The file stays as it was.
+    const auto text = toFileText (merged);
+    const bool written = (juce::int64) text.getNumBytesAsUTF8() <= largestFile
+                         && file.getParentDirectory().createDirectory().wasOk()
+                         && filesystem::replaceFileText (file, text);
     // This object goes on with what it wrote or would have written; after a
     // failure, its changes are still its own to save.
     keys = merged;
@@ -467,6 +528,7 @@ bool SettingsFile::saveUnderLock()
 
     changedKeys.clear();
     changed = false;
+    writeCopyBack = false;
     pendingEdits.clear();
     editsAppliedHere = 0;
     seen = FileStamp::of (file);
@@ -509,8 +571,18 @@ void SettingsFile::refresh()
             return;
         juce::StringPairArray onDisk (false);
         bool setAside = false;
-        const auto found = lock.isLocked() ? readUnderLock (onDisk, setAside) : read (file, reader, onDisk);
-        if (found == Found::document)
+        auto found = lock.isLocked() ? readUnderLock (onDisk, setAside) : read (file, reader, onDisk);
+        // Without the lock, a file in the place of one that another writer
+        // set aside is not taken in either: it may lack keys this copy holds.
+        if (! lock.isLocked() && hasUnseenAsideCopy())
+            found = Found::nothing;
+        if (found == Found::document && writeCopyBack)
+        {
+            // Another writer set the file aside and wrote its own copy (maybe
+            // only its defaults) in its place: this copy goes back under it.
+            savedInItsPlace = saveUnderLock();
+        }
+        else if (found == Found::document)
         {
             getAllProperties() = mergeOver (onDisk);
             shown = getAllProperties();
@@ -541,6 +613,31 @@ bool SettingsFile::needsToBeSaved() const
 {
     const juce::ScopedLock sl (getLock());
     return changed;
+}
+
+void SettingsFile::setAsChange (const juce::String& key, const juce::String& value)
+{
+    const juce::ScopedLock sl (getLock());
+    setValue (key, value);
+    noteChange (key);
+}
+
+void SettingsFile::removeAsChange (const juce::String& key)
+{
+    const juce::ScopedLock sl (getLock());
+    removeValue (key);
+    noteChange (key);
+}
+
+void SettingsFile::noteChange (const juce::String& key)
+{
+    {
+        const juce::ScopedLock sl (getLock());
+        changedKeys.addIfNotAlreadyThere (key);
+        changed = true;
+    }
+    if (millisecondsBeforeSaving >= 0 && file != juce::File())
+        startTimer (juce::jmax (1, millisecondsBeforeSaving));
 }
 
 void SettingsFile::propertyChanged()
@@ -606,19 +703,19 @@ void SettingsFile::noteSaveResult (bool saved)
         return;
     }
     failureTold = true;
-    untold.push_back (getSaveFailedMessage());
+    untold.emplace_back (getSaveFailedMessage(), Topic::saveFailed);
 }
 
-void SettingsFile::tell (const juce::String& message)
+void SettingsFile::tell (const juce::String& message, Topic topic)
 {
     const juce::ScopedLock sl (reporterLock);
-    untold.push_back (message);
+    untold.emplace_back (message, topic);
 }
 
 void SettingsFile::deliverMessages()
 {
     FailureReporter reporter;
-    std::vector<juce::String> messages;
+    std::vector<std::pair<juce::String, Topic>> messages;
     {
         const juce::ScopedLock sl (reporterLock);
         if (reporters.empty() || untold.empty())
@@ -627,6 +724,6 @@ void SettingsFile::deliverMessages()
         messages.swap (untold);
     }
     // Told outside every lock: the reporter may show a window.
-    for (const auto& message : messages)
-        reporter (message);
+    for (const auto& [message, topic] : messages)
+        reporter (message, topic);
 }

@@ -32,8 +32,12 @@
 //
 // A file that is not a settings document (damaged, another kind of file, too
 // large, a folder) never replaces this object's copy: under the lock it is
-// moved aside beside the file, under a name no earlier copy has (".damaged",
-// ".damaged-2", ...), and this object's copy is saved in its place. A file
+// moved aside beside the file (for a link, beside the file it names), under a
+// name no earlier copy has (".damaged", ".damaged-2", ...), and this object's
+// copy is saved in its place. When another writer set the file aside, the
+// file in its place may hold only that writer's defaults and changes: this
+// object does not take it in as it is, but writes its copy back under the
+// file's keys, as it does when the file is gone. A file
 // that cannot be opened or read (no permission) stays as it is and is never
 // written over; this object goes on with its copy (the defaults when it has
 // just been opened).
@@ -69,7 +73,7 @@ public:
     static Found read (const juce::File& file, const Reader& reader, juce::StringPairArray& keys,
                        juce::String* why = nullptr);
 
-    // The largest file read as a settings document.
+    // The largest file read as a settings document, and written as one.
     static constexpr juce::int64 largestFile = 1024 * 1024;
 
     // Gets the key's value as the file holds it then (none when the key is
@@ -78,9 +82,18 @@ public:
     // or rename items, and must not use the settings itself.
     using Edit = std::function<std::optional<juce::String> (const std::optional<juce::String>& value)>;
 
+    // What a message tells of. Each file set aside is told: a message about
+    // one supersedes the message about a copy set aside before it.
+    enum class Topic
+    {
+        saveFailed,
+        cannotRead,
+        setAside
+    };
+
     // Told of a failed save or a file that cannot be read; the text says what
     // failed, where a file set aside went and what happens next.
-    using FailureReporter = std::function<void (const juce::String& message)>;
+    using FailureReporter = std::function<void (const juce::String& message, Topic topic)>;
 
     // Reads the file (without the lock when another holder keeps it: a file
     // that is not a settings document is then left for the next save). An
@@ -91,8 +104,9 @@ public:
     const juce::File& getFile() const { return file; }
 
     // Merges this object's changes into the file now. False when the file
-    // cannot be read or written or its lock is held elsewhere; the changes are
-    // then kept for the next save.
+    // cannot be read or written, its lock is held elsewhere, or the result
+    // would be larger than the largest file; the changes are then kept for
+    // the next save.
     bool save();
 
     // save() when anything changed since the last save.
@@ -105,6 +119,13 @@ public:
     // lock is held elsewhere, a full disk): the edit then holds in this
     // object's copy and is applied again at the next save.
     bool editValue (const juce::String& key, Edit edit);
+
+    // Sets or removes the key as a change made here: the next save lays it
+    // over what the file holds then, also when this object's copy held that
+    // value already or lacked the key (another process may have changed it
+    // since this object last read the file), so the change made last wins.
+    void setAsChange (const juce::String& key, const juce::String& value);
+    void removeAsChange (const juce::String& key);
 
     // Takes in what another process or object wrote since this object last
     // read or wrote the file; unsaved changes of this object stay over it. A
@@ -134,13 +155,20 @@ private:
     // The file's keys with this object's unsaved changes laid over them.
     juce::StringPairArray mergeOver (const juce::StringPairArray& onDisk) const;
     bool hasPendingEdit (const juce::String& key) const;
+    // Whether a copy was set aside beside the file, by another writer, since
+    // this object last read or wrote it.
+    bool hasUnseenAsideCopy() const;
+    // This object's copy with the file's keys laid over it.
+    juce::StringPairArray underFileKeys (const juce::StringPairArray& onDisk) const;
     // Applies to this object's copy the pending edits it does not show yet.
     void applyEditsLocally();
     // Notes which keys the copy changed since it was last noted.
     void noteChangedKeys();
+    // Notes the key as changed here and starts the delayed save.
+    void noteChange (const juce::String& key);
     // After a save: tells a first failure, forgets a success.
     void noteSaveResult (bool saved);
-    void tell (const juce::String& message);
+    void tell (const juce::String& message, Topic topic);
     // Hands what is to be told to the reporter; outside every lock.
     void deliverMessages();
     juce::String getSetAsideMessage (const juce::File& aside) const;
@@ -160,10 +188,16 @@ private:
     size_t editsAppliedHere = 0;
     // The file as this object last read or wrote it.
     FileStamp seen;
+    // The copies set aside beside the file as this object last saw them.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> asideSeen;
+    // Another writer set the file aside since this object last wrote it: the
+    // file in its place may lack keys this copy holds, and the next save
+    // writes this copy back under the file's keys.
+    bool writeCopyBack = false;
 
     juce::CriticalSection reporterLock;
     std::vector<std::pair<const void*, FailureReporter>> reporters;
-    std::vector<juce::String> untold;
+    std::vector<std::pair<juce::String, Topic>> untold;
     bool failureTold = false;
     bool cannotReadTold = false;
 

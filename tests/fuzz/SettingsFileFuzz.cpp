@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (auto settings = AppSettings::openSettingsFileAt (settingsFile, older))
     {
         // What the musician would be told: a file set aside, one that cannot be read.
-        settings->addFailureReporter (&folder, [] (const juce::String& message) { message.getNumBytesAsUTF8(); });
+        settings->addFailureReporter (&folder, [] (const juce::String& message, SettingsFile::Topic) { message.getNumBytesAsUTF8(); });
         const auto& values = settings->getAllProperties();
         for (int i = 0; i < values.size(); ++i)
         {

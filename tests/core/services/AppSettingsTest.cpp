@@ -193,13 +193,17 @@ struct Told
 {
     explicit Told (SettingsFile& settingsToWatch) : settings (settingsToWatch)
     {
-        settings.addFailureReporter (this, [this] (const juce::String& message) { messages.add (message); });
+        settings.addFailureReporter (this, [this] (const juce::String& message, SettingsFile::Topic topic) {
+            messages.add (message);
+            topics.push_back (topic);
+        });
     }
 
     ~Told() { settings.removeFailureReporter (this); }
 
     SettingsFile& settings;
     juce::StringArray messages;
+    std::vector<SettingsFile::Topic> topics;
 };
 } // namespace
 
@@ -265,6 +269,7 @@ TEST (AppSettings, FilesThatAreNotSettingsAreKeptAsideAndTold)
         ASSERT_EQ (told.messages.size(), c.setAside ? 1 : 0);
         if (c.setAside)
         {
+            EXPECT_EQ (told.topics[0], SettingsFile::Topic::setAside);
             EXPECT_TRUE (told.messages[0].contains (aside.getFullPathName()));
             EXPECT_TRUE (told.messages[0].contains (file.getFullPathName()));
             if (c.content.has_value())
@@ -299,6 +304,7 @@ void expectAFileThatCannotBeReadIsLeftAlone (const juce::File& file, const std::
     const Told told (*settings);
     EXPECT_EQ (AppSettings::getAuthor (settings.get()), "");
     ASSERT_EQ (told.messages.size(), 1);
+    EXPECT_EQ (told.topics[0], SettingsFile::Topic::cannotRead);
     EXPECT_TRUE (told.messages[0].contains (file.getFullPathName()));
 
     AppSettings::setAuthor (settings.get(), "Bea");
@@ -757,8 +763,10 @@ TEST (SettingsFileEdits, AFailedSaveIsToldOnceAndLosesNothing)
     SettingsFile settings (file, AppSettings::readSettingsDocument, -1);
     SettingsFile otherProcess (file, AppSettings::readSettingsDocument, -1);
     juce::StringArray told, toldOther;
-    settings.addFailureReporter (&told, [&told] (const juce::String& message) { told.add (message); });
-    otherProcess.addFailureReporter (&toldOther, [&toldOther] (const juce::String& message) { toldOther.add (message); });
+    settings.addFailureReporter (&told, [&told] (const juce::String& message, SettingsFile::Topic) { told.add (message); });
+    otherProcess.addFailureReporter (&toldOther, [&toldOther] (const juce::String& message, SettingsFile::Topic) {
+        toldOther.add (message);
+    });
 
     {
         FullDisk full;
@@ -804,6 +812,38 @@ TEST (SettingsFileEdits, AFailedSaveIsToldOnceAndLosesNothing)
     otherProcess.removeFailureReporter (&toldOther);
 }
 
+// A copy larger than a settings file may be is not written, since its next
+// read would set it aside: the save fails, as told, and the file stays as it
+// was. The copy goes on, and saves once it fits again.
+TEST (SettingsFileEdits, ACopyOverTheLimitIsNotWritten)
+{
+    const auto folder = freshFolder ("over-the-limit");
+    const auto file = folder.getChildFile ("Velmora.xml");
+    writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" } });
+    const auto before = file.loadFileAsString();
+    SettingsFile settings (file, AppSettings::readSettingsDocument, -1);
+    const Told told (settings);
+
+    const auto overTheLimit = juce::String::repeatedString ("x", (int) SettingsFile::largestFile);
+    for (int i = 0; i < 3; ++i)
+    {
+        AppSettings::setValue (&settings, "Large", overTheLimit);
+        EXPECT_FALSE (settings.save());
+    }
+    EXPECT_EQ (told.messages, juce::StringArray (settings.getSaveFailedMessage()));
+    EXPECT_EQ (told.topics, std::vector<SettingsFile::Topic> { SettingsFile::Topic::saveFailed });
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_EQ (settings.getValue ("Large"), overTheLimit);
+
+    AppSettings::removeValue (&settings, "Large");
+    AppSettings::setAuthor (&settings, "Bea");
+    EXPECT_TRUE (settings.save());
+    EXPECT_EQ (readTestKeys (file)["Author"], "Bea");
+    EXPECT_FALSE (readTestKeys (file).containsKey ("Large"));
+    EXPECT_EQ (told.messages.size(), 1);
+}
+
 // An edit that comes while another edit holds the lock between its read and
 // its write (here another object on another thread) neither waits for the
 // holder nor writes without the lock: it stays in its object's copy and is
@@ -840,22 +880,82 @@ TEST (SettingsFileEdits, AnEditWhileTheLockIsHeldWaitsInMemory)
     EXPECT_EQ (AppSettings::getDeletedFactoryPresets (stored.get()), juce::StringArray ({ "[Fact]/2", "[Fact]/7", "[Fact]/9" }));
 }
 
-// A value set back to what this object last read is a change like any other:
-// set after another process's save, it is the one the file keeps.
+// A value set is a change like any other, whatever this object's copy held:
+// set back to what it last read, set to what its out-of-date copy still holds,
+// or a key removed that its copy lacks. Made after another process's save, it
+// is the one the file keeps.
 TEST (SettingsFileEdits, TheValueSetLastIsTheOneKept)
 {
-    const auto folder = freshFolder ("set-back");
-    const auto file = folder.getChildFile ("Velmora.xml");
-    writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" } });
-    SettingsFile first (file, AppSettings::readSettingsDocument, -1);
-    SettingsFile second (file, AppSettings::readSettingsDocument, -1);
+    using Steps = std::function<void (SettingsFile& first, SettingsFile& other)>;
+    const auto saved = [] (SettingsFile& settings) { ASSERT_TRUE (settings.save()); };
+    const struct
+    {
+        const char* name;
+        Steps steps; // the other process's save, then this one's change
+        const char* key;
+        std::optional<juce::String> kept;
+    } cases[] = {
+        { "set back to the value last read",
+          [&] (SettingsFile& first, SettingsFile& other) {
+              AppSettings::setAuthor (&first, "X");
+              AppSettings::setAuthor (&other, "Y");
+              saved (other);
+              AppSettings::setAuthor (&first, "Ada");
+          },
+          "Author", juce::String ("Ada") },
+        { "the author the copy holds",
+          [&] (SettingsFile& first, SettingsFile& other) {
+              AppSettings::setAuthor (&other, "Y");
+              saved (other);
+              AppSettings::setAuthor (&first, "Ada");
+          },
+          "Author", juce::String ("Ada") },
+        { "the default preset the copy holds",
+          [&] (SettingsFile& first, SettingsFile& other) {
+              AppSettings::setDefaultPreset (&other, "[User]/Y.xml");
+              saved (other);
+              AppSettings::setDefaultPreset (&first, "[User]/X.xml");
+          },
+          "DefaultPreset", juce::String ("[User]/X.xml") },
+        { "a key removed that the copy lacks",
+          [&] (SettingsFile& first, SettingsFile& other) {
+              AppSettings::setDeletedFactoryPartsets (&other, "Looper", { "Slow" });
+              saved (other);
+              AppSettings::setDeletedFactoryPartsets (&first, "Looper", {});
+          },
+          "DeletedFactoryPartsetsLooper", std::nullopt },
+        { "a MIDI mapping the copy holds",
+          [&] (SettingsFile& first, SettingsFile& other) {
+              MidiModMatrix mappings;
+              mappings.restoreFrom (&first, { "Gain" }); // controller 3
+              AppSettings::setValue (&other, "Gain_CC", "9");
+              saved (other);
+              first.refresh(); // the copy takes in 9
+              AppSettings::setValue (&other, "Gain_CC", "5");
+              saved (other);
+              mappings.setParameterSource ({ 9, MidiModSource::midiController }, 0);
+              mappings.saveTo ({ "Gain" }, &first);
+          },
+          "Gain_CC", juce::String ("9") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = freshFolder ("set-last");
+        const auto file = folder.getChildFile ("Velmora.xml");
+        writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" }, { "DefaultPreset", "[User]/X.xml" },
+                               { "Gain_CC", "3" } });
+        SettingsFile first (file, AppSettings::readSettingsDocument, -1);
+        SettingsFile other (file, AppSettings::readSettingsDocument, -1);
 
-    AppSettings::setAuthor (&first, "X");
-    AppSettings::setAuthor (&second, "Y");
-    ASSERT_TRUE (second.save());
-    AppSettings::setAuthor (&first, "Ada");
-    ASSERT_TRUE (first.save());
-    EXPECT_EQ (readTestKeys (file)["Author"], "Ada");
+        c.steps (first, other);
+        EXPECT_TRUE (first.needsToBeSaved());
+        ASSERT_TRUE (first.save());
+        const auto stored = readTestKeys (file);
+        EXPECT_EQ (stored.containsKey (c.key), c.kept.has_value());
+        if (c.kept.has_value())
+            EXPECT_EQ (stored[c.key], *c.kept);
+    }
 }
 
 //==============================================================================
@@ -1014,6 +1114,101 @@ TEST (SettingsFileDamage, ADamagedFileThatAppearsIsKeptAsideAndTheCopyInMemoryTa
             EXPECT_EQ (asides[kept].loadFileAsString().toStdString(), damaged[kept]);
         if (i == 0)
             EXPECT_EQ (finish (other), 0) << "the other process lost its settings";
+    }
+}
+
+// A typo saved by hand while an instance runs: a new instance meets the
+// damaged file first, keeps it aside and starts on its defaults. Whichever of
+// the two writes first, the file ends with the running instance's settings
+// and the new instance's change, and both instances hold them.
+TEST (SettingsFileDamage, ANewInstanceOnADamagedFileNeverWritesItsDefaultsOverARunningInstancesSettings)
+{
+    const struct
+    {
+        const char* name;
+        bool newInstanceWritesFirst;
+        bool runningInstanceReadsFirst; // else it saves without reading a list first
+    } cases[] = { { "the new instance writes, then the running instance reads", true, true },
+                  { "the new instance writes, then the running instance saves", true, false },
+                  { "the running instance writes first", false, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const bool newInstanceWritesFirst = c.newInstanceWritesFirst;
+        const auto folder = freshFolder ("new-instance-on-damaged");
+        const auto file = folder.getChildFile ("Velmora.xml");
+        writeGoodSettings (file);
+        auto running = AppSettings::openSettingsFileAt (file, {});
+        renameOver (file, "<PROPERTIES><VALUE name=\"Author\" val=\"Ada/></PROPERTIES>");
+
+        auto started = AppSettings::openSettingsFileAt (file, {});
+        const Told told (*started);
+        ASSERT_EQ (told.messages.size(), 1);
+        EXPECT_EQ (AppSettings::getAuthor (started.get()), "");
+        AppSettings::setAuthor (started.get(), "Bea");
+        if (newInstanceWritesFirst)
+            ASSERT_TRUE (started->save());
+
+        if (c.runningInstanceReadsFirst)
+            EXPECT_EQ (AppSettings::getPresetCategories (running.get()), juce::StringArray ({ "Drones", "Pads" }));
+        EXPECT_TRUE (AppSettings::addPresetCategory (running.get(), "Mine"));
+        ASSERT_TRUE (running->save());
+        if (! newInstanceWritesFirst)
+            ASSERT_TRUE (started->save());
+        started->refresh();
+        running->refresh();
+
+        for (const auto& keys : { readTestKeys (file), running->getAllProperties(), started->getAllProperties() })
+        {
+            EXPECT_EQ (keys["Author"], "Bea");
+            EXPECT_EQ (keys["LibraryRoot"], goodLibraryRoot);
+            EXPECT_EQ (keys["Gain_CC"], "7");
+            EXPECT_EQ (keys["DefaultPreset"], "[User]/Lead.xml");
+            EXPECT_EQ (keys["PresetCategories"], "Drones,Mine,Pads");
+        }
+        EXPECT_EQ (told.messages.size(), 1);
+    }
+}
+
+// A settings file kept as a link (a folder of dotfiles): when the file it
+// names is damaged, at start or later, that file is kept aside beside itself,
+// the link stays the same link, and the file it names takes the settings.
+TEST (SettingsFileDamage, ALinkToADamagedFileStaysALink)
+{
+    const std::string damaged = "<PROPERTIES><VALUE name=\"Author\" val=\"Ada/></PROPERTIES>";
+    for (const bool atStart : { true, false })
+    {
+        SCOPED_TRACE (atStart ? "damaged at start" : "damaged while running");
+        const auto folder = freshFolder ("link-to-damaged");
+        const auto named = folder.getChildFile ("dotfiles/Velmora.xml");
+        const auto file = folder.getChildFile ("config/Brenik/Velmora.xml");
+        ASSERT_TRUE (named.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        const char* const linkText = "../../dotfiles/Velmora.xml";
+        ASSERT_EQ (::symlink (linkText, file.getFullPathName().toRawUTF8()), 0);
+        if (atStart)
+            ASSERT_TRUE (named.replaceWithData (damaged.data(), damaged.size()));
+        else
+            writeGoodSettings (named);
+
+        auto settings = AppSettings::openSettingsFileAt (file, {});
+        const Told told (*settings);
+        if (! atStart)
+        {
+            renameOver (named, damaged);
+            AppSettings::getPresetCategories (settings.get());
+        }
+        AppSettings::setAuthor (settings.get(), "Bea");
+        ASSERT_TRUE (settings->save());
+
+        const auto aside = named.getSiblingFile ("Velmora.xml.damaged");
+        EXPECT_EQ (aside.loadFileAsString().toStdString(), damaged);
+        ASSERT_TRUE (file.isSymbolicLink());
+        EXPECT_EQ (file.getNativeLinkedTarget(), linkText);
+        EXPECT_EQ (readTestKeys (named)["Author"], "Bea");
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+        ASSERT_EQ (told.messages.size(), 1);
+        EXPECT_TRUE (told.messages[0].contains (aside.getFullPathName()));
     }
 }
 

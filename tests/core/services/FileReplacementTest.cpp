@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -278,6 +280,37 @@ TEST_P (FileReplacementWays, TheNextSaveRemovesTheTemporaryFilesOfDeadSavesOnly)
         }
         EXPECT_EQ (temporaryFiles (place.getFolder()), 0);
     }
+}
+
+// Earlier versions of Velmora wrote their temporary files without a lock (as
+// during an upgrade, when both versions save into one folder): a save that
+// sweeps the folder while such a file is being written leaves it, and the
+// earlier save ends well. Only once older than any save takes is it removed.
+TEST_P (FileReplacementWays, AnEarlierVersionsUnlockedSaveIsLeftUntilItIsSurelyDead)
+{
+    const SaveTarget place (testsupport::SaveTargetKind::plainFile, ".xml");
+    const auto folder = place.getFolder();
+    const auto earlierTarget = folder.getChildFile ("Lead.xml");
+    const auto earlierTemporary = folder.getChildFile (".velmora-3f2a9c01d4e5b6a7.tmp");
+    const int earlier = ::open (earlierTemporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE (earlier, 0);
+    ASSERT_EQ (::write (earlier, "<Program ", 9), 9);
+
+    EXPECT_TRUE (filesystem::replaceFileText (place.target(), "new"));
+
+    ASSERT_EQ (::write (earlier, "Name=\"Lead\"/>", 14), 14);
+    ::close (earlier);
+    ASSERT_EQ (std::rename (earlierTemporary.getFullPathName().toRawUTF8(), earlierTarget.getFullPathName().toRawUTF8()), 0)
+        << "the earlier version's save lost its temporary file";
+    EXPECT_EQ (earlierTarget.loadFileAsString(), "<Program Name=\"Lead\"/>");
+
+    // The same file left two hours ago by a save that died.
+    ASSERT_TRUE (earlierTemporary.replaceWithText ("<Program "));
+    const struct timespec twoHoursAgo[2] = { { ::time (nullptr) - 2 * 60 * 60, 0 }, { ::time (nullptr) - 2 * 60 * 60, 0 } };
+    ASSERT_EQ (::utimensat (AT_FDCWD, earlierTemporary.getFullPathName().toRawUTF8(), twoHoursAgo, 0), 0);
+    EXPECT_TRUE (filesystem::replaceFileText (place.target(), "newer"));
+    EXPECT_FALSE (earlierTemporary.exists());
+    EXPECT_EQ (temporaryFiles (folder), 0);
 }
 
 namespace

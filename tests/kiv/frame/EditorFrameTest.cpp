@@ -295,3 +295,35 @@ TEST_F (FrameTest, ClosingTheEditorMidEditClosesEveryHostGesture)
     EXPECT_EQ (open.size(), 3u);
     EXPECT_EQ (core->getUndoHistory()->getNumSteps(), stepsBefore);
 }
+
+// Another tool writing garbage into the settings file again and again: each
+// copy is kept aside and told, in one alert box at a time, which names the
+// latest copy.
+TEST_F (FrameTest, SettingsFilesSetAsideOneAfterAnotherAreToldInOneAlert)
+{
+    auto* settings = dynamic_cast<SettingsFile*> (core->getSettings());
+    ASSERT_NE (settings, nullptr);
+    ASSERT_TRUE (settings->save());
+    const auto file = settings->getFile();
+    for (int i = 1; i <= 3; ++i)
+    {
+        ASSERT_TRUE (file.replaceWithText ("garbage " + juce::String (i)));
+        AppSettings::getPresetCategories (settings);
+        runFor (20);
+    }
+    EXPECT_TRUE (file.getSiblingFile ("Velmora.xml.damaged-3").existsAsFile());
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->getDescription().contains (file.getSiblingFile ("Velmora.xml.damaged-3").getFullPathName()));
+
+    // Once closed, the next copy set aside opens a box again.
+    GuiDriver::pressKey (*alert, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (runUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    ASSERT_TRUE (file.replaceWithText ("garbage 4"));
+    AppSettings::getPresetCategories (settings);
+    runFor (20);
+    alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->getDescription().contains (file.getSiblingFile ("Velmora.xml.damaged-4").getFullPathName()));
+}
