@@ -143,11 +143,6 @@ void Patterns::setWords (int index, int firstWord, const std::int32_t* values, i
     };
 
     const Entry entry (*this, v);
-    {
-        const Pinned pinned (v);
-        if (unchanged (*pinned))
-            return;
-    }
     // Claimed while no copy is pinned, so that the claim always finds one.
     const int copy = v.claim();
     for (;;)
@@ -167,7 +162,7 @@ void Patterns::setWords (int index, int firstWord, const std::int32_t* values, i
         if (v.publish (copy, base))
             return;
     }
-    // Another writer published the same words first.
+    // The words held the values already, or another writer published them first.
     v.counts[(size_t) copy].fetch_sub (Versions::writing);
 }
 
