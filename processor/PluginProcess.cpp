@@ -119,12 +119,7 @@ void PluginProcess::declareChannels (IOChannelManager& inputs, IOChannelManager&
     }
 }
 
-void PluginProcess::handlePresetLoaded()
-{
-    // The loaded program's pattern wins over a selection held for the next block.
-    heldSelection.store (-1);
-    reset();
-}
+void PluginProcess::handlePresetLoaded() { reset(); }
 
 void PluginProcess::reset()
 {
@@ -171,13 +166,8 @@ void PluginProcess::handleNoteOn (int samplePosition, int note, juce::uint8, int
 {
     // The note name picks one of the twelve patterns, at the note's offset;
     // the host learns of it later, from the message thread.
-    selectByNote (samplePosition, note % 12);
-}
-
-void PluginProcess::selectByNote (int sampleOffset, int pattern)
-{
-    parameterChanger->setParameterValueNotifyingHostLater (parameterid::CurrentPattern, sampleOffset,
-                                                           (float) pattern / 11.0f);
+    parameterChanger->setParameterValueNotifyingHostLater (parameterid::CurrentPattern, samplePosition,
+                                                           (float) (note % 12) / 11.0f);
 }
 
 void PluginProcess::handleNoteOff (int, int, int) {}

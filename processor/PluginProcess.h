@@ -111,9 +111,8 @@ public:
     void reset() override;
     void deliverPendingChanges() override;
     // The block callback's thread: it applies at most appliesPerBlock
-    // patterns per block and waits for no other thread; a selection beyond
-    // them waits whole for the next block's start (see followSelection), and
-    // so does an apply it leaves owed.
+    // patterns per block and waits for no other thread; an apply beyond them
+    // is owed (see applyPattern).
     void beginBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void endBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void setChannelConfiguration (int numInputs, int numOutputs) override;
@@ -140,17 +139,18 @@ public:
     // straight into the module tables; then the index is posted, so that the
     // internal parameters and the master grid follow on the message thread.
     // Applied again while the index or the record changed meanwhile, so
-    // that the last values set are the current record's; in the block
-    // callback no more than appliesPerBlock times per block, the rest at the
-    // next block's start. Any thread, the audio thread included: no lock, no
-    // allocation.
+    // that the last values set are the current record's. In the block
+    // callback no more than appliesPerBlock times per block: an apply beyond
+    // them is owed, and done by the next block's start or the message
+    // thread's next delivery, whichever comes first. Any thread, the audio
+    // thread included: no lock, no allocation.
     void applyPattern();
     static constexpr int appliesPerBlock = 2;
 
-    // AsyncPatternChangeReceiver: message thread. Hands the delivered pattern's
-    // sequences and master grid to the internal parameters 134-156, as long as
-    // it is still the current pattern, and writes them back into that pattern
-    // only.
+    // AsyncPatternChangeReceiver: message thread. Does an apply the block
+    // callback owes, then hands the delivered pattern's sequences and master
+    // grid to the internal parameters 134-156, as long as it is still the
+    // current pattern, and writes them back into that pattern only.
     void patternChanged (int patternIndex) override;
 
     // PerPatternValues (message thread): the 37 header settings and the 23
@@ -220,6 +220,9 @@ private:
     class ThreadPatternScope;
     int threadPattern() const;
     int patternForChange() const;
+    // The parameter of a per-pattern header setting stands for another word
+    // than the pattern's record holds, while that pattern is current.
+    bool parameterBehindRecord (int pattern, int id) const;
     // The per-pattern values of a program into the record of one pattern.
     void storeInPattern (int pattern, const ProgramParameters& values);
     // Every sequence of a pattern into the module tables, and with them the master grid.
@@ -234,18 +237,10 @@ private:
     // it read (else it reads both again), so that it never stores what it
     // read over a selection stored since; once applied, a parameter that
     // moved on meanwhile is followed again. So the parameter, the index and
-    // the engine end on the pattern selected last. In the block callback, a
-    // selection that would change the index once the block's applies are
-    // used up waits whole for the next block: the parameter goes back to the
-    // current pattern meanwhile, so that the parameter, the index and the
-    // values stay together on the pattern applied last.
+    // the engine end on the pattern selected last. A selection in the block
+    // callback once its applies are used up is stored all the same; only its
+    // apply is owed.
     void followSelection();
-    // The block callback's selection beyond its applies, held for the next
-    // block's start.
-    void holdSelection (int pattern);
-    // Selects the pattern as a note does: through the CurrentPattern
-    // parameter, at the offset, the host told later.
-    void selectByNote (int sampleOffset, int pattern);
     int patternSelectedByParameter() const;
     bool onBlockThread() const;
     // One more apply on this thread: always, except in the block callback
@@ -281,14 +276,11 @@ private:
     std::array<ThreadPatternSlot, numPatternSlots> threadPatterns;
     ThreadPatternSlot blockSlot;
     int blockAppliesLeft = appliesPerBlock; // the block callback's thread only
-    // A selection held for the next block's start (-1: none) and the
-    // CurrentPattern value left meanwhile: it selects then, unless the
-    // parameter was set otherwise since (a later selection wins). A load
-    // drops it, so that it never outlives the program it was made in.
-    std::atomic<int> heldSelection { -1 };
-    float heldSince = 0.0f;             // the block callback's thread only
-    bool puttingBack = false;           // the block callback's thread only
-    // An apply the block callback left unfinished, done at the next block's start.
+    // An apply of the current pattern the block callback owes: done by
+    // whichever comes first, the next block's start or the message thread's
+    // delivery, so that a gap in processing (bypass, a stopped device) leaves
+    // nothing behind. It carries no pattern of its own: it applies what is
+    // current then.
     std::atomic<bool> applyOwed { false };
 
     // Modules of the engine graph whose step tables the process writes; set by

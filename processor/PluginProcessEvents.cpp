@@ -20,9 +20,27 @@ void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
         followSelection();
         return;
     }
+    const bool followsCurrent = threadPattern() == -1;
     const int pattern = patternForChange();
     parameterevents::Target target { *eventFifo, blockClocks, pattern >= 0 ? patterns.get() : nullptr, pattern };
     parameterevents::pushParameterEvents (target, sampleOffset, id, plainValue);
+
+    // The value reached the parameter before it reached the record: an apply
+    // of this pattern in between set the parameter from the record as it was
+    // then and found the record unchanged, so the record and the engine hold
+    // this value and the parameter the older one. The parameters follow the
+    // record again.
+    if (followsCurrent && parameterBehindRecord (pattern, id))
+        applyPattern();
+}
+
+bool PluginProcess::parameterBehindRecord (int pattern, int id) const
+{
+    const int word = parameterevents::patternWordOf (id);
+    if (patterns == nullptr || word < 0 || pattern != getCurrentPatternIndex())
+        return false;
+    const float plain = parameterManager->getEnginePlainValue (id, parameterManager->getValue (id));
+    return parameterevents::patternWordValue (id, plain) != patterns->getWord (pattern, word);
 }
 
 void PluginProcess::yieldEarlierPatternSettingsToSwitch()

@@ -501,9 +501,6 @@ bool PluginProcess::takeApplyPass()
 
 void PluginProcess::followSelection()
 {
-    // The block callback putting the parameter back (below) selects nothing.
-    if (puttingBack)
-        return;
     for (;;)
     {
         auto stored = currentPattern.load();
@@ -511,16 +508,14 @@ void PluginProcess::followSelection()
         if (beforeIndexStored != nullptr)
             beforeIndexStored();
         const bool changes = indexOf (stored) != selected;
-        if (changes && onBlockThread() && blockAppliesLeft <= 0)
-        {
-            holdSelection (selected);
-            return;
-        }
         if (changes)
         {
-            yieldEarlierPatternSettingsToSwitch();
+            // Only when the switch is applied in this block: an owed apply
+            // sounds from the next block, where the earlier settings stand.
+            if (! onBlockThread() || blockAppliesLeft > 0)
+                yieldEarlierPatternSettingsToSwitch();
             // Counted before the store and again once the pattern is applied
-            // and its hand-over posted (see getPatternSelections).
+            // (or its apply owed) and its hand-over posted (see getPatternSelections).
             patternSelections.fetch_add (1);
         }
         // Stored (and counted, when it keeps the index) only over the index
@@ -540,23 +535,6 @@ void PluginProcess::followSelection()
     }
 }
 
-void PluginProcess::holdSelection (int pattern)
-{
-    heldSelection.store (pattern);
-    // Back to the current pattern, and again to the one another thread
-    // stores meanwhile, so that the parameter ends on the index.
-    puttingBack = true;
-    for (;;)
-    {
-        const auto stored = currentPattern.load();
-        selectByNote (0, indexOf (stored));
-        if (currentPattern.load() == stored)
-            break;
-    }
-    puttingBack = false;
-    heldSince = parameterManager->getValue (parameterid::CurrentPattern);
-}
-
 void PluginProcess::applyPattern()
 {
     if (patterns == nullptr)
@@ -566,8 +544,10 @@ void PluginProcess::applyPattern()
     {
         if (! takeApplyPass())
         {
-            // The next block applies what is current then.
+            // The next block's start or the message thread's delivery,
+            // whichever comes first, applies what is current then.
             applyOwed.store (true);
+            patternChangeDispatcher->postPatternChange (getCurrentPatternIndex());
             return;
         }
         const int index = getCurrentPatternIndex();
@@ -609,11 +589,6 @@ void PluginProcess::beginBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
         return;
     patterns->beginBlock();
     blockAppliesLeft = appliesPerBlock;
-    // A selection the last block held back selects now, at the block's
-    // start, unless the parameter was set otherwise since.
-    const int held = heldSelection.exchange (-1);
-    if (held >= 0 && parameterManager->getValue (parameterid::CurrentPattern) == heldSince)
-        selectByNote (0, held);
     if (applyOwed.exchange (false))
         applyPattern();
 }
@@ -719,6 +694,11 @@ void PluginProcess::deliverPendingChanges()
 
 void PluginProcess::patternChanged (int patternIndex)
 {
+    // An apply the block callback owes is not left to wait for a block that
+    // may not come; it posts its own delivery.
+    if (applyOwed.exchange (false))
+        applyPattern();
+
     // A pattern selected since the post has its own delivery coming: this one
     // must not write its sequences into that pattern or its tables.
     const auto stillCurrent = [this, patternIndex] { return getCurrentPatternIndex() == patternIndex; };

@@ -3,10 +3,12 @@
 // of a selected pattern reaches the parameters, and the delivered pattern
 // reaches the internal parameters without ever writing into another pattern.
 
+#include "core/services/DirtyState.h"
 #include "core/services/EventFifo.h"
 #include "core/model/MidiModMatrix.h"
 #include "core/model/UndoStep.h"
 #include "core/services/MemoryBlockText.h"
+#include "kiv/EditorBase.h"
 #include "harness/PatternPlugin.h"
 #include "presets/PresetFileImport.h"
 #include "processor/CModule_Step.h"
@@ -1614,17 +1616,20 @@ TEST (PatternSelectionRaces, TheBlockCallbackAppliesAtMostTwoPatternsABlock)
     EXPECT_TRUE (onOnePattern (plugin, true));
 }
 
-// Three selections in one block: the third comes once the block's applies
-// are used up (a note, a learned controller, or host automation on the
-// block's thread while it applies the second) and waits whole for the next
-// block, so that until then the parameter, the index, the header values, the
-// tables and the delivery stay together on the second. What the host does
-// in between lands in the pattern it sees as current; a selection of its own
-// wins over the waiting one, and so does a load, but not a reset.
-TEST (PatternSelectionRaces, ASelectionBeyondTheBlocksAppliesWaitsWholeForTheNextBlock)
+// A block's selections beyond its applies: a chord of three pattern notes in
+// one block (or a learned controller, or host automation on the block's
+// thread, as the third selection), then what a host or the musician does
+// before the next block. The third selection is stored at once like any
+// other, only its apply owed: the parameter and the index name it from the
+// first, a save holds it, a value set after it goes into its record and is
+// heard, a later selection or a whole-program apply wins, and no gap in
+// processing carries anything over. Rows with two notes show the same for a
+// selection applied at once.
+TEST (PatternSelectionRaces, ASelectionBeyondTheBlocksAppliesIsStoredAtOnceAndOnlyItsApplyWaits)
 {
     enum class Third
     {
+        none, // two notes only
         note,
         controller,
         automation
@@ -1632,80 +1637,238 @@ TEST (PatternSelectionRaces, ASelectionBeyondTheBlocksAppliesWaitsWholeForTheNex
     enum class Between
     {
         nothing,
+        bypass,
+        save,
         automation,
         selection,
         reset,
-        load
+        load,
+        compare
     };
-    const std::pair<const char*, Third> thirds[] = { { "a note", Third::note },
-                                                     { "a learned controller", Third::controller },
-                                                     { "automation on the block's thread", Third::automation } };
-    const std::pair<const char*, Between> betweens[] = { { "nothing between the blocks", Between::nothing },
-                                                         { "automation of a header value", Between::automation },
-                                                         { "the host selects a pattern", Between::selection },
-                                                         { "the host resets", Between::reset },
-                                                         { "a program is loaded", Between::load } };
-    constexpr int controller = 21;
-    for (const auto& [thirdName, third] : thirds)
-        for (const auto& [name, between] : betweens)
-        {
-            SCOPED_TRACE (std::string (thirdName) + ", " + name);
-            PatternPlugin plugin;
-            signPatterns (plugin);
-            plugin.core->getMidiModMatrix()->setParameterSource ({ controller, MidiModSource::midiController },
-                                                                parameterid::CurrentPattern);
-            plugin.render();
-            juce::MemoryBlock saved;
-            plugin.core->getStateInformation (saved);
+    enum class Race
+    {
+        none,
+        automation,
+        editor
+    };
+    struct Case
+    {
+        const char* what;
+        Third third;
+        Between between;
+        bool learnedSetting = false; // a learned controller of Fltr1Steps after the selections
+        Race race = Race::none;      // another thread selects 4 while the last selection stores its index
+    };
+    const Case cases[] = {
+        { "a chord", Third::note, Between::nothing },
+        { "a learned controller selects third", Third::controller, Between::nothing },
+        { "automation on the block's thread selects third", Third::automation, Between::nothing },
+        { "a chord, then bypass", Third::note, Between::bypass },
+        { "a chord, then a host save", Third::note, Between::save },
+        { "a chord, then automation of a header value", Third::note, Between::automation },
+        { "a chord, then the host selects", Third::note, Between::selection },
+        { "a chord, then the host resets", Third::note, Between::reset },
+        { "a chord, then a state restore", Third::note, Between::load },
+        { "a chord, then Compare", Third::note, Between::compare },
+        { "two notes and a learned setting", Third::none, Between::nothing, true },
+        { "a chord and a learned setting", Third::note, Between::nothing, true },
+        { "the host selects while the chord's third stores its index", Third::note, Between::nothing, false, Race::automation },
+        { "the editor selects while the chord's third stores its index", Third::note, Between::nothing, false, Race::editor },
+    };
+    constexpr int patternController = 21, stepsController = 22;
+    constexpr int savedPattern = 2, hostPattern = 1, racingPattern = 4;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlugin plugin;
+        signPatterns (plugin);
+        auto* matrix = plugin.core->getMidiModMatrix();
+        matrix->setParameterSource ({ patternController, MidiModSource::midiController }, parameterid::CurrentPattern);
+        matrix->setParameterSource ({ stepsController, MidiModSource::midiController }, stepsId);
+        plugin.render();
+        // The program as saved names pattern 2, the pattern the chord passes;
+        // the edited one pattern 0.
+        plugin.select (savedPattern);
+        juce::MemoryBlock saved;
+        plugin.core->getStateInformation (saved);
+        plugin.core->setStateInformation (saved.getData(), (int) saved.getSize());
+        plugin.select (0);
+        plugin.process->deliverPendingChanges();
+        ASSERT_TRUE (plugin.core->getDirtyState()->isDirty());
 
-            juce::MidiBuffer midi;
-            for (const int pattern : { 1, 2 })
-                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + pattern, (juce::uint8) 100), 0);
-            if (third == Third::note)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3, (juce::uint8) 100), 1);
-            if (third == Third::controller)
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, 35), 1); // 35 / 127 names pattern 3
-            static std::atomic<int> applies { 0 };
-            static std::function<void()> atSecondApply;
-            applies = 0;
-            if (third == Third::automation)
-                atSecondApply = [&plugin] { selectBy (plugin, Selector::automation, 3); };
-            PluginProcess::beforePatternPosted = [] {
-                if (++applies == 2 && atSecondApply)
-                    runOnce (atSecondApply);
+        juce::MidiBuffer midi;
+        for (const int pattern : { 1, 2 })
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + pattern, (juce::uint8) 100), 0);
+        if (c.third == Third::note)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3, (juce::uint8) 100), 1);
+        if (c.third == Third::controller)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, patternController, 35), 1); // 35 / 127 names pattern 3
+        if (c.learnedSetting)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, stepsController, 127), 2);
+        static std::atomic<int> applies { 0 }, indexReads { 0 };
+        static std::function<void()> atSecondApply, atThirdIndexRead;
+        applies = 0;
+        indexReads = 0;
+        if (c.third == Third::automation)
+            atSecondApply = [&plugin] { selectBy (plugin, Selector::automation, 3); };
+        if (c.race != Race::none)
+            atThirdIndexRead = [&plugin, race = c.race] {
+                std::thread ([&plugin, race] {
+                    if (race == Race::automation)
+                        selectBy (plugin, Selector::automation, racingPattern);
+                    else
+                        plugin.select (racingPattern);
+                }).join();
             };
-            plugin.render (midi);
-            PluginProcess::beforePatternPosted = nullptr;
-            atSecondApply = nullptr;
+        const auto blockThread = std::this_thread::get_id();
+        PluginProcess::beforePatternPosted = [] {
+            if (++applies == 2 && atSecondApply)
+                runOnce (atSecondApply);
+        };
+        PluginProcess::beforeIndexStored = [] {
+            if (++indexReads == 3 && atThirdIndexRead)
+                runOnce (atThirdIndexRead);
+        };
+        plugin.render (midi);
+        PluginProcess::beforePatternPosted = nullptr;
+        PluginProcess::beforeIndexStored = nullptr;
+        atSecondApply = nullptr;
+        atThirdIndexRead = nullptr;
+        ASSERT_EQ (std::this_thread::get_id(), blockThread);
 
-            EXPECT_EQ (plugin.selected(), 2);
-            EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 2);
-            EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId), (float) windowPattern (2).getWord (stepsWord) / 31.0f);
-            plugin.process->deliverPendingChanges();
-            EXPECT_TRUE (onOnePattern (plugin, true));
+        // The parameter and the index agree at once on the selection made last.
+        const int selectedLast = c.race != Race::none ? racingPattern : c.third == Third::none ? 2 : 3;
+        EXPECT_EQ (plugin.selected(), selectedLast);
+        EXPECT_EQ (plugin.process->getCurrentPatternIndex(), selectedLast);
+        // The learned setting went into the pattern selected before it.
+        const int settingPattern = c.learnedSetting ? selectedLast : -1;
+        for (const int p : { 2, 3 })
+            EXPECT_EQ (plugin.patterns().getWord (p, stepsWord), p == settingPattern ? 31 : windowPattern (p).getWord (stepsWord))
+                << "pattern " << p;
 
-            JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-            if (between == Between::automation)
+        int expected = selectedLast;
+        switch (c.between)
+        {
+            case Between::nothing: break;
+            case Between::bypass:
+            {
+                juce::AudioBuffer<float> buffer (2, 64);
+                juce::MidiBuffer none;
+                for (int block = 0; block < 400; ++block)
+                {
+                    buffer.clear();
+                    plugin.core->processBlockBypassed (buffer, none);
+                }
+                EXPECT_EQ (plugin.selected(), expected);
+                // What the message thread delivers meanwhile brings the
+                // parameters and the engine to the pattern without a block.
+                plugin.process->deliverPendingChanges();
+                EXPECT_TRUE (onOnePattern (plugin, true));
+                break;
+            }
+            case Between::save:
+            {
+                juce::MemoryBlock state;
+                plugin.core->getStateInformation (state);
+                PatternPlugin restored;
+                restored.core->setStateInformation (state.getData(), (int) state.getSize());
+                restored.process->deliverPendingChanges();
+                EXPECT_EQ (restored.selected(), expected);
+                EXPECT_EQ (restored.patterns().getPattern (expected), plugin.patterns().getPattern (expected));
+                EXPECT_TRUE (onOnePattern (restored, true));
+                break;
+            }
+            case Between::automation:
+                JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
                 plugin.core->setParameter (stepsId, 7.0f / 31.0f);
-            if (between == Between::selection)
-                selectBy (plugin, Selector::automation, 4);
-            JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-            if (between == Between::reset)
-                plugin.core->reset();
-            if (between == Between::load)
+                JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+                break;
+            case Between::selection:
+                selectBy (plugin, Selector::automation, hostPattern);
+                expected = hostPattern;
+                break;
+            case Between::reset: plugin.core->reset(); break;
+            case Between::load:
                 plugin.core->setStateInformation (saved.getData(), (int) saved.getSize());
-            plugin.render();
-
-            const int expected = between == Between::selection ? 4 : between == Between::load ? 0 : 3;
-            EXPECT_EQ (plugin.selected(), expected);
-            EXPECT_EQ (plugin.process->getCurrentPatternIndex(), expected);
-            EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId),
-                             (float) windowPattern (expected).getWord (stepsWord) / 31.0f);
-            EXPECT_EQ (plugin.patterns().getWord (2, stepsWord), between == Between::automation ? 7 : windowPattern (2).getWord (stepsWord));
-            EXPECT_EQ (plugin.patterns().getWord (3, stepsWord), windowPattern (3).getWord (stepsWord));
-            plugin.process->deliverPendingChanges();
-            EXPECT_TRUE (onOnePattern (plugin, true));
+                expected = savedPattern;
+                break;
+            case Between::compare:
+                plugin.core->handleCommand (EditorBase::commandCompare, 0);
+                EXPECT_FALSE (plugin.core->getDirtyState()->isDirty());
+                expected = savedPattern;
+                break;
         }
+        plugin.render();
+        plugin.process->deliverPendingChanges();
+
+        EXPECT_EQ (plugin.selected(), expected);
+        EXPECT_EQ (plugin.process->getCurrentPatternIndex(), expected);
+        EXPECT_TRUE (onOnePattern (plugin, true));
+        if (c.between == Between::compare)
+            EXPECT_FALSE (plugin.core->getDirtyState()->isDirty());
+        if (c.between == Between::automation)
+            EXPECT_EQ (plugin.patterns().getWord (expected, stepsWord), 7);
+        if (c.learnedSetting)
+        {
+            // Heard: the block clock runs the step count the controller set.
+            EXPECT_FLOAT_EQ (plugin.core->getParameterValue (stepsId), 1.0f);
+            EXPECT_EQ (plugin.process->getBlockClockSettings (PluginProcess::fltr1Clock).stepCount(), 32);
+        }
+        if (c.race != Race::none)
+            EXPECT_EQ (plugin.patterns().getPattern (3), windowPattern (3));
+        if (c.race == Race::none) // the racing thread is the test's, made in the block
+        {
+            EXPECT_EQ (plugin.realtimeAllocations, 0u);
+            EXPECT_EQ (plugin.realtimeLocks, 0u);
+        }
+    }
+}
+
+// A header value set by the host reaches the record of the current pattern
+// only after the parameter holds it: an apply of that pattern that runs whole
+// in between (its selection stored the index before the host's value, and
+// stood still at its first header value) sets the parameter from the record
+// as it was. Once the host's value is in the record, the parameter, the
+// record and the block clock hold the same step count.
+TEST (PatternSelectionRaces, AHeaderValueReachingTheRecordAfterAnApplyIsTheParametersToo)
+{
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    constexpr int gateStepsWord = RawPattern::stepCountWord + 4;
+
+    std::atomic<bool> selectionHeld { false }, release { false };
+    const auto self = std::this_thread::get_id();
+    plugin.changer.beforeSet = [&] (int id) {
+        if (std::this_thread::get_id() == self || id != parameterid::LoopOn || selectionHeld.load())
+            return;
+        selectionHeld.store (true);
+        waitFor ([&] { return release.load(); });
+    };
+    std::thread selection ([&] { plugin.select (2); });
+    waitFor ([&] { return selectionHeld.load(); });
+    EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 2);
+
+    static std::function<void()> atClockPushed;
+    atClockPushed = [&] {
+        release.store (true);
+        selection.join();
+    };
+    parameterevents::beforeClockPushed = [] { runOnce (atClockPushed); };
+    plugin.core->setParameterValue (parameterid::GateSteps, 0, 30.0f / 31.0f);
+    parameterevents::beforeClockPushed = nullptr;
+    atClockPushed = nullptr;
+    plugin.changer.beforeSet = nullptr;
+    if (selection.joinable())
+        selection.join();
+
+    EXPECT_EQ (plugin.patterns().getWord (2, gateStepsWord), 30);
+    EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::GateSteps), 30.0f / 31.0f);
+    EXPECT_EQ (plugin.process->getBlockClockSettings (PluginProcess::gateClock).stepCount(), 31);
+    plugin.process->deliverPendingChanges();
+    EXPECT_TRUE (onOnePattern (plugin, true));
+    for (int p = 0; p < Patterns::numPatterns; ++p)
+        if (p != 2)
+            EXPECT_EQ (plugin.patterns().getPattern (p), windowPattern (p)) << "pattern " << p;
 }
 
 // A host selection runs whole while the block callback's last selection of
