@@ -34,15 +34,6 @@ void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
         applyPattern();
 }
 
-bool PluginProcess::parameterBehindRecord (int pattern, int id) const
-{
-    const int word = parameterevents::patternWordOf (id);
-    if (patterns == nullptr || word < 0 || pattern != getCurrentPatternIndex())
-        return false;
-    const float plain = parameterManager->getEnginePlainValue (id, parameterManager->getValue (id));
-    return parameterevents::patternWordValue (id, plain) != patterns->getWord (pattern, word);
-}
-
 void PluginProcess::yieldEarlierPatternSettingsToSwitch()
 {
     // Only inside the block callback: the queue's own records of the block

@@ -147,13 +147,16 @@ float normalisedHeaderValue (HeaderValue kind, std::int32_t word)
 // A header setting's normalised value as the record holds it: the value given
 // when it stands for the same word (an unchanged program keeps its text, a
 // three-step switch its middle step), else the record's.
-float headerValue (const ParameterManager& manager, const RawPattern& record, const HeaderSetting& h, float value)
+float headerValue (const ParameterManager& manager, std::int32_t word, const HeaderSetting& h, float value)
 {
-    const auto word = record.getWord (h.word);
-    const float plain = manager.getEnginePlainValue (h.parameter, value);
-    if (parameterevents::patternWordValue (h.parameter, plain) == word)
+    const auto wordOf = [&] (float v) {
+        return parameterevents::patternWordValue (h.parameter, manager.getEnginePlainValue (h.parameter, v));
+    };
+    if (wordOf (value) == word)
         return value;
-    return juce::jlimit (0.0f, 1.0f, normalisedHeaderValue (h.value, word));
+    const float recorded = juce::jlimit (0.0f, 1.0f, normalisedHeaderValue (h.value, word));
+    // A word beyond the parameter's range stands for the end it is clamped to.
+    return wordOf (recorded) == wordOf (value) ? value : recorded;
 }
 
 // The order in which applyPattern hands the sequences over: the looper's
@@ -364,7 +367,7 @@ void PluginProcess::alignCopy (ProgramParameters& values) const
     const int named = patternNamedBy (values);
     const RawPattern record = patterns->getPattern (named);
     for (const auto& h : headerSettings)
-        values.setValue (h.parameter, headerValue (*parameterManager, record, h, values.getValue (h.parameter)));
+        values.setValue (h.parameter, headerValue (*parameterManager, record.getWord (h.word), h, values.getValue (h.parameter)));
     for (int k = 0; k < RawPattern::numSequences; ++k)
     {
         const int id = parameterid::firstSequence + k;
@@ -384,8 +387,16 @@ float PluginProcess::recordValue (int pattern, int id, float liveValue) const
     if (patterns != nullptr)
         for (const auto& h : headerSettings)
             if (h.parameter == id)
-                return headerValue (*parameterManager, patterns->getPattern (pattern), h, liveValue);
+                return headerValue (*parameterManager, patterns->getWord (pattern, h.word), h, liveValue);
     return liveValue;
+}
+
+bool PluginProcess::parameterBehindRecord (int pattern, int id) const
+{
+    if (patterns == nullptr || pattern != getCurrentPatternIndex())
+        return false;
+    const float live = parameterManager->getValue (id);
+    return recordValue (pattern, id, live) != live;
 }
 
 std::shared_ptr<const InternalParameter> PluginProcess::recordInternalValue (int pattern, int id) const
