@@ -194,7 +194,8 @@ public:
     virtual int getEditPattern() const = 0;
     // Counts the changes of the current pattern on any thread: each change
     // is counted before the index is stored and again once the pattern is
-    // applied and its hand-over posted. A reader or writer that needs the
+    // applied and its hand-over posted (or, in the block callback once its
+    // applies are used up, its apply owed). A reader or writer that needs the
     // pattern to stay put reads the count before the index and compares it
     // after its work: a count that moved means a pattern was selected
     // meanwhile. (Selections under way on several threads at once can leave
