@@ -188,6 +188,9 @@ public:
     // CurrentPattern parameter names, before it stores it as the current
     // index; a test makes another thread select there.
     static inline void (*beforeIndexStored)() = nullptr;
+    // Test hook (null in use): runs in setParameter once a change that
+    // follows the current pattern has read it, before it pushes its events.
+    static inline void (*beforeValuePushed)(int id) = nullptr;
     // Test hook (null in use): runs when an apply has set a pattern's values,
     // before it posts the pattern's hand-over.
     static inline void (*beforePatternPosted)() = nullptr;

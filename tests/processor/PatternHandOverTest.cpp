@@ -1871,6 +1871,43 @@ TEST (PatternSelectionRaces, AHeaderValueReachingTheRecordAfterAnApplyIsTheParam
             EXPECT_EQ (plugin.patterns().getPattern (p), windowPattern (p)) << "pattern " << p;
 }
 
+// A header value set while pattern 0 is current reads its pattern, then a
+// selection of pattern 1 on another thread runs whole before the value's
+// events are pushed: the value stays pattern 0's, and the engine ends on
+// pattern 1's setting, as the parameter does.
+TEST (PatternSelectionRaces, AHeaderValueForThePatternLeftLeavesTheEngineOnTheSelectedOne)
+{
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    drainEvents (plugin);
+    constexpr int startWord = RawPattern::startStepWord + 2; // Fltr2Start
+    static std::function<void()> atValuePushed;
+    atValuePushed = [&] { std::thread ([&] { plugin.select (1); }).join(); };
+    PluginProcess::beforeValuePushed = [] (int id) {
+        if (id == parameterid::Fltr2Start)
+            runOnce (atValuePushed);
+    };
+    plugin.core->setParameterValue (parameterid::Fltr2Start, 0, 5.0f / 31.0f);
+    PluginProcess::beforeValuePushed = nullptr;
+    atValuePushed = nullptr;
+
+    EXPECT_EQ (plugin.patterns().getWord (0, startWord), 5);
+    EXPECT_EQ (plugin.patterns().getWord (1, startWord), windowPattern (1).getWord (startWord));
+    std::vector<Event> events;
+    events.reserve (1 << 16);
+    plugin.core->getEventFifo()->popAll (events);
+    const int counter = enginegraph::clockModules[PluginProcess::fltr2Clock].step;
+    int lastStart = -1;
+    for (const auto& e : events)
+        if (e.getModuleId() == counter && e.getType() == ownmodule::startOffsetEvent)
+            lastStart = e.getIntegerValue();
+    EXPECT_EQ (lastStart, windowPattern (1).getWord (startWord));
+    plugin.process->deliverPendingChanges();
+    EXPECT_TRUE (onOnePattern (plugin, true));
+    EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::Fltr2Start),
+                     (float) windowPattern (1).getWord (startWord) / 31.0f);
+}
+
 // A host selection runs whole while the block callback's last selection of
 // a block stands between its reading of the parameter and its store of the
 // index: the callback's stale store never lands, so the host's selection
