@@ -1336,6 +1336,20 @@ void drainEvents (PatternPlugin& p)
     p.core->getEventFifo()->popAll (events);
 }
 
+// The integer value of the last queued event of the type for the module,
+// -1 when there is none; takes every queued event.
+int lastQueuedValue (PatternPlugin& p, int module, int type)
+{
+    std::vector<Event> events;
+    events.reserve (1 << 16);
+    p.core->getEventFifo()->popAll (events);
+    int last = -1;
+    for (const auto& e : events)
+        if (e.getModuleId() == module && e.getType() == type)
+            last = e.getIntegerValue();
+    return last;
+}
+
 // Patterns 0-3 with their own header and sequences.
 void signPatterns (PatternPlugin& p)
 {
@@ -1893,15 +1907,8 @@ TEST (PatternSelectionRaces, AHeaderValueForThePatternLeftLeavesTheEngineOnTheSe
 
     EXPECT_EQ (plugin.patterns().getWord (0, startWord), 5);
     EXPECT_EQ (plugin.patterns().getWord (1, startWord), windowPattern (1).getWord (startWord));
-    std::vector<Event> events;
-    events.reserve (1 << 16);
-    plugin.core->getEventFifo()->popAll (events);
     const int counter = enginegraph::clockModules[PluginProcess::fltr2Clock].step;
-    int lastStart = -1;
-    for (const auto& e : events)
-        if (e.getModuleId() == counter && e.getType() == ownmodule::startOffsetEvent)
-            lastStart = e.getIntegerValue();
-    EXPECT_EQ (lastStart, windowPattern (1).getWord (startWord));
+    EXPECT_EQ (lastQueuedValue (plugin, counter, ownmodule::startOffsetEvent), windowPattern (1).getWord (startWord));
     plugin.process->deliverPendingChanges();
     EXPECT_TRUE (onOnePattern (plugin, true));
     EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::Fltr2Start),
@@ -2132,14 +2139,8 @@ TEST (PatternSelectionRaces, ABlockClockPushedAcrossASelectionCarriesBothFieldsA
     parameterevents::beforeClockPushed = nullptr;
     atClockPushed = nullptr;
 
-    std::vector<Event> events;
-    events.reserve (1 << 16);
-    plugin.core->getEventFifo()->popAll (events);
-    const int counter = enginegraph::clockModules[PluginProcess::fltr1Clock].step;
-    int lastSteps = -1;
-    for (const auto& e : events)
-        if (e.getModuleId() == counter && e.getType() == ownmodule::stepCountEvent)
-            lastSteps = e.getIntegerValue();
+    const int lastSteps = lastQueuedValue (plugin, enginegraph::clockModules[PluginProcess::fltr1Clock].step,
+                                           ownmodule::stepCountEvent);
     ASSERT_EQ (plugin.process->getCurrentPatternIndex(), 1);
     EXPECT_EQ (lastSteps, windowPattern (1).getWord (stepsWord) + 1);
     EXPECT_EQ (plugin.process->getBlockClockSettings (PluginProcess::fltr1Clock).stepCount(), lastSteps);
