@@ -161,6 +161,7 @@ public:
     int getEditPattern() const override { return getCurrentPatternIndex(); }
     std::uint64_t getPatternSelections() const override { return patternSelections.load(); }
     bool isPerPatternParameter (int id) const override;
+    bool awaitsApply() const override { return applyOwed.load(); }
     void restoreExposedValue (int pattern, int id, float normalisedValue) override;
     void restoreInternalValue (int pattern, int id, const InternalParameter& value) override;
     float recordValue (int pattern, int id, float liveValue) const override;
@@ -188,8 +189,8 @@ public:
     // CurrentPattern parameter names, before it stores it as the current
     // index; a test makes another thread select there.
     static inline void (*beforeIndexStored)() = nullptr;
-    // Test hook (null in use): runs in setParameter once a change that
-    // follows the current pattern has read it, before it pushes its events.
+    // Test hook (null in use): runs in setParameter once a change has read
+    // the pattern it goes into, before it pushes its events.
     static inline void (*beforeValuePushed)(int id) = nullptr;
     // Test hook (null in use): runs when an apply has set a pattern's values,
     // before it posts the pattern's hand-over.
@@ -226,6 +227,11 @@ private:
     // The parameter of a per-pattern header setting stands for another word
     // than the pattern's record holds, while that pattern is current.
     bool parameterBehindRecord (int pattern, int id) const;
+    // After a header setting's events were pushed with the value given: the
+    // engine takes the parameter as it stands until it stands still across a
+    // push, so that a value another writer stored later but pushed earlier
+    // never stays behind in the engine.
+    void engineFollowsParameter (int sampleOffset, int id, float pushedPlainValue);
     // The per-pattern values of a program into the record of one pattern.
     void storeInPattern (int pattern, const ProgramParameters& values);
     // Every sequence of a pattern into the module tables, and with them the master grid.
@@ -282,8 +288,8 @@ private:
     // An apply of the current pattern the block callback owes: done by
     // whichever comes first, the next block's start or the message thread's
     // delivery, so that a gap in processing (bypass, a stopped device) leaves
-    // nothing behind. It carries no pattern of its own: it applies what is
-    // current then.
+    // nothing behind. It carries no pattern of its own: any apply of what is
+    // current does it, and a whole program loaded meanwhile makes it moot.
     std::atomic<bool> applyOwed { false };
 
     // Modules of the engine graph whose step tables the process writes; set by

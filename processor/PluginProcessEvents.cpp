@@ -22,31 +22,38 @@ void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
     }
     const bool followsCurrent = threadPattern() == -1;
     const int pattern = patternForChange();
-    if (beforeValuePushed != nullptr && followsCurrent)
+    if (beforeValuePushed != nullptr)
         beforeValuePushed (id);
     parameterevents::Target target { *eventFifo, blockClocks, pattern >= 0 ? patterns.get() : nullptr, pattern };
     parameterevents::pushParameterEvents (target, sampleOffset, id, plainValue);
-    if (! followsCurrent || ! isPerPatternParameter (id))
+    if (! isPerPatternParameter (id))
         return;
 
-    if (pattern != getCurrentPatternIndex())
-    {
-        // Another pattern was selected while this value went into the
-        // pattern it leaves: its apply may have set this setting in the
-        // engine before these events. The engine takes the parameter as it
-        // stands again (a later change pushes its own value after storing it).
-        parameterevents::Target engineOnly { *eventFifo, blockClocks, nullptr, noRecord };
-        parameterevents::pushParameterEvents (engineOnly, sampleOffset, id,
-                                              parameterManager->getEnginePlainValue (id, parameterManager->getValue (id)));
-    }
-    else if (parameterBehindRecord (pattern, id))
-    {
-        // The value reached the parameter before it reached the record: an
-        // apply of this pattern in between set the parameter from the record
-        // as it was then and found the record unchanged, so the record and
-        // the engine hold this value and the parameter the older one. The
-        // parameters follow the record again.
+    // The value reached the parameter before it reached the record: an apply
+    // of this pattern in between set the parameter from the record as it was
+    // then and found the record unchanged, so the record holds this value and
+    // the parameter the older one. The parameters follow the record again.
+    if (followsCurrent && parameterBehindRecord (pattern, id))
         applyPattern();
+    // A selection of another pattern, or another writer of this setting, may
+    // have pushed its value before these events though it stored it after.
+    engineFollowsParameter (sampleOffset, id, plainValue);
+}
+
+void PluginProcess::engineFollowsParameter (int sampleOffset, int id, float pushedPlainValue)
+{
+    // The parameter's own hand-over pushes after it stores: a value stored
+    // after the last look here reaches the engine after this push.
+    parameterevents::Target engineOnly { *eventFifo, blockClocks, nullptr, noRecord };
+    auto pushed = parameterevents::patternWordValue (id, pushedPlainValue);
+    for (;;)
+    {
+        const float plain = parameterManager->getEnginePlainValue (id, parameterManager->getValue (id));
+        const auto word = parameterevents::patternWordValue (id, plain);
+        if (word == pushed)
+            return;
+        parameterevents::pushParameterEvents (engineOnly, sampleOffset, id, plain);
+        pushed = word;
     }
 }
 

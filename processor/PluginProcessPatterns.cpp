@@ -419,6 +419,10 @@ void PluginProcess::handOverProgram (const ProgramParameters& values, Section::H
     }
 
     const int named = patternNamedBy (values);
+    // A load applies the whole program: an apply owed of the pattern before
+    // it would only set that pattern's record over the program's values.
+    if (why == Section::HandOver::load)
+        applyOwed.store (false);
     {
         // The per-pattern values this thread sets are the named pattern's:
         // they go into its record, whatever another thread (automation of
@@ -561,6 +565,8 @@ void PluginProcess::applyPattern()
             patternChangeDispatcher->postPatternChange (getCurrentPatternIndex());
             return;
         }
+        // This pass applies what is current from here on: whatever was owed before.
+        const bool owed = applyOwed.exchange (false);
         const int index = getCurrentPatternIndex();
         // Stamped before the record is read: an edit written into it after
         // this copy stamps its own table later and wins.
@@ -575,7 +581,16 @@ void PluginProcess::applyPattern()
             // an undone value).
             const ThreadPatternScope scope (*this, noRecord);
             for (const auto& h : headerSettings)
-                parameterChanger->setParameterValue (h.parameter, 0, normalisedHeaderValue (h.value, pattern.getWord (h.word)));
+            {
+                const auto word = pattern.getWord (h.word);
+                // An owed apply comes after values set since its selection,
+                // which its record holds: a parameter that stands for the
+                // record's word keeps its step (the delay sync's middle step,
+                // which the record keeps as "on").
+                const float value = owed ? headerValue (*parameterManager, word, h, parameterManager->getValue (h.parameter))
+                                         : normalisedHeaderValue (h.value, word);
+                parameterChanger->setParameterValue (h.parameter, 0, value);
+            }
         }
 
         writeSequenceTables (pattern, stamp);
@@ -600,7 +615,7 @@ void PluginProcess::beginBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
         return;
     patterns->beginBlock();
     blockAppliesLeft = appliesPerBlock;
-    if (applyOwed.exchange (false))
+    if (applyOwed.load())
         applyPattern();
 }
 
@@ -707,7 +722,7 @@ void PluginProcess::patternChanged (int patternIndex)
 {
     // An apply the block callback owes is not left to wait for a block that
     // may not come; it posts its own delivery.
-    if (applyOwed.exchange (false))
+    if (applyOwed.load())
         applyPattern();
 
     // A pattern selected since the post has its own delivery coming: this one

@@ -405,8 +405,12 @@ void ParameterManagerImpl::setValue (int sampleOffset, int id, float x)
 
     auto& p = record (id);
     const float v = juce::jlimit (0.0f, 1.0f, x);
+    // While the current pattern's apply is owed, its per-pattern values are
+    // not what the parameters hold: a value equal to the held one is set all
+    // the same, so that it reaches the pattern.
+    const bool heldIsStale = perPattern != nullptr && perPattern->awaitsApply() && perPattern->isPerPatternParameter (id);
 
-    if (p.hasValue.load (std::memory_order_relaxed))
+    if (p.hasValue.load (std::memory_order_relaxed) && ! heldIsStale)
     {
         const float stored = p.value.load (std::memory_order_relaxed);
         if (isNearlyEqual (stored, v))

@@ -15,6 +15,9 @@ public:
                           DirtyState* dirtyState);
     ~ParameterManagerImpl() override;
 
+    // The patterns whose current one the per-pattern parameters follow (null: none).
+    void setPerPatternValues (const PerPatternValues* values) { perPattern = values; }
+
     // Test hook (null in use): runs in setValue between storing a changed
     // value and handing it on, where a test makes another thread set it.
     static inline void (*afterValueStored)(int id) = nullptr;
@@ -137,6 +140,7 @@ private:
     ParameterManagerCallback* core;
     DirtyState* dirtyState;
 
+    const PerPatternValues* perPattern = nullptr;
     std::atomic<std::thread::id> patternReader {};
     const PerPatternValues* patternSource = nullptr;
     int readPattern = 0;

@@ -203,6 +203,11 @@ public:
     // records, see recordValue.) Any thread.
     virtual std::uint64_t getPatternSelections() const = 0;
     virtual bool isPerPatternParameter (int id) const = 0;
+    // True while the current pattern's apply is owed: the per-pattern
+    // parameters still hold the values of the pattern before it, so a value
+    // set to one of them must reach the current pattern even when it equals
+    // what the parameter holds. Any thread.
+    virtual bool awaitsApply() const { return false; }
     // Puts an undone or redone value into the pattern: through the parameters
     // while it is the current one, else into its stored record alone (the
     // parameters, the engine and the host keep the current pattern's values).

@@ -174,8 +174,10 @@ PluginCore::~PluginCore()
         midiModMatrix->saveTo (getExposedParameterNames (*parameterManager), settings.get());
         process->saveSettings (settings.get());
     }
-    // The history outlives the process it reaches per-pattern values through.
+    // The history and the parameters outlive the process they reach
+    // per-pattern values through.
     undoHistory->setPerPatternValues (nullptr);
+    parameterManager->setPerPatternValues (nullptr);
     // Members go in reverse order of declaration: the process (and its engine)
     // before the event queue, the models and the settings, which are written
     // when they have unsaved changes.
@@ -227,7 +229,9 @@ void PluginCore::build (const ProcessFactory& makeProcess)
     renderer = created.renderer;
     if (process == nullptr || renderer == nullptr)
         throw std::runtime_error ("No effect process");
-    undoHistory->setPerPatternValues (dynamic_cast<PerPatternValues*> (process.get()));
+    auto* perPattern = dynamic_cast<PerPatternValues*> (process.get());
+    undoHistory->setPerPatternValues (perPattern);
+    parameterManager->setPerPatternValues (perPattern);
 
     midiModMatrix->setCallback ([this] (int parameter, int sampleOffset, float value) {
         setParameterValue (parameter, sampleOffset, value);

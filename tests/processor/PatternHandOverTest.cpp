@@ -1885,34 +1885,57 @@ TEST (PatternSelectionRaces, AHeaderValueReachingTheRecordAfterAnApplyIsTheParam
             EXPECT_EQ (plugin.patterns().getPattern (p), windowPattern (p)) << "pattern " << p;
 }
 
-// A header value set while pattern 0 is current reads its pattern, then a
-// selection of pattern 1 on another thread runs whole before the value's
-// events are pushed: the value stays pattern 0's, and the engine ends on
-// pattern 1's setting, as the parameter does.
-TEST (PatternSelectionRaces, AHeaderValueForThePatternLeftLeavesTheEngineOnTheSelectedOne)
+// Two writers of Filter 2's start step, one handed over while the other runs
+// whole from the point where the first has read its pattern and not yet
+// pushed its events: a selection of pattern 1 while host automation of
+// pattern 0 is handed over, and host automation while the selection's apply
+// hands the setting over. Each value goes into the pattern current when it
+// was set, and the engine ends on the parameter, whose value was stored
+// last though its events came first.
+TEST (PatternSelectionRaces, AHeaderValueHandedOverAcrossAnotherWriterLeavesTheEngineOnTheParameter)
 {
-    PatternPlugin plugin;
-    signPatterns (plugin);
-    drainEvents (plugin);
     constexpr int startWord = RawPattern::startStepWord + 2; // Fltr2Start
-    static std::function<void()> atValuePushed;
-    atValuePushed = [&] { std::thread ([&] { plugin.select (1); }).join(); };
-    PluginProcess::beforeValuePushed = [] (int id) {
-        if (id == parameterid::Fltr2Start)
-            runOnce (atValuePushed);
+    const auto automate = [] (PatternPlugin& p) {
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        p.core->setParameter (parameterid::Fltr2Start, 5.0f / 31.0f);
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     };
-    plugin.core->setParameterValue (parameterid::Fltr2Start, 0, 5.0f / 31.0f);
-    PluginProcess::beforeValuePushed = nullptr;
-    atValuePushed = nullptr;
+    const auto selectOne = [] (PatternPlugin& p) { p.select (1); };
+    struct Case
+    {
+        const char* what;
+        std::function<void (PatternPlugin&)> outer, inner;
+        int pattern0Start, pattern1Start; // the records' words afterwards; pattern 1 is current
+    };
+    const Case cases[] = {
+        { "a selection while host automation is handed over", automate, selectOne, 5, windowPattern (1).getWord (startWord) },
+        { "host automation while a selection's apply hands it over", selectOne, automate, 0, 5 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlugin plugin;
+        signPatterns (plugin);
+        drainEvents (plugin);
+        static std::function<void()> atValuePushed;
+        atValuePushed = [&] { std::thread ([&] { c.inner (plugin); }).join(); };
+        PluginProcess::beforeValuePushed = [] (int id) {
+            if (id == parameterid::Fltr2Start)
+                runOnce (atValuePushed);
+        };
+        std::thread ([&] { c.outer (plugin); }).join();
+        PluginProcess::beforeValuePushed = nullptr;
+        atValuePushed = nullptr;
 
-    EXPECT_EQ (plugin.patterns().getWord (0, startWord), 5);
-    EXPECT_EQ (plugin.patterns().getWord (1, startWord), windowPattern (1).getWord (startWord));
-    const int counter = enginegraph::clockModules[PluginProcess::fltr2Clock].step;
-    EXPECT_EQ (lastQueuedValue (plugin, counter, ownmodule::startOffsetEvent), windowPattern (1).getWord (startWord));
-    plugin.process->deliverPendingChanges();
-    EXPECT_TRUE (onOnePattern (plugin, true));
-    EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::Fltr2Start),
-                     (float) windowPattern (1).getWord (startWord) / 31.0f);
+        EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 1);
+        EXPECT_EQ (plugin.patterns().getWord (0, startWord), c.pattern0Start);
+        EXPECT_EQ (plugin.patterns().getWord (1, startWord), c.pattern1Start);
+        const int counter = enginegraph::clockModules[PluginProcess::fltr2Clock].step;
+        EXPECT_EQ (lastQueuedValue (plugin, counter, ownmodule::startOffsetEvent), c.pattern1Start);
+        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::Fltr2Start), (float) c.pattern1Start / 31.0f);
+        plugin.process->deliverPendingChanges();
+        EXPECT_TRUE (onOnePattern (plugin, true));
+    }
 }
 
 // A host selection runs whole while the block callback's last selection of
@@ -2145,4 +2168,295 @@ TEST (PatternSelectionRaces, ABlockClockPushedAcrossASelectionCarriesBothFieldsA
     EXPECT_EQ (lastSteps, windowPattern (1).getWord (stepsWord) + 1);
     EXPECT_EQ (plugin.process->getBlockClockSettings (PluginProcess::fltr1Clock).stepCount(), lastSteps);
     EXPECT_EQ (plugin.process->getBlockClockSettings (PluginProcess::fltr1Clock).divisionIndex(), 14);
+}
+
+namespace
+{
+// The step a normalised value of a parameter of n + 1 steps stands for.
+int stepOfValue (float normalised, int n)
+{
+    return std::min (n, (int) ((float) (n + 1) * normalised));
+}
+} // namespace
+
+// A block's third pattern note, its apply owed, then a per-pattern setting set
+// to the step the pattern being left holds (the parameters still show that
+// pattern until the owed apply): by a learned controller later in the same
+// block, or by host automation before the next block. The value is the one
+// set after the selection: it goes into the record of the pattern selected
+// and is heard from the next block. A single note, applied at once, is the
+// control.
+TEST (PatternSelectionRaces, AValueSetWhileASelectionsApplyIsOwedIsKeptEvenWhenTheParameterShowsIt)
+{
+    enum class Arrival
+    {
+        learnedSteps,   // a learned controller of Fltr1Steps, in the block
+        hostSteps,      // host automation of Fltr1Steps, before the next block
+        learnedDlySync, // a learned controller of DlySync to its middle step, in the block
+        hostDlySync     // host automation of DlySync to its middle step, before the next block
+    };
+    struct Case
+    {
+        const char* what;
+        bool chord; // notes 1, 2, 3 from pattern 0 (else one note 3 from pattern 2)
+        Arrival arrival;
+    };
+    const Case cases[] = {
+        { "one note, a learned step count", false, Arrival::learnedSteps },
+        { "a chord, a learned step count", true, Arrival::learnedSteps },
+        { "one note, host automation of the step count", false, Arrival::hostSteps },
+        { "a chord, host automation of the step count", true, Arrival::hostSteps },
+        { "one note, a learned delay sync", false, Arrival::learnedDlySync },
+        { "a chord, a learned delay sync", true, Arrival::learnedDlySync },
+        { "one note, host automation of the delay sync", false, Arrival::hostDlySync },
+        { "a chord, host automation of the delay sync", true, Arrival::hostDlySync },
+    };
+    constexpr int stepsController = 22, syncController = 23;
+    constexpr int leftSteps = 10 + 5 * 2; // pattern 2's Fltr1Steps word
+    static_assert (leftSteps != 10 + 5 * 3);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlugin plugin;
+        signPatterns (plugin);
+        auto* matrix = plugin.core->getMidiModMatrix();
+        matrix->setParameterSource ({ stepsController, MidiModSource::midiController }, stepsId);
+        matrix->setParameterSource ({ syncController, MidiModSource::midiController }, parameterid::DlySync);
+        plugin.render();
+        if (! c.chord)
+            plugin.select (2);
+        plugin.process->deliverPendingChanges();
+        plugin.render();
+        ASSERT_EQ (stepOfValue (plugin.core->getParameterValue (parameterid::DlySync), 2), 2);
+
+        juce::MidiBuffer midi;
+        if (c.chord)
+            for (const int pattern : { 1, 2 })
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + pattern, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3, (juce::uint8) 100), 1);
+        if (c.arrival == Arrival::learnedSteps)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, stepsController, 80), 2); // step 20
+        if (c.arrival == Arrival::learnedDlySync)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, syncController, 64), 2); // the middle step
+        plugin.render (midi);
+        ASSERT_EQ (plugin.process->getCurrentPatternIndex(), 3);
+
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        if (c.arrival == Arrival::hostSteps)
+            plugin.core->setParameter (stepsId, (float) leftSteps / 31.0f);
+        if (c.arrival == Arrival::hostDlySync)
+            plugin.core->setParameter (parameterid::DlySync, 0.5f);
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+        plugin.render();
+        plugin.process->deliverPendingChanges();
+        plugin.render();
+
+        EXPECT_EQ (plugin.selected(), 3);
+        EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 3);
+        if (c.arrival == Arrival::learnedSteps || c.arrival == Arrival::hostSteps)
+        {
+            EXPECT_EQ (stepOfValue (plugin.core->getParameterValue (stepsId), 31), leftSteps);
+            EXPECT_EQ (plugin.patterns().getWord (3, stepsWord), leftSteps);
+            // Heard: the block clock runs the step count set.
+            EXPECT_EQ (plugin.process->getBlockClockSettings (PluginProcess::fltr1Clock).stepCount(), leftSteps + 1);
+        }
+        else
+        {
+            EXPECT_EQ (stepOfValue (plugin.core->getParameterValue (parameterid::DlySync), 2), 1);
+        }
+        EXPECT_EQ (plugin.realtimeAllocations, 0u);
+        EXPECT_EQ (plugin.realtimeLocks, 0u);
+    }
+}
+
+// A program saved with the delay sync at its middle step (a value the pattern
+// record keeps only as "on"), then a block's chord of three pattern notes, its
+// last apply owed, then a whole program applied before the next block: the
+// program as compared, restored or loaded stands, and stays clean, whatever
+// the block owed before it. A single note, applied at once, is the control.
+TEST (PatternSelectionRaces, AWholeProgramAppliedWhileAnApplyIsOwedStaysAsApplied)
+{
+    enum class Apply
+    {
+        compare,
+        restore
+    };
+    struct Case
+    {
+        const char* what;
+        bool chord;
+        Apply apply;
+    };
+    const Case cases[] = {
+        { "one note, then Compare", false, Apply::compare },
+        { "a chord, then Compare", true, Apply::compare },
+        { "one note, then a state restore", false, Apply::restore },
+        { "a chord, then a state restore", true, Apply::restore },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlugin plugin;
+        signPatterns (plugin);
+        plugin.render();
+        plugin.select (2);
+        plugin.core->setParameterValue (parameterid::DlySync, 0, 0.5f);
+        juce::MemoryBlock saved;
+        plugin.core->getStateInformation (saved);
+        plugin.core->setStateInformation (saved.getData(), (int) saved.getSize());
+        ASSERT_EQ (stepOfValue (plugin.core->getParameterValue (parameterid::DlySync), 2), 1);
+        plugin.select (c.chord ? 0 : 2);
+        plugin.process->deliverPendingChanges();
+        plugin.render();
+
+        juce::MidiBuffer midi;
+        if (c.chord)
+            for (const int pattern : { 1, 2 })
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + pattern, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3, (juce::uint8) 100), 1);
+        plugin.render (midi);
+        ASSERT_EQ (plugin.process->getCurrentPatternIndex(), 3);
+
+        if (c.apply == Apply::compare)
+            plugin.core->handleCommand (EditorBase::commandCompare, 0);
+        else
+            plugin.core->setStateInformation (saved.getData(), (int) saved.getSize());
+        ASSERT_EQ (plugin.process->getCurrentPatternIndex(), 2);
+        EXPECT_EQ (stepOfValue (plugin.core->getParameterValue (parameterid::DlySync), 2), 1);
+        const bool dirtyAfterApply = plugin.core->getDirtyState()->isDirty();
+
+        plugin.render();
+        plugin.process->deliverPendingChanges();
+        plugin.render();
+        EXPECT_EQ (stepOfValue (plugin.core->getParameterValue (parameterid::DlySync), 2), 1);
+        EXPECT_EQ (plugin.core->getDirtyState()->isDirty(), dirtyAfterApply);
+        if (c.apply == Apply::compare)
+            EXPECT_FALSE (plugin.core->getDirtyState()->isDirty());
+        EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 2);
+        EXPECT_EQ (plugin.selected(), 2);
+    }
+}
+
+namespace
+{
+// onOnePattern, with the header settings compared by their steps (a learned
+// controller leaves a value between the record's) and with what plays: the
+// block clocks of Filter 1 and the gate run the record's step counts.
+::testing::AssertionResult playsOnePattern (PatternPlugin& p)
+{
+    const int index = p.process->getCurrentPatternIndex();
+    if (p.selected() != index)
+        return ::testing::AssertionFailure() << "parameter on pattern " << p.selected() << ", process on " << index;
+    const auto record = p.patterns().getPattern (index);
+    const std::pair<int, PluginProcess::ClockSection> settings[] = { { stepsId, PluginProcess::fltr1Clock },
+                                                                     { parameterid::GateSteps, PluginProcess::gateClock } };
+    for (const auto& [id, clock] : settings)
+    {
+        // A word beyond the range stands for the last step.
+        const int word = std::min (31, (int) record.getWord (parameterevents::patternWordOf (id)));
+        const int step = stepOfValue (p.core->getParameterValue (id), 31);
+        const int plays = p.process->getBlockClockSettings (clock).stepCount() - 1;
+        if (step != word || plays != word)
+            return ::testing::AssertionFailure() << "parameter " << id << " at step " << step << ", pattern " << index
+                                                 << " holds " << word << ", the clock runs " << plays;
+    }
+    for (int k = 0; k < numSequences; ++k)
+        for (int s = 0; s < RawPattern::numSteps; ++s)
+            if (std::abs (p.table (k, s) - converted (k, sequenceValue (record, k, s))) > 1e-5f)
+                return ::testing::AssertionFailure() << "table of sequence " << k << " not that of pattern " << index;
+    for (int k = 0; k < numSequences; ++k)
+        if (! p.core->getInternalValue (parameterid::firstSequence + k).equals (*makeSequenceValue (record, k)))
+            return ::testing::AssertionFailure() << "sequence " << k << " not delivered for pattern " << index;
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+// Chords of three or four pattern notes in every block, with learned
+// controllers of Filter 1's step count after them, while a host thread
+// automates the gate's step count and selects patterns, and the message
+// thread selects, saves and delivers. Round after round, once every thread is
+// done and a block has passed, the parameter, the index, the header
+// parameters, the clocks, the tables and the delivered sequences agree; the
+// block callback applies at most two patterns a block, takes no lock and
+// allocates nothing.
+TEST (PatternSelectionRaces, ChordsInEveryBlockAgainstHostAndEditorEndOnOnePattern)
+{
+    constexpr int stepsController = 22;
+    constexpr int rounds = 100, blocksPerRound = 12;
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    plugin.core->getMidiModMatrix()->setParameterSource ({ stepsController, MidiModSource::midiController }, stepsId);
+    plugin.render();
+
+    std::atomic<std::thread::id> audioThread {};
+    std::atomic<int> appliesThisBlock { 0 };
+    plugin.changer.beforeSet = [&] (int id) {
+        if (id == parameterid::LoopOn && std::this_thread::get_id() == audioThread.load())
+            ++appliesThisBlock;
+    };
+    int most = 0, apart = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::atomic<bool> stop { false };
+        std::atomic<int> ready { 0 };
+        const auto together = [&ready] {
+            ++ready;
+            while (ready.load() < 3) {}
+        };
+        std::thread host ([&] {
+            together();
+            for (int i = 0; ! stop.load(); ++i)
+            {
+                JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+                if (i % 5 == 4)
+                    plugin.core->setParameter (parameterid::CurrentPattern, (float) ((i + round) % 6) / 11.0f);
+                else
+                    plugin.core->setParameter (parameterid::GateSteps, (float) ((i * 7) % 32) / 31.0f);
+                JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+            }
+        });
+        std::thread audio ([&] {
+            audioThread.store (std::this_thread::get_id());
+            together();
+            for (int block = 0; block < blocksPerRound; ++block)
+            {
+                juce::MidiBuffer midi;
+                const int notes = 3 + (block + round) % 2;
+                for (int n = 0; n < notes; ++n)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (block + n * 5 + round) % 6, (juce::uint8) 100), n);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, stepsController, (block * 37 + round) % 128), notes + 1);
+                appliesThisBlock.store (0);
+                plugin.render (midi);
+                most = std::max (most, appliesThisBlock.load());
+            }
+            stop.store (true);
+        });
+        together();
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            plugin.select ((i + 2 * round) % 6);
+            if (i % 4 == 0)
+            {
+                juce::MemoryBlock state;
+                plugin.core->getStateInformation (state);
+            }
+            testsupport::runMessageLoop (1);
+        }
+        audio.join();
+        host.join();
+        plugin.render();
+        plugin.process->deliverPendingChanges();
+        const auto agree = playsOnePattern (plugin);
+        if (! agree)
+        {
+            ++apart;
+            ADD_FAILURE() << "round " << round << ": " << agree.message();
+        }
+    }
+    plugin.changer.beforeSet = nullptr;
+    EXPECT_EQ (apart, 0);
+    EXPECT_LE (most, PluginProcess::appliesPerBlock);
+    EXPECT_EQ (plugin.realtimeAllocations, 0u);
+    EXPECT_EQ (plugin.realtimeLocks, 0u);
 }
