@@ -224,9 +224,10 @@ private:
     class ThreadPatternScope;
     int threadPattern() const;
     int patternForChange() const;
-    // The parameter of a per-pattern header setting stands for another word
-    // than the pattern's record holds, while that pattern is current.
-    bool parameterBehindRecord (int pattern, int id) const;
+    // The parameter of a per-pattern header setting set to what the
+    // pattern's record holds, when it stands for another word while that
+    // pattern is current.
+    void parameterFollowsRecord (int sampleOffset, int pattern, int id);
     // After a header setting's events were pushed with the value given: the
     // engine takes the parameter as it stands until it stands still across a
     // push, so that a value another writer stored later but pushed earlier

@@ -32,9 +32,10 @@ void PluginProcess::setParameter (int sampleOffset, int id, float plainValue)
     // The value reached the parameter before it reached the record: an apply
     // of this pattern in between set the parameter from the record as it was
     // then and found the record unchanged, so the record holds this value and
-    // the parameter the older one. The parameters follow the record again.
-    if (followsCurrent && parameterBehindRecord (pattern, id))
-        applyPattern();
+    // the parameter the older one. The parameter follows the record again (a
+    // writer of the record after this look does the same after its write).
+    if (followsCurrent)
+        parameterFollowsRecord (sampleOffset, pattern, id);
     // A selection of another pattern, or another writer of this setting, may
     // have pushed its value before these events though it stored it after.
     engineFollowsParameter (sampleOffset, id, plainValue);

@@ -391,12 +391,17 @@ float PluginProcess::recordValue (int pattern, int id, float liveValue) const
     return liveValue;
 }
 
-bool PluginProcess::parameterBehindRecord (int pattern, int id) const
+void PluginProcess::parameterFollowsRecord (int sampleOffset, int pattern, int id)
 {
     if (patterns == nullptr || pattern != getCurrentPatternIndex())
-        return false;
+        return;
     const float live = parameterManager->getValue (id);
-    return recordValue (pattern, id, live) != live;
+    const float recorded = recordValue (pattern, id, live);
+    if (recorded == live)
+        return;
+    // The record holds the value already: the parameter's change goes to the engine alone.
+    const ThreadPatternScope scope (*this, noRecord);
+    parameterChanger->setParameterValue (id, sampleOffset, recorded);
 }
 
 std::shared_ptr<const InternalParameter> PluginProcess::recordInternalValue (int pattern, int id) const
