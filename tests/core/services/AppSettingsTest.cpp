@@ -1035,9 +1035,10 @@ void renameOver (const juce::File& file, const std::string& content)
 
 // The other process of the tests below; on its own it does nothing. Roles:
 // "hold" stops itself in the middle of an edit, holding the lock between its
-// read and its write; "keep" opens good settings, stops, then reads the lists
-// again and checks it still has its settings; "add:<tag>" stops, then adds
-// a few dozen categories.
+// read and its write ("hold a mapping": of a save that maps Mix to controller
+// 5); "keep" opens good settings, stops, then reads the lists again and checks
+// it still has its settings; "add:<tag>" stops, then adds a few dozen
+// categories.
 TEST (SettingsFileProcesses, Child)
 {
     const auto role = juce::SystemStats::getEnvironmentVariable (childRoleVariable, {});
@@ -1045,7 +1046,7 @@ TEST (SettingsFileProcesses, Child)
     if (role.isEmpty())
         GTEST_SKIP() << "run by the tests of several processes";
 
-    if (role == "hold" || role == "hold in a sandbox")
+    if (role.startsWith ("hold"))
     {
         // A sandboxed host: temporary folders of its own, where the toolkit's
         // named locks live.
@@ -1060,8 +1061,17 @@ TEST (SettingsFileProcesses, Child)
                 ::raise (SIGSTOP);
             return read;
         }, -1);
-        armed = true;
-        EXPECT_TRUE (AppSettings::addPresetCategory (&settings, "Child"));
+        if (role == "hold a mapping")
+        {
+            AppSettings::setValue (&settings, "Mix_CC", "5");
+            armed = true;
+            EXPECT_TRUE (settings.save());
+        }
+        else
+        {
+            armed = true;
+            EXPECT_TRUE (AppSettings::addPresetCategory (&settings, "Child"));
+        }
         EXPECT_FALSE (settings.needsToBeSaved());
     }
     else if (role == "keep")
@@ -1167,6 +1177,165 @@ TEST (SettingsFileDamage, ANewInstanceOnADamagedFileNeverWritesItsDefaultsOverAR
             EXPECT_EQ (keys["PresetCategories"], "Drones,Mine,Pads");
         }
         EXPECT_EQ (told.messages.size(), 1);
+    }
+}
+
+namespace
+{
+// A running instance with good settings, the file beside it, and what the
+// musician and other instances (each its own settings object, as another
+// process has) do to them.
+struct KeptCopyWorld
+{
+    juce::File folder = freshFolder ("kept-copy");
+    juce::File file = folder.getChildFile ("Velmora.xml");
+    juce::File kept = folder.getChildFile ("Velmora.xml.damaged");
+    std::unique_ptr<SettingsFile> running;
+    // What the new instances told.
+    juce::StringArray told;
+
+    KeptCopyWorld()
+    {
+        writeSettings (file, { { "Version", "1.4.1" }, { "Author", goodAuthor }, { "LibraryRoot", goodLibraryRoot },
+                               { "Gain_CC", "7" }, { "DefaultPreset", "[User]/Lead.xml" },
+                               { "PresetCategories", goodCategories }, { "DeletedFactoryPartsetsLooper", "Slow" } });
+    }
+
+    void startRunning() { running = AppSettings::openSettingsFileAt (file, {}); }
+
+    // A typo saved by hand.
+    void damage() { renameOver (file, "<PROPERTIES><VALUE name=\"Author\" val=\"Ada/></PROPERTIES>"); }
+
+    // An instance added in another host meets the damaged file: it keeps it
+    // aside, starts on its defaults and saves its own change.
+    std::unique_ptr<SettingsFile> newInstanceSetsItAside (const juce::String& author)
+    {
+        auto started = AppSettings::openSettingsFileAt (file, {});
+        started->addFailureReporter (this, [this] (const juce::String& message, SettingsFile::Topic) { told.add (message); });
+        EXPECT_TRUE (kept.existsAsFile());
+        AppSettings::setAuthor (started.get(), author);
+        EXPECT_TRUE (started->save());
+        return started;
+    }
+
+    // An ordinary read of the running instance (the browser opens).
+    void runningReads() { AppSettings::getPresetCategories (running.get()); }
+};
+} // namespace
+
+// The file is set aside by another instance while one runs idle with good
+// settings. Whatever the musician then does with the kept copy (moves it
+// away to look at it, deletes it, puts it back to mend it by hand so that a
+// later copy takes its file again, rewrites it), the running instance's next
+// read neither takes in the other's defaults nor writes back keys that
+// another instance removed meanwhile.
+TEST (SettingsFileDamage, WhatBecomesOfTheKeptCopyChangesNothing)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (KeptCopyWorld&)> steps;
+        const char* author; // the file's and the running instance's in the end
+        bool removedKeysStayRemoved; // else the mapping and the hidden partset are kept
+        bool mappingAdded; // a step mapped Mix to controller 5 in another instance
+    } cases[] = {
+        { "the kept copy left in place",
+          [] (KeptCopyWorld& w) {
+              w.startRunning();
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+          },
+          "Bea", false, false },
+        { "the kept copy moved out of the folder",
+          [] (KeptCopyWorld& w) {
+              w.startRunning();
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+              ASSERT_TRUE (w.kept.moveFileTo (w.folder.getSiblingFile ("looked-at.xml")));
+          },
+          "Bea", false, false },
+        { "the kept copy deleted",
+          [] (KeptCopyWorld& w) {
+              w.startRunning();
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+              ASSERT_TRUE (w.kept.deleteFile());
+          },
+          "Bea", false, false },
+        { "the kept copy put back to be mended, and kept again",
+          [] (KeptCopyWorld& w) {
+              w.startRunning();
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+              w.runningReads();
+              // Still damaged: the next instance keeps the same file, under
+              // the same name, aside again.
+              ASSERT_TRUE (w.kept.moveFileTo (w.file));
+              w.newInstanceSetsItAside ("Cy");
+          },
+          "Cy", false, false },
+        { "the kept copy rewritten while another instance removed keys",
+          [] (KeptCopyWorld& w) {
+              // Kept from an earlier time.
+              ASSERT_TRUE (w.kept.replaceWithText ("Author=Ada\n"));
+              w.startRunning();
+              auto other = AppSettings::openSettingsFileAt (w.file, {});
+              // The other instance un-learns a mapping and shows a hidden
+              // factory partset again.
+              MidiModMatrix mappings;
+              mappings.restoreFrom (other.get(), { "Gain" });
+              mappings.removeParameter (0);
+              mappings.saveTo ({ "Gain" }, other.get());
+              AppSettings::changeDeletedFactoryPartsets (other.get(), "Looper", {}, { "Slow" });
+              ASSERT_TRUE (other->save());
+              // A text editor saves the kept copy.
+              renameOver (w.kept, "Author=Ada\nLibraryRoot=/home/ada/Library\n");
+          },
+          goodAuthor, true, false },
+        { "the mark kept by a later ordinary save of the new instance",
+          [] (KeptCopyWorld& w) {
+              w.startRunning();
+              w.damage();
+              auto started = w.newInstanceSetsItAside ("Bea");
+              AppSettings::setValue (started.get(), "Mix_CC", "5");
+              ASSERT_TRUE (started->save());
+          },
+          "Bea", false, true },
+        { "the first read made while another process holds the lock",
+          [] (KeptCopyWorld& w) {
+              w.startRunning();
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+              const pid_t holder = startChild ("hold a mapping", w.file);
+              ASSERT_TRUE (waitUntilStopped (holder));
+              w.runningReads();
+              EXPECT_EQ (w.running->getValue ("LibraryRoot"), goodLibraryRoot) << "taken in without the lock";
+              EXPECT_EQ (finish (holder), 0);
+          },
+          "Bea", false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KeptCopyWorld world;
+        c.steps (world);
+        ASSERT_NE (world.running, nullptr);
+        world.runningReads();
+        EXPECT_TRUE (world.running->save());
+
+        for (const auto& keys : { readTestKeys (world.file), world.running->getAllProperties() })
+        {
+            EXPECT_EQ (keys["Author"], c.author);
+            EXPECT_EQ (keys["LibraryRoot"], goodLibraryRoot);
+            EXPECT_EQ (keys["DefaultPreset"], "[User]/Lead.xml");
+            const auto categories = splitCategoryList (keys["PresetCategories"]);
+            EXPECT_TRUE (categories.contains ("Drones") && categories.contains ("Pads")) << keys["PresetCategories"];
+            EXPECT_EQ (keys["Mix_CC"], c.mappingAdded ? "5" : "");
+            EXPECT_EQ (keys.containsKey ("Gain_CC"), ! c.removedKeysStayRemoved);
+            EXPECT_EQ (keys.containsKey ("DeletedFactoryPartsetsLooper"), ! c.removedKeysStayRemoved);
+        }
+        for (const auto& message : world.told)
+            EXPECT_TRUE (message.contains (world.kept.getFullPathName())) << message;
     }
 }
 
