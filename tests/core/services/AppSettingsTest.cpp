@@ -454,8 +454,8 @@ TEST (AppSettings, AbsentSettingsGiveDefaultsAndIgnoreWrites)
     AppSettings::setDeletedFactoryPresets (none, { "a" });
     AppSettings::setDeletedFactoryPartsets (none, "Looper", { "a" });
     AppSettings::setPresetCategories (none, { "a" });
-    AppSettings::setWindowPosition (none, { 1, 2 });
-    AppSettings::setAudioSetup (none, &state);
+    AppSettings::setWindowPosition (none, { 1, 2 }, AppSettings::Cause::musician);
+    AppSettings::setAudioSetup (none, &state, AppSettings::Cause::musician);
 }
 
 TEST (AppSettings, KeysReadTheirDefaults)
@@ -517,7 +517,7 @@ TEST (AppSettings, WindowPositionNeedsBothKeys)
     EXPECT_FALSE (AppSettings::hasWindowPosition (&settings));
     EXPECT_EQ (AppSettings::getWindowPosition (&settings), (AppSettings::WindowPosition { 10, 0 }));
 
-    AppSettings::setWindowPosition (&settings, { -5, 300 });
+    AppSettings::setWindowPosition (&settings, { -5, 300 }, AppSettings::Cause::musician);
     EXPECT_TRUE (AppSettings::hasWindowPosition (&settings));
     EXPECT_EQ (settings.getValue ("windowX"), "-5");
     EXPECT_EQ (AppSettings::getWindowPosition (&settings), (AppSettings::WindowPosition { -5, 300 }));
@@ -528,7 +528,7 @@ TEST (AppSettings, AudioSetupIsStoredAsXml)
     juce::PropertySet settings;
     juce::XmlElement state ("DEVICESETUP");
     state.setAttribute ("audioOutputDeviceName", "default");
-    AppSettings::setAudioSetup (&settings, &state);
+    AppSettings::setAudioSetup (&settings, &state, AppSettings::Cause::musician);
     EXPECT_FALSE (settings.getValue ("AudioSetup").containsChar ('\n'));
     auto read = AppSettings::getAudioSetup (&settings);
     ASSERT_NE (read, nullptr);
@@ -880,6 +880,24 @@ TEST (SettingsFileEdits, AnEditWhileTheLockIsHeldWaitsInMemory)
     EXPECT_EQ (AppSettings::getDeletedFactoryPresets (stored.get()), juce::StringArray ({ "[Fact]/2", "[Fact]/7", "[Fact]/9" }));
 }
 
+namespace
+{
+// A standalone program's audio set-up with the buffer size.
+std::unique_ptr<juce::XmlElement> audioSetup (int bufferSize)
+{
+    auto setup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    setup->setAttribute ("deviceType", "JACK");
+    setup->setAttribute ("audioOutputDeviceName", "system");
+    setup->setAttribute ("audioDeviceBufferSize", bufferSize);
+    return setup;
+}
+
+juce::String setupText (int bufferSize)
+{
+    return audioSetup (bufferSize)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+} // namespace
+
 // A value set is a change like any other, whatever this object's copy held:
 // set back to what it last read, set to what its out-of-date copy still holds,
 // or a key removed that its copy lacks. Made after another process's save, it
@@ -937,6 +955,13 @@ TEST (SettingsFileEdits, TheValueSetLastIsTheOneKept)
               mappings.saveTo ({ "Gain" }, &first);
           },
           "Gain_CC", juce::String ("9") },
+        { "the audio set-up the copy holds, chosen in the dialog",
+          [&] (SettingsFile& first, SettingsFile& other) {
+              AppSettings::setAudioSetup (&other, audioSetup (64).get(), AppSettings::Cause::musician);
+              saved (other);
+              AppSettings::setAudioSetup (&first, audioSetup (256).get(), AppSettings::Cause::musician);
+          },
+          "AudioSetup", setupText (256) },
     };
     for (const auto& c : cases)
     {
@@ -946,6 +971,8 @@ TEST (SettingsFileEdits, TheValueSetLastIsTheOneKept)
         writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" }, { "DefaultPreset", "[User]/X.xml" },
                                { "Gain_CC", "3" } });
         SettingsFile first (file, AppSettings::readSettingsDocument, -1);
+        AppSettings::setAudioSetup (&first, audioSetup (256).get(), AppSettings::Cause::musician);
+        ASSERT_TRUE (first.save());
         SettingsFile other (file, AppSettings::readSettingsDocument, -1);
 
         c.steps (first, other);
@@ -955,6 +982,58 @@ TEST (SettingsFileEdits, TheValueSetLastIsTheOneKept)
         EXPECT_EQ (stored.containsKey (c.key), c.kept.has_value());
         if (c.kept.has_value())
             EXPECT_EQ (stored[c.key], *c.kept);
+    }
+}
+
+// A value written on an event (a device notification, the window placed at
+// the start) is a change only when it differs from what this object's copy
+// holds: one process's notification never replaces the set-up or window
+// position the musician chose in another meanwhile, and a new value still
+// reaches the file.
+TEST (SettingsFileEdits, AValueWrittenOnAnEventIsAChangeOnlyWhenItDiffers)
+{
+    using Write = std::function<void (SettingsFile& settings)>;
+    const struct
+    {
+        const char* name;
+        Write chosenElsewhere; // the musician's act in the other process
+        Write onEvent; // then this process's write on an event
+        const char* key;
+        juce::String kept;
+    } cases[] = {
+        { "the audio set-up this copy holds",
+          [] (SettingsFile& s) { AppSettings::setAudioSetup (&s, audioSetup (64).get(), AppSettings::Cause::musician); },
+          [] (SettingsFile& s) { AppSettings::setAudioSetup (&s, audioSetup (256).get(), AppSettings::Cause::event); },
+          "AudioSetup", setupText (64) },
+        { "another audio set-up",
+          [] (SettingsFile& s) { AppSettings::setAudioSetup (&s, audioSetup (64).get(), AppSettings::Cause::musician); },
+          [] (SettingsFile& s) { AppSettings::setAudioSetup (&s, audioSetup (128).get(), AppSettings::Cause::event); },
+          "AudioSetup", setupText (128) },
+        { "the window position this copy holds",
+          [] (SettingsFile& s) { AppSettings::setWindowPosition (&s, { 300, 200 }, AppSettings::Cause::musician); },
+          [] (SettingsFile& s) { AppSettings::setWindowPosition (&s, { 100, 80 }, AppSettings::Cause::event); },
+          "windowX", "300" },
+        { "another window position",
+          [] (SettingsFile& s) { AppSettings::setWindowPosition (&s, { 300, 200 }, AppSettings::Cause::musician); },
+          [] (SettingsFile& s) { AppSettings::setWindowPosition (&s, { 120, 80 }, AppSettings::Cause::event); },
+          "windowX", "120" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = freshFolder ("on-event");
+        const auto file = folder.getChildFile ("Velmora.xml");
+        writeSettings (file, { { "Version", "1.4.1" }, { "windowX", "100" }, { "windowY", "80" } });
+        SettingsFile here (file, AppSettings::readSettingsDocument, -1);
+        AppSettings::setAudioSetup (&here, audioSetup (256).get(), AppSettings::Cause::musician);
+        ASSERT_TRUE (here.save());
+        SettingsFile elsewhere (file, AppSettings::readSettingsDocument, -1);
+
+        c.chosenElsewhere (elsewhere);
+        ASSERT_TRUE (elsewhere.save());
+        c.onEvent (here);
+        EXPECT_TRUE (here.saveIfNeeded());
+        EXPECT_EQ (readTestKeys (file)[c.key], c.kept);
     }
 }
 

@@ -60,7 +60,7 @@ protected:
         setup.setAttribute ("deviceType", "JACK");
         setup.setAttribute ("audioOutputDeviceName", "system");
         setup.setAttribute ("audioInputDeviceName", "system");
-        AppSettings::setAudioSetup (settings.get(), &setup);
+        AppSettings::setAudioSetup (settings.get(), &setup, AppSettings::Cause::musician);
 
         master.becomeTimebaseMaster();
         testsupport::JackTestClient::Position position;
