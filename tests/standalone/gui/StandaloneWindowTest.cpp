@@ -199,26 +199,6 @@ TEST_F (StandaloneWindowTest, AFallbackDeviceDoesNotReplaceTheSavedChoice)
 
 namespace
 {
-// Hears the device manager's change notices in the same delivery as the window.
-struct Notices : juce::ChangeListener
-{
-    explicit Notices (juce::AudioDeviceManager& managerToHear) : manager (managerToHear) { manager.addChangeListener (this); }
-    ~Notices() override { manager.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++heard; }
-
-    // Waits until the window has had the notices sent so far.
-    bool delivered (int count) { return runUntil ([&] { return heard >= count; }); }
-
-    juce::AudioDeviceManager& manager;
-    int heard = 0;
-};
-
-juce::String textOf (const juce::XmlElement* setup)
-{
-    return setup != nullptr ? setup->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                            : juce::String();
-}
-
 // What the settings file holds under the key, read by a settings object of its own.
 juce::String storedValue (const char* key)
 {
@@ -243,10 +223,10 @@ TEST_F (StandaloneWindowTest, NoticesAndPlacementsNeverReplaceWhatTheMusicianCho
         AppSettings::setWindowPosition (other.get(), { 300, 200 }, AppSettings::Cause::musician);
         ASSERT_TRUE (other->save());
     };
-    std::unique_ptr<Notices> notices;
+    std::unique_ptr<DeviceNotices> notices;
     const auto openHere = [&]() -> StandaloneAppWindow& {
         auto& w = open();
-        notices = std::make_unique<Notices> (*w.getDeviceManager());
+        notices = std::make_unique<DeviceNotices> (*w.getDeviceManager());
         return w;
     };
     // This program runs a set-up of its own (a MIDI input it enabled), stored.
@@ -255,7 +235,7 @@ TEST_F (StandaloneWindowTest, NoticesAndPlacementsNeverReplaceWhatTheMusicianCho
         w.getDeviceManager()->setMidiInputDeviceEnabled ("velmora-test-input", true);
         EXPECT_TRUE (notices->delivered (1));
         EXPECT_TRUE (AppSettings::openSharedSettingsFile()->saveIfNeeded());
-        EXPECT_EQ (storedValue ("AudioSetup"), textOf (w.getDeviceManager()->createStateXml().get()));
+        EXPECT_EQ (storedValue ("AudioSetup"), setupText (w.getDeviceManager()->createStateXml().get()));
         return w;
     };
     const auto notice = [&] (StandaloneAppWindow& w) {
@@ -276,7 +256,7 @@ TEST_F (StandaloneWindowTest, NoticesAndPlacementsNeverReplaceWhatTheMusicianCho
               auto& w = openWithOwnSetup();
               chooseInTheOtherProgram();
               notice (w);
-              return textOf (&chosen);
+              return setupText (&chosen);
           },
           "AudioSetup" },
         { "a device notice once the settings took in the file",
@@ -286,7 +266,7 @@ TEST_F (StandaloneWindowTest, NoticesAndPlacementsNeverReplaceWhatTheMusicianCho
               // The browser opens.
               AppSettings::getPresetCategories (AppSettings::openSharedSettingsFile().get());
               notice (w);
-              return textOf (&chosen);
+              return setupText (&chosen);
           },
           "AudioSetup" },
         { "a change in this program's dialog",
@@ -311,7 +291,7 @@ TEST_F (StandaloneWindowTest, NoticesAndPlacementsNeverReplaceWhatTheMusicianCho
                       types->setSelectedId (types->getItemId (i), juce::sendNotificationSync);
               EXPECT_NE (w.getDeviceManager()->getCurrentAudioDeviceType(), current);
               EXPECT_TRUE (notices->delivered (count));
-              return textOf (w.getDeviceManager()->createStateXml().get());
+              return setupText (w.getDeviceManager()->createStateXml().get());
           },
           "AudioSetup" },
         { "the window placed at the start",
