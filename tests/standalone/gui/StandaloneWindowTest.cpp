@@ -238,10 +238,17 @@ TEST_F (StandaloneWindowTest, NoticesAndPlacementsNeverReplaceWhatTheMusicianCho
         EXPECT_EQ (storedValue ("AudioSetup"), setupText (w.getDeviceManager()->createStateXml().get()));
         return w;
     };
-    const auto notice = [&] (StandaloneAppWindow& w) {
+    // A device notice after the choice in the other program, maybe once this
+    // program's settings took in the file (the browser opened).
+    const auto noticeAfterTheChoice = [&] (bool settingsTookInTheFile) {
+        auto& w = openWithOwnSetup();
+        chooseInTheOtherProgram();
+        if (settingsTookInTheFile)
+            AppSettings::getPresetCategories (AppSettings::openSharedSettingsFile().get());
         const int count = notices->heard + 1;
         w.getDeviceManager()->sendChangeMessage();
         EXPECT_TRUE (notices->delivered (count));
+        return setupText (&chosen);
     };
 
     const struct
@@ -251,23 +258,8 @@ TEST_F (StandaloneWindowTest, NoticesAndPlacementsNeverReplaceWhatTheMusicianCho
         std::function<juce::String()> steps;
         const char* key;
     } cases[] = {
-        { "a device notice",
-          [&] {
-              auto& w = openWithOwnSetup();
-              chooseInTheOtherProgram();
-              notice (w);
-              return setupText (&chosen);
-          },
-          "AudioSetup" },
-        { "a device notice once the settings took in the file",
-          [&] {
-              auto& w = openWithOwnSetup();
-              chooseInTheOtherProgram();
-              // The browser opens.
-              AppSettings::getPresetCategories (AppSettings::openSharedSettingsFile().get());
-              notice (w);
-              return setupText (&chosen);
-          },
+        { "a device notice", [&] { return noticeAfterTheChoice (false); }, "AudioSetup" },
+        { "a device notice once the settings took in the file", [&] { return noticeAfterTheChoice (true); },
           "AudioSetup" },
         { "a change in this program's dialog",
           [&] {
