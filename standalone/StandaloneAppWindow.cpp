@@ -41,11 +41,16 @@ bool opensSavedDevice (juce::AudioDeviceManager& manager, const juce::XmlElement
            && setup.inputDeviceName == (both.isNotEmpty() ? both : saved.getStringAttribute ("audioInputDeviceName"));
 }
 
+// A set-up as the settings store it.
+juce::String setupText (const juce::XmlElement* setup)
+{
+    return setup != nullptr ? setup->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                            : juce::String();
+}
+
 juce::String stateText (const juce::AudioDeviceManager& manager)
 {
-    const auto state = manager.createStateXml();
-    return state != nullptr ? state->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                            : juce::String();
+    return setupText (manager.createStateXml().get());
 }
 } // namespace
 
@@ -93,6 +98,7 @@ void StandaloneAppWindow::build (const CoreFactory& makeCore)
     deviceManager->addChangeListener (this);
 
     const auto savedSetup = AppSettings::getAudioSetup (settings);
+    storedSetup = setupText (savedSetup.get());
     deviceManager->initialise (core->getTotalNumInputChannels(), core->getTotalNumOutputChannels(), savedSetup.get(),
                                true, {}, nullptr);
     if (deviceManager->getCurrentAudioDevice() == nullptr)
@@ -193,8 +199,11 @@ void StandaloneAppWindow::moved()
     // Also called while the window is built, before there is a core.
     if (core == nullptr)
         return;
+    // Also placed by the program and the window system: kept as a change only
+    // when it differs from the position the settings hold. A drag by the
+    // musician always ends elsewhere than its last step.
     const auto topLeft = getScreenPosition();
-    AppSettings::setWindowPosition (getSettings(), { topLeft.x, topLeft.y });
+    AppSettings::setWindowPosition (getSettings(), { topLeft.x, topLeft.y }, AppSettings::Cause::event);
 }
 
 void StandaloneAppWindow::closeButtonPressed()
@@ -207,15 +216,26 @@ void StandaloneAppWindow::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     if (deviceManager == nullptr || core == nullptr)
         return;
+    const auto state = deviceManager->createStateXml();
+    const auto text = setupText (state.get());
     if (keepSavedSetup)
     {
         // Only a change made in the dialog replaces the saved choice.
-        if (settingsWindow == nullptr || stateText (*deviceManager) == fallbackState)
+        if (settingsWindow == nullptr || text == fallbackState)
             return;
         keepSavedSetup = false;
     }
-    const auto state = deviceManager->createStateXml();
-    AppSettings::setAudioSetup (getSettings(), state.get());
+    // A notice that leaves the set-up as this window last read or stored it (a
+    // device starting or stopping, the device list, a port connected anywhere
+    // in the JACK graph) has nothing to store: another program may have stored
+    // the musician's newer choice meanwhile.
+    if (text == storedSetup)
+        return;
+    storedSetup = text;
+    // A change while the dialog is open is the musician's; any other is kept
+    // only when the settings hold another set-up.
+    AppSettings::setAudioSetup (getSettings(), state.get(),
+                                settingsWindow != nullptr ? AppSettings::Cause::musician : AppSettings::Cause::event);
 }
 
 kiv::AudioDeviceSelectorComponent* StandaloneAppWindow::getAudioSettings() const

@@ -4,9 +4,12 @@
 // plug-in factory, opens the audio and MIDI devices through a device manager
 // of its own, feeds the core through an audio processor player, shows the
 // core's editor, and carries the core's play head. It remembers the audio
-// set-up and its screen position in the settings. A saved set-up that does
-// not open (its device is busy or gone) stays saved while the device manager
-// runs on a fallback, until the musician changes the set-up in the dialog.
+// set-up and its screen position in the settings: the set-up when the device
+// manager's state changes from what the window read or stored, the position
+// when it differs from the one the settings hold (other programs share them).
+// A saved set-up that does not open (its device is busy or gone) stays saved
+// while the device manager runs on a fallback, until the musician changes the
+// set-up in the dialog.
 // Settings that cannot be saved are told on the standard error stream.
 //
 // Message thread only, but for the play head (StandaloneTransport) and the
@@ -87,6 +90,9 @@ private:
     // changes it in the dialog.
     bool keepSavedSetup = false;
     juce::String fallbackState;
+    // The set-up (its text) as this window read it at the start or last
+    // stored it.
+    juce::String storedSetup;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneAppWindow)
 };

@@ -244,12 +244,13 @@ std::unique_ptr<SettingsFile> openSettingsFileAt (const juce::File& file, const 
     return settings;
 }
 
-void setValue (juce::PropertySet* settings, const juce::String& key, const juce::String& value)
+void setValue (juce::PropertySet* settings, const juce::String& key, const juce::String& value, Cause cause)
 {
-    if (auto* file = dynamic_cast<SettingsFile*> (settings))
+    auto* file = dynamic_cast<SettingsFile*> (settings);
+    if (file != nullptr && cause == Cause::musician)
         file->setAsChange (key, value);
     else if (settings != nullptr)
-        settings->setValue (key, value);
+        settings->setValue (key, value); // a change only when the value differs
 }
 
 void removeValue (juce::PropertySet* settings, const juce::String& key)
@@ -267,12 +268,12 @@ WindowPosition getWindowPosition (const juce::PropertySet* settings)
     return { settings->getIntValue (keyWindowX, 0), settings->getIntValue (keyWindowY, 0) };
 }
 
-void setWindowPosition (juce::PropertySet* settings, WindowPosition position)
+void setWindowPosition (juce::PropertySet* settings, WindowPosition position, Cause cause)
 {
     if (settings == nullptr)
         return;
-    setValue (settings, keyWindowX, juce::String (position.x));
-    setValue (settings, keyWindowY, juce::String (position.y));
+    setValue (settings, keyWindowX, juce::String (position.x), cause);
+    setValue (settings, keyWindowY, juce::String (position.y), cause);
 }
 
 bool hasWindowPosition (const juce::PropertySet* settings)
@@ -422,11 +423,12 @@ std::unique_ptr<juce::XmlElement> getAudioSetup (const juce::PropertySet* settin
     return parseXmlText (settings->getValue (keyAudioSetup));
 }
 
-void setAudioSetup (juce::PropertySet* settings, const juce::XmlElement* state)
+void setAudioSetup (juce::PropertySet* settings, const juce::XmlElement* state, Cause cause)
 {
     setValue (settings, keyAudioSetup,
               state != nullptr ? state->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                               : juce::String());
+                               : juce::String(),
+              cause);
 }
 
 bool isModalPresetBrowser (const juce::PropertySet* settings)

@@ -67,15 +67,28 @@ bool readSettingsDocument (const juce::MemoryBlock& content, juce::StringPairArr
 juce::File getSettingsFileLocation();
 juce::Array<juce::File> getOlderSettingsFileLocations();
 
-// Sets or removes a key as a change made here: on the shared file it is kept
-// over what the file holds at the next save, whatever this copy held
-// (SettingsFile::setAsChange); on a plain property set it is set or removed.
-// The writers below and the MIDI mappings write through these.
-void setValue (juce::PropertySet* settings, const juce::String& key, const juce::String& value);
+// What a value is written on. The musician's own act is a change even when
+// it sets the value this copy holds: on the shared file it is kept over what
+// the file holds at the next save (SettingsFile::setAsChange), since another
+// process may have changed it meanwhile. A write made on an event (a device
+// notification, the window placed by the program or the window system) is a
+// change only when the value differs from the one this copy holds, so that a
+// process the musician did not touch never replaces what they chose in
+// another.
+enum class Cause
+{
+    musician,
+    event
+};
+
+// Sets or removes a key, as the cause says; on a plain property set it is
+// set or removed. The writers below and the MIDI mappings write through these.
+void setValue (juce::PropertySet* settings, const juce::String& key, const juce::String& value,
+               Cause cause = Cause::musician);
 void removeValue (juce::PropertySet* settings, const juce::String& key);
 
 WindowPosition getWindowPosition (const juce::PropertySet* settings);
-void setWindowPosition (juce::PropertySet* settings, WindowPosition position);
+void setWindowPosition (juce::PropertySet* settings, WindowPosition position, Cause cause);
 bool hasWindowPosition (const juce::PropertySet* settings);
 
 juce::String getLibraryRoot (const juce::PropertySet* settings);
@@ -118,7 +131,7 @@ void removePresetCategory (juce::PropertySet* settings, const juce::String& name
 
 // A new element owned by the caller; none when the key is missing or not XML.
 std::unique_ptr<juce::XmlElement> getAudioSetup (const juce::PropertySet* settings);
-void setAudioSetup (juce::PropertySet* settings, const juce::XmlElement* state);
+void setAudioSetup (juce::PropertySet* settings, const juce::XmlElement* state, Cause cause);
 
 bool isModalPresetBrowser (const juce::PropertySet* settings);
 

@@ -13,7 +13,6 @@
 #include <system_error>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <stdio.h>
@@ -197,41 +196,15 @@ juce::File setFileAside (const juce::File& settingsFile, int& error)
     return {};
 }
 
-// The copies set aside beside the file (for a link, beside the file it
-// names), each by its device and inode: a copy set aside anew is a new file
-// there, whatever name it took.
-std::vector<std::pair<std::uint64_t, std::uint64_t>> asideCopiesOf (const juce::File& settingsFile)
-{
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> copies;
-    const auto file = filesystem::fileReplacedBy (settingsFile);
-    const auto prefix = file.getFileName() + ".damaged";
-    DIR* entries = ::opendir (file.getParentDirectory().getFullPathName().toRawUTF8());
-    if (entries == nullptr)
-        return copies;
-    while (const auto* entry = ::readdir (entries))
-    {
-        const auto name = juce::String::fromUTF8 (entry->d_name);
-        const bool numbered = name.startsWith (prefix + "-")
-                              && name.substring (prefix.length() + 1).containsOnly ("0123456789");
-        if (name != prefix && ! numbered)
-            continue;
-        struct stat info;
-        if (::fstatat (::dirfd (entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
-            copies.emplace_back ((std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino);
-    }
-    ::closedir (entries);
-    std::sort (copies.begin(), copies.end());
-    return copies;
-}
-
 juce::String describeError (int error)
 {
     return juce::String (std::generic_category().message (error));
 }
 
 // The toolkit's properties-file layout: a value that is itself XML (the
-// audio set-up) is stored as the child element of its VALUE element.
-juce::String toFileText (const juce::StringPairArray& keys)
+// audio set-up) is stored as the child element of its VALUE element. The
+// mark, when there is one, is a value like the others.
+juce::String toFileText (const juce::StringPairArray& keys, const juce::String& mark)
 {
     juce::XmlElement root ("PROPERTIES");
     for (int i = 0; i < keys.size(); ++i)
@@ -243,6 +216,12 @@ juce::String toFileText (const juce::StringPairArray& keys)
             value->addChildElement (element.release());
         else
             value->setAttribute ("val", text);
+    }
+    if (mark.isNotEmpty())
+    {
+        auto* value = root.createNewChildElement ("VALUE");
+        value->setAttribute ("name", SettingsFile::markKey);
+        value->setAttribute ("val", mark);
     }
     return root.toString();
 }
@@ -259,7 +238,7 @@ void applyEdit (juce::StringPairArray& keys, const juce::String& key, const Sett
 
 
 SettingsFile::Found SettingsFile::read (const juce::File& file, const Reader& reader, juce::StringPairArray& keys,
-                                        juce::String* why)
+                                        juce::String* why, juce::String* mark)
 {
     const auto failed = [why] (int error) {
         if (why != nullptr)
@@ -301,6 +280,9 @@ SettingsFile::Found SettingsFile::read (const juce::File& file, const Reader& re
     juce::StringPairArray document (false);
     if (! reader (content, document))
         return Found::notADocument;
+    if (mark != nullptr)
+        *mark = document[markKey];
+    document.remove (juce::StringRef (markKey));
     keys = document;
     return Found::document;
 }
@@ -315,16 +297,18 @@ SettingsFile::SettingsFile (const juce::File& fileToUse, Reader readerToUse, int
         const juce::ScopedLock sl (getLock());
         const auto stamp = FileStamp::of (file);
         juce::StringPairArray keys (false);
+        juce::String mark;
         bool setAside = false;
-        if ((lock.isLocked() ? readUnderLock (keys, setAside) : read (file, reader, keys)) == Found::document)
+        const auto found = lock.isLocked() ? readUnderLock (keys, mark, setAside)
+                                           : read (file, reader, keys, nullptr, &mark);
+        // This copy is the file as read now, whatever mark it carries.
+        if (found == Found::document)
         {
             getAllProperties() = keys;
             shown = keys;
             seen = stamp;
+            markHeld = mark;
         }
-        // This copy is the file as read now: copies set aside before are no news.
-        asideSeen = asideCopiesOf (file);
-        writeCopyBack = false;
     }
     deliverMessages();
 }
@@ -377,12 +361,9 @@ bool SettingsFile::saveWaiting (int waitMilliseconds)
     return saved;
 }
 
-bool SettingsFile::hasUnseenAsideCopy() const
+bool SettingsFile::isNewMark (const juce::String& mark) const
 {
-    const auto copies = asideCopiesOf (file);
-    return std::any_of (copies.begin(), copies.end(), [this] (const auto& copy) {
-        return std::find (asideSeen.begin(), asideSeen.end(), copy) == asideSeen.end();
-    });
+    return mark.isNotEmpty() && markHeld.has_value() && mark != *markHeld;
 }
 
 juce::StringPairArray SettingsFile::underFileKeys (const juce::StringPairArray& onDisk) const
@@ -442,14 +423,10 @@ void SettingsFile::noteChangedKeys()
     shown = keys;
 }
 
-SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bool& setAside)
+SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, juce::String& mark, bool& setAside)
 {
-    // Only writers holding the lock set the file aside: what is new here now
-    // was set aside by another since this object last read under the lock.
-    if (hasUnseenAsideCopy())
-        writeCopyBack = true;
     juce::String why;
-    auto found = read (file, reader, keys, &why);
+    auto found = read (file, reader, keys, &why, &mark);
     setAside = false;
     if (found == Found::notADocument)
     {
@@ -460,6 +437,8 @@ SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bo
             tell (getSetAsideMessage (aside), Topic::setAside);
             setAside = true;
             found = Found::nothing;
+            // The other processes learn of it from the copy written in its place.
+            markOfSetAside = juce::Uuid().toString();
         }
         else
         {
@@ -467,7 +446,6 @@ SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, bo
             found = Found::unreadable;
         }
     }
-    asideSeen = asideCopiesOf (file);
 
     const juce::ScopedLock sl (reporterLock);
     if (found != Found::unreadable)
@@ -491,8 +469,9 @@ bool SettingsFile::saveUnderLock()
     auto& keys = getAllProperties();
 
     juce::StringPairArray onDisk (false);
+    juce::String mark;
     bool setAside = false;
-    const auto found = readUnderLock (onDisk, setAside);
+    const auto found = readUnderLock (onDisk, mark, setAside);
     if (found == Found::unreadable)
     {
         applyEditsLocally();
@@ -500,21 +479,24 @@ bool SettingsFile::saveUnderLock()
     }
 
     // A file that is gone (deleted, or set aside) gets this object's whole
-    // copy; else the changes apply to what the file holds now.
+    // copy, with the mark of the set-aside that took the file away, else the
+    // mark it holds; otherwise the changes apply to what the file holds now,
+    // under the file's mark.
     juce::StringPairArray merged (false);
     if (found == Found::document)
     {
-        merged = mergeOver (writeCopyBack ? underFileKeys (onDisk) : onDisk);
+        merged = mergeOver (isNewMark (mark) ? underFileKeys (onDisk) : onDisk);
     }
     else
     {
         applyEditsLocally();
         merged = keys;
+        mark = markOfSetAside.isNotEmpty() ? markOfSetAside : markHeld.value_or (juce::String());
     }
 
     // A copy the reader would refuse as too large is not written: its next
     // read would set it aside. The file stays as it was.
-    const auto text = toFileText (merged);
+    const auto text = toFileText (merged, mark);
     const bool written = (juce::int64) text.getNumBytesAsUTF8() <= largestFile
                          && file.getParentDirectory().createDirectory().wasOk()
                          && filesystem::replaceFileText (file, text);
@@ -528,7 +510,8 @@ bool SettingsFile::saveUnderLock()
 
     changedKeys.clear();
     changed = false;
-    writeCopyBack = false;
+    markHeld = mark;
+    markOfSetAside = {};
     pendingEdits.clear();
     editsAppliedHere = 0;
     seen = FileStamp::of (file);
@@ -570,17 +553,17 @@ void SettingsFile::refresh()
         if (stamp == seen || ! stamp.exists)
             return;
         juce::StringPairArray onDisk (false);
+        juce::String mark;
         bool setAside = false;
-        auto found = lock.isLocked() ? readUnderLock (onDisk, setAside) : read (file, reader, onDisk);
-        // Without the lock, a file in the place of one that another writer
-        // set aside is not taken in either: it may lack keys this copy holds.
-        if (! lock.isLocked() && hasUnseenAsideCopy())
-            found = Found::nothing;
-        if (found == Found::document && writeCopyBack)
+        const auto found = lock.isLocked() ? readUnderLock (onDisk, mark, setAside)
+                                           : read (file, reader, onDisk, nullptr, &mark);
+        if (found == Found::document && isNewMark (mark))
         {
             // Another writer set the file aside and wrote its own copy (maybe
-            // only its defaults) in its place: this copy goes back under it.
-            savedInItsPlace = saveUnderLock();
+            // only its defaults) in its place: this copy goes back under it,
+            // once the lock is held. Until then it is not taken in.
+            if (lock.isLocked())
+                savedInItsPlace = saveUnderLock();
         }
         else if (found == Found::document)
         {
@@ -588,6 +571,7 @@ void SettingsFile::refresh()
             shown = getAllProperties();
             editsAppliedHere = pendingEdits.size();
             seen = stamp;
+            markHeld = mark;
         }
         else if (setAside)
         {

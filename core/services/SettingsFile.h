@@ -34,13 +34,17 @@
 // large, a folder) never replaces this object's copy: under the lock it is
 // moved aside beside the file (for a link, beside the file it names), under a
 // name no earlier copy has (".damaged", ".damaged-2", ...), and this object's
-// copy is saved in its place. When another writer set the file aside, the
-// file in its place may hold only that writer's defaults and changes: this
-// object does not take it in as it is, but writes its copy back under the
-// file's keys, as it does when the file is gone. A file
-// that cannot be opened or read (no permission) stays as it is and is never
-// written over; this object goes on with its copy (the defaults when it has
-// just been opened).
+// copy is saved in its place. The copy put in the file's place carries a
+// fresh mark (a value under the reserved key markKey, which earlier versions
+// read and keep as an ordinary key): what the other processes learn of the
+// set-aside travels in the file itself, whatever becomes of the kept copy. An
+// object that holds a copy read from or written to the file before, and reads
+// a mark it has not seen, does not take the file in as it is (it may hold only
+// the other writer's defaults and changes) but writes its copy back under the
+// file's keys, once. Every save that merges into the file keeps the file's
+// mark. A file that cannot be opened or read (no permission) stays as it is
+// and is never written over; this object goes on with its copy (the defaults
+// when it has just been opened).
 //
 // What goes wrong is told once (to the last reporter added; kept until one is
 // added, and written to the standard error stream when none was by the time
@@ -66,12 +70,17 @@ public:
         unreadable // a file that could not be opened or read (no permission, an error of the disk)
     };
 
+    // The key of the mark that a copy put in the place of a file set aside
+    // carries. It is never among the keys of the property set.
+    static constexpr const char* markKey = "SetAsideMark";
+
     // Reads the keys of the file with the reader, without any lock: a file is
     // only ever replaced whole, so a read sees one version of it. Nothing is
     // changed on the disk. For an unreadable file, why (when given) gets the
-    // reason.
+    // reason. The mark is left out of the keys; mark (when given) gets it, or
+    // the empty text.
     static Found read (const juce::File& file, const Reader& reader, juce::StringPairArray& keys,
-                       juce::String* why = nullptr);
+                       juce::String* why = nullptr, juce::String* mark = nullptr);
 
     // The largest file read as a settings document, and written as one.
     static constexpr juce::int64 largestFile = 1024 * 1024;
@@ -151,13 +160,15 @@ private:
     bool saveUnderLock();
     // Reads the file holding its lock: sets aside a file that is not a
     // settings document (found then as nothing) and tells what goes wrong.
-    Found readUnderLock (juce::StringPairArray& keys, bool& setAside);
+    // The mark gets the document's mark.
+    Found readUnderLock (juce::StringPairArray& keys, juce::String& mark, bool& setAside);
     // The file's keys with this object's unsaved changes laid over them.
     juce::StringPairArray mergeOver (const juce::StringPairArray& onDisk) const;
     bool hasPendingEdit (const juce::String& key) const;
-    // Whether a copy was set aside beside the file, by another writer, since
-    // this object last read or wrote it.
-    bool hasUnseenAsideCopy() const;
+    // Whether a document with this mark was put in the place of a file set
+    // aside by another writer since this object last read or wrote a copy
+    // of its own: this object's copy then goes back under the file's keys.
+    bool isNewMark (const juce::String& mark) const;
     // This object's copy with the file's keys laid over it.
     juce::StringPairArray underFileKeys (const juce::StringPairArray& onDisk) const;
     // Applies to this object's copy the pending edits it does not show yet.
@@ -188,12 +199,13 @@ private:
     size_t editsAppliedHere = 0;
     // The file as this object last read or wrote it.
     FileStamp seen;
-    // The copies set aside beside the file as this object last saw them.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> asideSeen;
-    // Another writer set the file aside since this object last wrote it: the
-    // file in its place may lack keys this copy holds, and the next save
-    // writes this copy back under the file's keys.
-    bool writeCopyBack = false;
+    // The mark of the document this object's copy was last read from or
+    // written to (the empty text for one without a mark); none while the copy
+    // has come from no document (no file, or one that could not be read).
+    std::optional<juce::String> markHeld;
+    // The fresh mark this object's copy carries into the place of the file it
+    // set aside, until it is written there.
+    juce::String markOfSetAside;
 
     juce::CriticalSection reporterLock;
     std::vector<std::pair<const void*, FailureReporter>> reporters;

@@ -1,10 +1,12 @@
 #pragma once
 
 // What the standalone window tests build their windows with: a core with the
-// small test process, whose editor is the bare frame (or fails to build).
+// small test process, whose editor is the bare frame (or fails to build); and
+// a listener that tells when the window has had the device manager's notices.
 #include "core/plugin/FakeProcess.h"
 #include "kiv/EditorBase.h"
 #include "standalone/StandaloneAppWindow.h"
+#include "support/GuiTest.h"
 
 #include <memory>
 #include <stdexcept>
@@ -39,5 +41,33 @@ inline StandaloneAppWindow::CoreFactory coreWith (EditorKind kind = EditorKind::
         });
         return core.release();
     };
+}
+
+// Hears the device manager's change notices, in the same delivery as the
+// window, which listens from before.
+struct DeviceNotices : juce::ChangeListener
+{
+    explicit DeviceNotices (juce::AudioDeviceManager& managerToHear) : manager (managerToHear)
+    {
+        manager.addChangeListener (this);
+    }
+    ~DeviceNotices() override { manager.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++heard; }
+
+    // Waits until that many notices came (the window has had them too).
+    bool delivered (int count, int timeoutMilliseconds = 3000)
+    {
+        return testsupport::runUntil ([&] { return heard >= count; }, timeoutMilliseconds);
+    }
+
+    juce::AudioDeviceManager& manager;
+    int heard = 0;
+};
+
+// A set-up as the settings store it.
+inline juce::String setupText (const juce::XmlElement* setup)
+{
+    return setup != nullptr ? setup->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                            : juce::String();
 }
 } // namespace standalonetest

@@ -454,8 +454,8 @@ TEST (AppSettings, AbsentSettingsGiveDefaultsAndIgnoreWrites)
     AppSettings::setDeletedFactoryPresets (none, { "a" });
     AppSettings::setDeletedFactoryPartsets (none, "Looper", { "a" });
     AppSettings::setPresetCategories (none, { "a" });
-    AppSettings::setWindowPosition (none, { 1, 2 });
-    AppSettings::setAudioSetup (none, &state);
+    AppSettings::setWindowPosition (none, { 1, 2 }, AppSettings::Cause::musician);
+    AppSettings::setAudioSetup (none, &state, AppSettings::Cause::musician);
 }
 
 TEST (AppSettings, KeysReadTheirDefaults)
@@ -517,7 +517,7 @@ TEST (AppSettings, WindowPositionNeedsBothKeys)
     EXPECT_FALSE (AppSettings::hasWindowPosition (&settings));
     EXPECT_EQ (AppSettings::getWindowPosition (&settings), (AppSettings::WindowPosition { 10, 0 }));
 
-    AppSettings::setWindowPosition (&settings, { -5, 300 });
+    AppSettings::setWindowPosition (&settings, { -5, 300 }, AppSettings::Cause::musician);
     EXPECT_TRUE (AppSettings::hasWindowPosition (&settings));
     EXPECT_EQ (settings.getValue ("windowX"), "-5");
     EXPECT_EQ (AppSettings::getWindowPosition (&settings), (AppSettings::WindowPosition { -5, 300 }));
@@ -528,7 +528,7 @@ TEST (AppSettings, AudioSetupIsStoredAsXml)
     juce::PropertySet settings;
     juce::XmlElement state ("DEVICESETUP");
     state.setAttribute ("audioOutputDeviceName", "default");
-    AppSettings::setAudioSetup (&settings, &state);
+    AppSettings::setAudioSetup (&settings, &state, AppSettings::Cause::musician);
     EXPECT_FALSE (settings.getValue ("AudioSetup").containsChar ('\n'));
     auto read = AppSettings::getAudioSetup (&settings);
     ASSERT_NE (read, nullptr);
@@ -880,6 +880,24 @@ TEST (SettingsFileEdits, AnEditWhileTheLockIsHeldWaitsInMemory)
     EXPECT_EQ (AppSettings::getDeletedFactoryPresets (stored.get()), juce::StringArray ({ "[Fact]/2", "[Fact]/7", "[Fact]/9" }));
 }
 
+namespace
+{
+// A standalone program's audio set-up with the buffer size.
+std::unique_ptr<juce::XmlElement> audioSetup (int bufferSize)
+{
+    auto setup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    setup->setAttribute ("deviceType", "JACK");
+    setup->setAttribute ("audioOutputDeviceName", "system");
+    setup->setAttribute ("audioDeviceBufferSize", bufferSize);
+    return setup;
+}
+
+juce::String setupText (int bufferSize)
+{
+    return audioSetup (bufferSize)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+} // namespace
+
 // A value set is a change like any other, whatever this object's copy held:
 // set back to what it last read, set to what its out-of-date copy still holds,
 // or a key removed that its copy lacks. Made after another process's save, it
@@ -937,6 +955,13 @@ TEST (SettingsFileEdits, TheValueSetLastIsTheOneKept)
               mappings.saveTo ({ "Gain" }, &first);
           },
           "Gain_CC", juce::String ("9") },
+        { "the audio set-up the copy holds, chosen in the dialog",
+          [&] (SettingsFile& first, SettingsFile& other) {
+              AppSettings::setAudioSetup (&other, audioSetup (64).get(), AppSettings::Cause::musician);
+              saved (other);
+              AppSettings::setAudioSetup (&first, audioSetup (256).get(), AppSettings::Cause::musician);
+          },
+          "AudioSetup", setupText (256) },
     };
     for (const auto& c : cases)
     {
@@ -946,6 +971,8 @@ TEST (SettingsFileEdits, TheValueSetLastIsTheOneKept)
         writeSettings (file, { { "Version", "1.4.1" }, { "Author", "Ada" }, { "DefaultPreset", "[User]/X.xml" },
                                { "Gain_CC", "3" } });
         SettingsFile first (file, AppSettings::readSettingsDocument, -1);
+        AppSettings::setAudioSetup (&first, audioSetup (256).get(), AppSettings::Cause::musician);
+        ASSERT_TRUE (first.save());
         SettingsFile other (file, AppSettings::readSettingsDocument, -1);
 
         c.steps (first, other);
@@ -955,6 +982,58 @@ TEST (SettingsFileEdits, TheValueSetLastIsTheOneKept)
         EXPECT_EQ (stored.containsKey (c.key), c.kept.has_value());
         if (c.kept.has_value())
             EXPECT_EQ (stored[c.key], *c.kept);
+    }
+}
+
+// A value written on an event (a device notification, the window placed at
+// the start) is a change only when it differs from what this object's copy
+// holds: one process's notification never replaces the set-up or window
+// position the musician chose in another meanwhile, and a new value still
+// reaches the file.
+TEST (SettingsFileEdits, AValueWrittenOnAnEventIsAChangeOnlyWhenItDiffers)
+{
+    using Write = std::function<void (SettingsFile& settings)>;
+    const struct
+    {
+        const char* name;
+        Write chosenElsewhere; // the musician's act in the other process
+        Write onEvent; // then this process's write on an event
+        const char* key;
+        juce::String kept;
+    } cases[] = {
+        { "the audio set-up this copy holds",
+          [] (SettingsFile& s) { AppSettings::setAudioSetup (&s, audioSetup (64).get(), AppSettings::Cause::musician); },
+          [] (SettingsFile& s) { AppSettings::setAudioSetup (&s, audioSetup (256).get(), AppSettings::Cause::event); },
+          "AudioSetup", setupText (64) },
+        { "another audio set-up",
+          [] (SettingsFile& s) { AppSettings::setAudioSetup (&s, audioSetup (64).get(), AppSettings::Cause::musician); },
+          [] (SettingsFile& s) { AppSettings::setAudioSetup (&s, audioSetup (128).get(), AppSettings::Cause::event); },
+          "AudioSetup", setupText (128) },
+        { "the window position this copy holds",
+          [] (SettingsFile& s) { AppSettings::setWindowPosition (&s, { 300, 200 }, AppSettings::Cause::musician); },
+          [] (SettingsFile& s) { AppSettings::setWindowPosition (&s, { 100, 80 }, AppSettings::Cause::event); },
+          "windowX", "300" },
+        { "another window position",
+          [] (SettingsFile& s) { AppSettings::setWindowPosition (&s, { 300, 200 }, AppSettings::Cause::musician); },
+          [] (SettingsFile& s) { AppSettings::setWindowPosition (&s, { 120, 80 }, AppSettings::Cause::event); },
+          "windowX", "120" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = freshFolder ("on-event");
+        const auto file = folder.getChildFile ("Velmora.xml");
+        writeSettings (file, { { "Version", "1.4.1" }, { "windowX", "100" }, { "windowY", "80" } });
+        SettingsFile here (file, AppSettings::readSettingsDocument, -1);
+        AppSettings::setAudioSetup (&here, audioSetup (256).get(), AppSettings::Cause::musician);
+        ASSERT_TRUE (here.save());
+        SettingsFile elsewhere (file, AppSettings::readSettingsDocument, -1);
+
+        c.chosenElsewhere (elsewhere);
+        ASSERT_TRUE (elsewhere.save());
+        c.onEvent (here);
+        EXPECT_TRUE (here.saveIfNeeded());
+        EXPECT_EQ (readTestKeys (file)[c.key], c.kept);
     }
 }
 
@@ -1035,9 +1114,10 @@ void renameOver (const juce::File& file, const std::string& content)
 
 // The other process of the tests below; on its own it does nothing. Roles:
 // "hold" stops itself in the middle of an edit, holding the lock between its
-// read and its write; "keep" opens good settings, stops, then reads the lists
-// again and checks it still has its settings; "add:<tag>" stops, then adds
-// a few dozen categories.
+// read and its write ("hold a mapping": of a save that maps Mix to controller
+// 5); "keep" opens good settings, stops, then reads the lists again and checks
+// it still has its settings; "add:<tag>" stops, then adds a few dozen
+// categories.
 TEST (SettingsFileProcesses, Child)
 {
     const auto role = juce::SystemStats::getEnvironmentVariable (childRoleVariable, {});
@@ -1045,7 +1125,7 @@ TEST (SettingsFileProcesses, Child)
     if (role.isEmpty())
         GTEST_SKIP() << "run by the tests of several processes";
 
-    if (role == "hold" || role == "hold in a sandbox")
+    if (role.startsWith ("hold"))
     {
         // A sandboxed host: temporary folders of its own, where the toolkit's
         // named locks live.
@@ -1060,8 +1140,17 @@ TEST (SettingsFileProcesses, Child)
                 ::raise (SIGSTOP);
             return read;
         }, -1);
-        armed = true;
-        EXPECT_TRUE (AppSettings::addPresetCategory (&settings, "Child"));
+        if (role == "hold a mapping")
+        {
+            AppSettings::setValue (&settings, "Mix_CC", "5");
+            armed = true;
+            EXPECT_TRUE (settings.save());
+        }
+        else
+        {
+            armed = true;
+            EXPECT_TRUE (AppSettings::addPresetCategory (&settings, "Child"));
+        }
         EXPECT_FALSE (settings.needsToBeSaved());
     }
     else if (role == "keep")
@@ -1167,6 +1256,165 @@ TEST (SettingsFileDamage, ANewInstanceOnADamagedFileNeverWritesItsDefaultsOverAR
             EXPECT_EQ (keys["PresetCategories"], "Drones,Mine,Pads");
         }
         EXPECT_EQ (told.messages.size(), 1);
+    }
+}
+
+namespace
+{
+// A running instance with good settings, the file beside it, and what the
+// musician and other instances (each its own settings object, as another
+// process has) do to them.
+struct KeptCopyWorld
+{
+    juce::File folder = freshFolder ("kept-copy");
+    juce::File file = folder.getChildFile ("Velmora.xml");
+    juce::File kept = folder.getChildFile ("Velmora.xml.damaged");
+    std::unique_ptr<SettingsFile> running;
+    // What the new instances told.
+    juce::StringArray told;
+
+    KeptCopyWorld()
+    {
+        writeSettings (file, { { "Version", "1.4.1" }, { "Author", goodAuthor }, { "LibraryRoot", goodLibraryRoot },
+                               { "Gain_CC", "7" }, { "DefaultPreset", "[User]/Lead.xml" },
+                               { "PresetCategories", goodCategories }, { "DeletedFactoryPartsetsLooper", "Slow" } });
+    }
+
+    void startRunning() { running = AppSettings::openSettingsFileAt (file, {}); }
+
+    // A typo saved by hand.
+    void damage() { renameOver (file, "<PROPERTIES><VALUE name=\"Author\" val=\"Ada/></PROPERTIES>"); }
+
+    // An instance added in another host meets the damaged file: it keeps it
+    // aside, starts on its defaults and saves its own change.
+    std::unique_ptr<SettingsFile> newInstanceSetsItAside (const juce::String& author)
+    {
+        auto started = AppSettings::openSettingsFileAt (file, {});
+        started->addFailureReporter (this, [this] (const juce::String& message, SettingsFile::Topic) { told.add (message); });
+        EXPECT_TRUE (kept.existsAsFile());
+        AppSettings::setAuthor (started.get(), author);
+        EXPECT_TRUE (started->save());
+        return started;
+    }
+
+    // An ordinary read of the running instance (the browser opens).
+    void runningReads() { AppSettings::getPresetCategories (running.get()); }
+};
+} // namespace
+
+// The file is set aside by another instance while one runs idle with good
+// settings. Whatever the musician then does with the kept copy (moves it
+// away to look at it, deletes it, puts it back to mend it by hand so that a
+// later copy takes its file again, rewrites it), the running instance's next
+// read neither takes in the other's defaults nor writes back keys that
+// another instance removed meanwhile.
+TEST (SettingsFileDamage, WhatBecomesOfTheKeptCopyChangesNothing)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (KeptCopyWorld&)> steps;
+        const char* author; // the file's and the running instance's in the end
+        bool removedKeysStayRemoved; // else the mapping and the hidden partset are kept
+        bool mappingAdded; // a step mapped Mix to controller 5 in another instance
+    } cases[] = {
+        { "the kept copy left in place",
+          [] (KeptCopyWorld& w) {
+              w.startRunning();
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+          },
+          "Bea", false, false },
+        { "the kept copy moved out of the folder",
+          [] (KeptCopyWorld& w) {
+              w.startRunning();
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+              ASSERT_TRUE (w.kept.moveFileTo (w.folder.getSiblingFile ("looked-at.xml")));
+          },
+          "Bea", false, false },
+        { "the kept copy deleted",
+          [] (KeptCopyWorld& w) {
+              w.startRunning();
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+              ASSERT_TRUE (w.kept.deleteFile());
+          },
+          "Bea", false, false },
+        { "the kept copy put back to be mended, and kept again",
+          [] (KeptCopyWorld& w) {
+              w.startRunning();
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+              w.runningReads();
+              // Still damaged: the next instance keeps the same file, under
+              // the same name, aside again.
+              ASSERT_TRUE (w.kept.moveFileTo (w.file));
+              w.newInstanceSetsItAside ("Cy");
+          },
+          "Cy", false, false },
+        { "the kept copy rewritten while another instance removed keys",
+          [] (KeptCopyWorld& w) {
+              // Kept from an earlier time.
+              ASSERT_TRUE (w.kept.replaceWithText ("Author=Ada\n"));
+              w.startRunning();
+              auto other = AppSettings::openSettingsFileAt (w.file, {});
+              // The other instance un-learns a mapping and shows a hidden
+              // factory partset again.
+              MidiModMatrix mappings;
+              mappings.restoreFrom (other.get(), { "Gain" });
+              mappings.removeParameter (0);
+              mappings.saveTo ({ "Gain" }, other.get());
+              AppSettings::changeDeletedFactoryPartsets (other.get(), "Looper", {}, { "Slow" });
+              ASSERT_TRUE (other->save());
+              // A text editor saves the kept copy.
+              renameOver (w.kept, "Author=Ada\nLibraryRoot=/home/ada/Library\n");
+          },
+          goodAuthor, true, false },
+        { "the mark kept by a later ordinary save of the new instance",
+          [] (KeptCopyWorld& w) {
+              w.startRunning();
+              w.damage();
+              auto started = w.newInstanceSetsItAside ("Bea");
+              AppSettings::setValue (started.get(), "Mix_CC", "5");
+              ASSERT_TRUE (started->save());
+          },
+          "Bea", false, true },
+        { "the first read made while another process holds the lock",
+          [] (KeptCopyWorld& w) {
+              w.startRunning();
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+              const pid_t holder = startChild ("hold a mapping", w.file);
+              ASSERT_TRUE (waitUntilStopped (holder));
+              w.runningReads();
+              EXPECT_EQ (w.running->getValue ("LibraryRoot"), goodLibraryRoot) << "taken in without the lock";
+              EXPECT_EQ (finish (holder), 0);
+          },
+          "Bea", false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KeptCopyWorld world;
+        c.steps (world);
+        ASSERT_NE (world.running, nullptr);
+        world.runningReads();
+        EXPECT_TRUE (world.running->save());
+
+        for (const auto& keys : { readTestKeys (world.file), world.running->getAllProperties() })
+        {
+            EXPECT_EQ (keys["Author"], c.author);
+            EXPECT_EQ (keys["LibraryRoot"], goodLibraryRoot);
+            EXPECT_EQ (keys["DefaultPreset"], "[User]/Lead.xml");
+            const auto categories = splitCategoryList (keys["PresetCategories"]);
+            EXPECT_TRUE (categories.contains ("Drones") && categories.contains ("Pads")) << keys["PresetCategories"];
+            EXPECT_EQ (keys["Mix_CC"], c.mappingAdded ? "5" : "");
+            EXPECT_EQ (keys.containsKey ("Gain_CC"), ! c.removedKeysStayRemoved);
+            EXPECT_EQ (keys.containsKey ("DeletedFactoryPartsetsLooper"), ! c.removedKeysStayRemoved);
+        }
+        for (const auto& message : world.told)
+            EXPECT_TRUE (message.contains (world.kept.getFullPathName())) << message;
     }
 }
 

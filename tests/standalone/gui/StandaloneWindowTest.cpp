@@ -169,7 +169,7 @@ TEST_F (StandaloneWindowTest, AFallbackDeviceDoesNotReplaceTheSavedChoice)
     chosen.setAttribute ("audioInputDeviceName", "velmora-busy-device");
     {
         auto settings = AppSettings::openSharedSettingsFile();
-        AppSettings::setAudioSetup (settings.get(), &chosen);
+        AppSettings::setAudioSetup (settings.get(), &chosen, AppSettings::Cause::musician);
         settings->saveIfNeeded();
     }
     const auto savedDevice = [] {
@@ -195,6 +195,121 @@ TEST_F (StandaloneWindowTest, AFallbackDeviceDoesNotReplaceTheSavedChoice)
     runFor (50);
     window.reset();
     EXPECT_NE (savedDevice(), "velmora-busy-device");
+}
+
+namespace
+{
+// What the settings file holds under the key, read by a settings object of its own.
+juce::String storedValue (const char* key)
+{
+    return AppSettings::openSettingsFile()->getValue (key);
+}
+} // namespace
+
+// Two standalone programs on one settings file: the musician chooses a set-up
+// and moves the window in the other one (its own settings object). This
+// program's device notices (a device starting or stopping, a device-list
+// change) and its window placed at the start leave that choice alone, also
+// once its settings took in the file; a change in its own dialog replaces it.
+TEST_F (StandaloneWindowTest, NoticesAndPlacementsNeverReplaceWhatTheMusicianChoseInAnotherProgram)
+{
+    juce::XmlElement chosen ("DEVICESETUP");
+    chosen.setAttribute ("deviceType", "JACK");
+    chosen.setAttribute ("audioOutputDeviceName", "system");
+    chosen.setAttribute ("audioDeviceBufferSize", 64);
+    const auto chooseInTheOtherProgram = [&] {
+        auto other = AppSettings::openSettingsFile();
+        AppSettings::setAudioSetup (other.get(), &chosen, AppSettings::Cause::musician);
+        AppSettings::setWindowPosition (other.get(), { 300, 200 }, AppSettings::Cause::musician);
+        ASSERT_TRUE (other->save());
+    };
+    std::unique_ptr<DeviceNotices> notices;
+    const auto openHere = [&]() -> StandaloneAppWindow& {
+        auto& w = open();
+        notices = std::make_unique<DeviceNotices> (*w.getDeviceManager());
+        return w;
+    };
+    // This program runs a set-up of its own (a MIDI input it enabled), stored.
+    const auto openWithOwnSetup = [&]() -> StandaloneAppWindow& {
+        auto& w = openHere();
+        w.getDeviceManager()->setMidiInputDeviceEnabled ("velmora-test-input", true);
+        EXPECT_TRUE (notices->delivered (1));
+        EXPECT_TRUE (AppSettings::openSharedSettingsFile()->saveIfNeeded());
+        EXPECT_EQ (storedValue ("AudioSetup"), setupText (w.getDeviceManager()->createStateXml().get()));
+        return w;
+    };
+    // A device notice after the choice in the other program, maybe once this
+    // program's settings took in the file (the browser opened).
+    const auto noticeAfterTheChoice = [&] (bool settingsTookInTheFile) {
+        auto& w = openWithOwnSetup();
+        chooseInTheOtherProgram();
+        if (settingsTookInTheFile)
+            AppSettings::getPresetCategories (AppSettings::openSharedSettingsFile().get());
+        const int count = notices->heard + 1;
+        w.getDeviceManager()->sendChangeMessage();
+        EXPECT_TRUE (notices->delivered (count));
+        return setupText (&chosen);
+    };
+
+    const struct
+    {
+        const char* name;
+        // Returns what the file keeps under the key.
+        std::function<juce::String()> steps;
+        const char* key;
+    } cases[] = {
+        { "a device notice", [&] { return noticeAfterTheChoice (false); }, "AudioSetup" },
+        { "a device notice once the settings took in the file", [&] { return noticeAfterTheChoice (true); },
+          "AudioSetup" },
+        { "a change in this program's dialog",
+          [&] {
+              auto& w = openWithOwnSetup();
+              chooseInTheOtherProgram();
+              auto* editor = dynamic_cast<EditorBase*> (w.getContentComponent());
+              EXPECT_NE (editor, nullptr);
+              if (editor == nullptr)
+                  return juce::String();
+              EXPECT_TRUE (editor->handleCommand (EditorBase::commandAudioSettings, 0));
+              EXPECT_TRUE (runUntil ([&] { return w.getAudioSettings() != nullptr; }));
+              // The musician picks the other device type.
+              auto* types = w.getAudioSettings()->getDeviceTypeBox();
+              EXPECT_NE (types, nullptr);
+              if (types == nullptr)
+                  return juce::String();
+              const int count = notices->heard + 1;
+              const auto current = w.getDeviceManager()->getCurrentAudioDeviceType();
+              for (int i = 0; i < types->getNumItems(); ++i)
+                  if (types->getItemText (i) != current)
+                      types->setSelectedId (types->getItemId (i), juce::sendNotificationSync);
+              EXPECT_NE (w.getDeviceManager()->getCurrentAudioDeviceType(), current);
+              EXPECT_TRUE (notices->delivered (count));
+              return setupText (w.getDeviceManager()->createStateXml().get());
+          },
+          "AudioSetup" },
+        { "the window placed at the start",
+          [&] {
+              auto& w = openHere();
+              EXPECT_EQ (w.getScreenPosition(), juce::Point<int> (100, 80));
+              chooseInTheOtherProgram();
+              return juce::String ("300");
+          },
+          "windowX" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AppSettings::getSettingsFileLocation().deleteFile();
+        {
+            auto settings = AppSettings::openSettingsFile();
+            AppSettings::setWindowPosition (settings.get(), { 100, 80 }, AppSettings::Cause::musician);
+            ASSERT_TRUE (settings->save());
+        }
+        const auto kept = c.steps();
+        AppSettings::openSharedSettingsFile()->saveIfNeeded();
+        EXPECT_EQ (storedValue (c.key), kept);
+        notices.reset();
+        window.reset();
+    }
 }
 
 TEST_F (StandaloneWindowTest, TheAudioSettingsCommandOpensOneDialogThatTheWindowClosesWithItself)

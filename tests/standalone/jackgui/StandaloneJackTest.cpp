@@ -60,7 +60,7 @@ protected:
         setup.setAttribute ("deviceType", "JACK");
         setup.setAttribute ("audioOutputDeviceName", "system");
         setup.setAttribute ("audioInputDeviceName", "system");
-        AppSettings::setAudioSetup (settings.get(), &setup);
+        AppSettings::setAudioSetup (settings.get(), &setup, AppSettings::Cause::musician);
 
         master.becomeTimebaseMaster();
         testsupport::JackTestClient::Position position;
@@ -147,6 +147,38 @@ TEST_F (StandaloneJackTest, TheAudioThreadNeitherAllocatesNorTakesOtherLocks)
     // The JACK transport was read on the way.
     EXPECT_EQ (transport().getTempo(), 140.0f);
     devices().addAudioCallback (&window->getAudioCallback());
+}
+
+// Another standalone program (its own settings object) stores the set-up the
+// musician chose there. A port connected anywhere in JACK's graph makes the
+// device manager notify this window, whose set-up is as it stored it: it
+// stores nothing, and the other program's choice stays.
+TEST_F (StandaloneJackTest, APortConnectionElsewhereNeverReplacesTheSetUpChosenInAnotherProgram)
+{
+    ASSERT_NE (devices().getCurrentAudioDevice(), nullptr);
+    auto settings = AppSettings::openSharedSettingsFile();
+    const auto ownSetup = [&] { return setupText (devices().createStateXml().get()); };
+    // The window stored the set-up it opened.
+    ASSERT_TRUE (runUntil ([&] { return settings->getValue ("AudioSetup") == ownSetup(); }));
+    ASSERT_TRUE (settings->saveIfNeeded());
+
+    juce::XmlElement chosen ("DEVICESETUP");
+    chosen.setAttribute ("deviceType", "JACK");
+    chosen.setAttribute ("audioOutputDeviceName", "system");
+    chosen.setAttribute ("audioInputDeviceName", "system");
+    chosen.setAttribute ("audioDeviceBufferSize", 64);
+    {
+        auto other = AppSettings::openSettingsFile();
+        AppSettings::setAudioSetup (other.get(), &chosen, AppSettings::Cause::musician);
+        ASSERT_TRUE (other->save());
+    }
+
+    DeviceNotices notices (devices());
+    testsupport::JackTestClient peer ("peer", 1, 1);
+    ASSERT_TRUE (peer.connect (peer.name() + ":out_1", peer.name() + ":in_1"));
+    ASSERT_TRUE (notices.delivered (1, 10000));
+    settings->saveIfNeeded();
+    EXPECT_EQ (AppSettings::openSettingsFile()->getValue ("AudioSetup"), setupText (&chosen));
 }
 
 TEST_F (StandaloneJackTest, TheSettingsDialogSwitchesBetweenAlsaAndJack)
