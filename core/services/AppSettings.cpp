@@ -272,8 +272,13 @@ void setWindowPosition (juce::PropertySet* settings, WindowPosition position, Ca
 {
     if (settings == nullptr)
         return;
-    setValue (settings, keyWindowX, juce::String (position.x), cause);
-    setValue (settings, keyWindowY, juce::String (position.y), cause);
+    // The two coordinates are one position: when either differs, both are
+    // written, so that the file never holds half of one and half of another.
+    const juce::String x (position.x), y (position.y);
+    if (cause == Cause::event && settings->getValue (keyWindowX) == x && settings->getValue (keyWindowY) == y)
+        return;
+    setValue (settings, keyWindowX, x, Cause::musician);
+    setValue (settings, keyWindowY, y, Cause::musician);
 }
 
 bool hasWindowPosition (const juce::PropertySet* settings)

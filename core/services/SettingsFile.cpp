@@ -437,8 +437,6 @@ SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, ju
             tell (getSetAsideMessage (aside), Topic::setAside);
             setAside = true;
             found = Found::nothing;
-            // The other processes learn of it from the copy written in its place.
-            markOfSetAside = juce::Uuid().toString();
         }
         else
         {
@@ -485,13 +483,22 @@ bool SettingsFile::saveUnderLock()
     juce::StringPairArray merged (false);
     if (found == Found::document)
     {
-        merged = mergeOver (isNewMark (mark) ? underFileKeys (onDisk) : onDisk);
+        const bool writingBack = isNewMark (mark);
+        merged = mergeOver (writingBack ? underFileKeys (onDisk) : onDisk);
+        // What is written back is whole again: the others take it in and
+        // write nothing back of their own.
+        if (writingBack)
+            mark = {};
     }
     else
     {
         applyEditsLocally();
         merged = keys;
-        mark = markOfSetAside.isNotEmpty() ? markOfSetAside : markHeld.value_or (juce::String());
+        // A whole copy of an object that never held the file's copy (it
+        // started without a file, or on a damaged one it set aside) may lack
+        // what the others hold: a fresh mark tells them to write theirs back.
+        // A copy held before is whole.
+        mark = markHeld.has_value() ? juce::String() : juce::Uuid().toString();
     }
 
     // A copy the reader would refuse as too large is not written: its next
@@ -511,7 +518,6 @@ bool SettingsFile::saveUnderLock()
     changedKeys.clear();
     changed = false;
     markHeld = mark;
-    markOfSetAside = {};
     pendingEdits.clear();
     editsAppliedHere = 0;
     seen = FileStamp::of (file);

@@ -1037,6 +1037,36 @@ TEST (SettingsFileEdits, AValueWrittenOnAnEventIsAChangeOnlyWhenItDiffers)
     }
 }
 
+// The window position is one value kept in two keys: moved on an event to a
+// position that differs from the one this copy holds in one coordinate only,
+// the file holds this window's position or the other's, never a mix of both.
+TEST (SettingsFileEdits, AWindowPositionWrittenOnAnEventIsKeptWhole)
+{
+    const struct
+    {
+        const char* name;
+        AppSettings::WindowPosition moved;
+    } cases[] = { { "moved across", { 120, 80 } }, { "moved up or down", { 100, 60 } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = freshFolder ("window-whole");
+        const auto file = folder.getChildFile ("Velmora.xml");
+        writeSettings (file, { { "Version", "1.4.1" }, { "windowX", "100" }, { "windowY", "80" } });
+        SettingsFile here (file, AppSettings::readSettingsDocument, -1);
+        SettingsFile elsewhere (file, AppSettings::readSettingsDocument, -1);
+        const AppSettings::WindowPosition chosenElsewhere { 300, 200 };
+        AppSettings::setWindowPosition (&elsewhere, chosenElsewhere, AppSettings::Cause::event);
+        ASSERT_TRUE (elsewhere.save());
+
+        AppSettings::setWindowPosition (&here, c.moved, AppSettings::Cause::event);
+        EXPECT_TRUE (here.saveIfNeeded());
+        SettingsFile reader (file, AppSettings::readSettingsDocument, -1);
+        const auto stored = AppSettings::getWindowPosition (&reader);
+        EXPECT_TRUE (stored == c.moved || stored == chosenElsewhere) << stored.x << ", " << stored.y;
+    }
+}
+
 //==============================================================================
 // Damaged files, held locks and several paths to one file
 
@@ -1415,6 +1445,140 @@ TEST (SettingsFileDamage, WhatBecomesOfTheKeptCopyChangesNothing)
         }
         for (const auto& message : world.told)
             EXPECT_TRUE (message.contains (world.kept.getFullPathName())) << message;
+    }
+}
+
+namespace
+{
+// The settings file as the musician edits it by hand: the key's line taken
+// out (none when the key is empty), and with a typo when damaged.
+std::string editedByHand (const juce::File& file, const juce::String& removedKey, bool withTypo)
+{
+    auto root = juce::parseXML (file);
+    EXPECT_NE (root, nullptr);
+    if (root == nullptr)
+        return {};
+    for (auto* value : root->getChildWithTagNameIterator ("VALUE"))
+        if (value->getStringAttribute ("name") == removedKey)
+        {
+            root->removeChildElement (value, true);
+            break;
+        }
+    const auto text = root->toString();
+    return (withTypo ? text.upToLastOccurrenceOf (">", false, false) : text).toStdString();
+}
+
+// The world of the kept copy with a second instance that holds the good
+// settings and stays idle.
+struct SetAsideWorld : KeptCopyWorld
+{
+    std::unique_ptr<SettingsFile> idle;
+
+    // The musician mends the kept copy by hand and puts it back in the file's place.
+    void mendAndPutBack (const juce::File& aside, const std::string& mended)
+    {
+        ASSERT_TRUE (aside.existsAsFile());
+        ASSERT_TRUE (aside.replaceWithData (mended.data(), mended.size()));
+        ASSERT_TRUE (aside.moveFileTo (file));
+    }
+};
+} // namespace
+
+// Around a file set aside by a new instance, what the musician did in any
+// instance, and the settings the running instances held, are what the file
+// and every instance end with: a key removed after the first write-back
+// stays removed when a second running instance reads, a second new
+// instance's write does not hide the set-aside, and a kept copy the musician
+// mended and put back is taken as the musician wrote it.
+TEST (SettingsFileDamage, AroundASetAsideWhatTheMusicianDidIsKept)
+{
+    using Items = std::vector<juce::String>; // none: the key is missing
+    const struct
+    {
+        const char* name;
+        std::function<void (SetAsideWorld&)> steps;
+        const char* key;
+        Items items; // the key's list or value holds each
+    } cases[] = {
+        { "a mapping un-learned after the first write-back, then a second running instance reads",
+          [] (SetAsideWorld& w) {
+              w.startRunning();
+              w.idle = AppSettings::openSettingsFileAt (w.file, {});
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+              w.runningReads();
+              // An instance added now un-learns the mapping.
+              auto later = AppSettings::openSettingsFileAt (w.file, {});
+              MidiModMatrix mappings;
+              mappings.restoreFrom (later.get(), { "Gain" });
+              mappings.removeParameter (0);
+              mappings.saveTo ({ "Gain" }, later.get());
+              ASSERT_TRUE (later->save());
+              AppSettings::getPresetCategories (w.idle.get());
+          },
+          "Gain_CC", {} },
+        { "a second new instance, started after the set-aside, writes first",
+          [] (SetAsideWorld& w) {
+              w.startRunning();
+              w.damage();
+              auto first = AppSettings::openSettingsFileAt (w.file, {});
+              EXPECT_TRUE (w.kept.existsAsFile());
+              auto second = AppSettings::openSettingsFileAt (w.file, {});
+              EXPECT_TRUE (AppSettings::addPresetCategory (second.get(), "Drums"));
+              ASSERT_TRUE (first->save());
+          },
+          "LibraryRoot", { goodLibraryRoot } },
+        { "the kept copy of a first set-aside mended and put back",
+          [] (SetAsideWorld& w) {
+              w.startRunning();
+              // The file carries no mark yet.
+              const auto edited = editedByHand (w.file, "Gain_CC", false);
+              renameOver (w.file, editedByHand (w.file, "Gain_CC", true));
+              w.newInstanceSetsItAside ("Bea");
+              w.runningReads();
+              w.mendAndPutBack (w.kept, edited);
+          },
+          "Gain_CC", {} },
+        { "the kept copy of a second set-aside mended and put back",
+          [] (SetAsideWorld& w) {
+              w.startRunning();
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+              w.runningReads();
+              // The file now carries the first set-aside's mark.
+              const auto edited = editedByHand (w.file, "Gain_CC", false);
+              renameOver (w.file, editedByHand (w.file, "Gain_CC", true));
+              w.newInstanceSetsItAside ("Cy");
+              w.runningReads();
+              w.mendAndPutBack (w.folder.getChildFile ("Velmora.xml.damaged-2"), edited);
+          },
+          "Gain_CC", {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetAsideWorld world;
+        c.steps (world);
+        ASSERT_NE (world.running, nullptr);
+        world.runningReads();
+        EXPECT_TRUE (world.running->save());
+
+        std::vector<std::pair<const char*, juce::StringPairArray>> all { { "the file", readTestKeys (world.file) },
+                                                                         { "the running instance", world.running->getAllProperties() } };
+        if (world.idle != nullptr)
+        {
+            AppSettings::getPresetCategories (world.idle.get());
+            all.emplace_back ("the idle instance", world.idle->getAllProperties());
+        }
+        for (const auto& [whose, keys] : all)
+        {
+            SCOPED_TRACE (whose);
+            EXPECT_EQ (keys["DefaultPreset"], "[User]/Lead.xml");
+            EXPECT_EQ (keys.containsKey (c.key), ! c.items.empty()) << keys[c.key];
+            const auto held = juce::StringArray::fromTokens (keys[c.key], ",", {});
+            for (const auto& item : c.items)
+                EXPECT_TRUE (held.contains (item)) << item << " in " << keys[c.key];
+        }
     }
 }
 
