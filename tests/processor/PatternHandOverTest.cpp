@@ -1360,6 +1360,21 @@ void signPatterns (PatternPlugin& p)
     p.process->deliverPendingChanges();
 }
 
+// The module tables hold the record's sequences, and after the delivery the
+// internal parameters do too.
+::testing::AssertionResult tablesOnRecord (PatternPlugin& p, const RawPattern& record, int index, bool delivered)
+{
+    for (int k = 0; k < numSequences; ++k)
+        for (int s = 0; s < RawPattern::numSteps; ++s)
+            if (std::abs (p.table (k, s) - converted (k, sequenceValue (record, k, s))) > 1e-5f)
+                return ::testing::AssertionFailure() << "table of sequence " << k << " not that of pattern " << index;
+    if (delivered)
+        for (int k = 0; k < numSequences; ++k)
+            if (! p.core->getInternalValue (parameterid::firstSequence + k).equals (*makeSequenceValue (record, k)))
+                return ::testing::AssertionFailure() << "sequence " << k << " not delivered for pattern " << index;
+    return ::testing::AssertionSuccess();
+}
+
 // The parameter, the index, the header parameters and the tables all on one
 // pattern, and after the delivery the internal parameters too.
 ::testing::AssertionResult onOnePattern (PatternPlugin& p, bool delivered)
@@ -1372,15 +1387,7 @@ void signPatterns (PatternPlugin& p)
     if (std::abs (p.core->getParameterValue (stepsId) - header (stepsWord)) > 1e-6f
         || std::abs (p.core->getParameterValue (parameterid::GateSteps) - header (RawPattern::stepCountWord + 4)) > 1e-6f)
         return ::testing::AssertionFailure() << "header parameters not those of pattern " << index;
-    for (int k = 0; k < numSequences; ++k)
-        for (int s = 0; s < RawPattern::numSteps; ++s)
-            if (std::abs (p.table (k, s) - converted (k, sequenceValue (record, k, s))) > 1e-5f)
-                return ::testing::AssertionFailure() << "table of sequence " << k << " not that of pattern " << index;
-    if (delivered)
-        for (int k = 0; k < numSequences; ++k)
-            if (! p.core->getInternalValue (parameterid::firstSequence + k).equals (*makeSequenceValue (record, k)))
-                return ::testing::AssertionFailure() << "sequence " << k << " not delivered for pattern " << index;
-    return ::testing::AssertionSuccess();
+    return tablesOnRecord (p, record, index, delivered);
 }
 } // namespace
 
@@ -2361,14 +2368,7 @@ namespace
             return ::testing::AssertionFailure() << "parameter " << id << " at step " << step << ", pattern " << index
                                                  << " holds " << word << ", the clock runs " << plays;
     }
-    for (int k = 0; k < numSequences; ++k)
-        for (int s = 0; s < RawPattern::numSteps; ++s)
-            if (std::abs (p.table (k, s) - converted (k, sequenceValue (record, k, s))) > 1e-5f)
-                return ::testing::AssertionFailure() << "table of sequence " << k << " not that of pattern " << index;
-    for (int k = 0; k < numSequences; ++k)
-        if (! p.core->getInternalValue (parameterid::firstSequence + k).equals (*makeSequenceValue (record, k)))
-            return ::testing::AssertionFailure() << "sequence " << k << " not delivered for pattern " << index;
-    return ::testing::AssertionSuccess();
+    return tablesOnRecord (p, record, index, true);
 }
 } // namespace
 

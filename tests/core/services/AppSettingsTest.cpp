@@ -1291,6 +1291,15 @@ TEST (SettingsFileDamage, ANewInstanceOnADamagedFileNeverWritesItsDefaultsOverAR
 
 namespace
 {
+// An instance un-learns the mapping of "Gain" and saves it, as the core does when it closes.
+void unlearnGain (juce::PropertySet* settings)
+{
+    MidiModMatrix mappings;
+    mappings.restoreFrom (settings, { "Gain" });
+    mappings.removeParameter (0);
+    mappings.saveTo ({ "Gain" }, settings);
+}
+
 // A running instance with good settings, the file beside it, and what the
 // musician and other instances (each its own settings object, as another
 // process has) do to them.
@@ -1391,10 +1400,7 @@ TEST (SettingsFileDamage, WhatBecomesOfTheKeptCopyChangesNothing)
               auto other = AppSettings::openSettingsFileAt (w.file, {});
               // The other instance un-learns a mapping and shows a hidden
               // factory partset again.
-              MidiModMatrix mappings;
-              mappings.restoreFrom (other.get(), { "Gain" });
-              mappings.removeParameter (0);
-              mappings.saveTo ({ "Gain" }, other.get());
+              unlearnGain (other.get());
               AppSettings::changeDeletedFactoryPartsets (other.get(), "Looper", {}, { "Slow" });
               ASSERT_TRUE (other->save());
               // A text editor saves the kept copy.
@@ -1509,10 +1515,7 @@ TEST (SettingsFileDamage, AroundASetAsideWhatTheMusicianDidIsKept)
               w.runningReads();
               // An instance added now un-learns the mapping.
               auto later = AppSettings::openSettingsFileAt (w.file, {});
-              MidiModMatrix mappings;
-              mappings.restoreFrom (later.get(), { "Gain" });
-              mappings.removeParameter (0);
-              mappings.saveTo ({ "Gain" }, later.get());
+              unlearnGain (later.get());
               ASSERT_TRUE (later->save());
               AppSettings::getPresetCategories (w.idle.get());
           },
