@@ -1338,6 +1338,13 @@ struct KeptCopyWorld
 
     // An ordinary read of the running instance (the browser opens).
     void runningReads() { AppSettings::getPresetCategories (running.get()); }
+    // After a case's steps: the running instance reads and saves.
+    void runningReadsAndSaves()
+    {
+        ASSERT_NE (running, nullptr);
+        runningReads();
+        EXPECT_TRUE (running->save());
+    }
 };
 } // namespace
 
@@ -1434,9 +1441,9 @@ TEST (SettingsFileDamage, WhatBecomesOfTheKeptCopyChangesNothing)
         SCOPED_TRACE (c.name);
         KeptCopyWorld world;
         c.steps (world);
-        ASSERT_NE (world.running, nullptr);
-        world.runningReads();
-        EXPECT_TRUE (world.running->save());
+        world.runningReadsAndSaves();
+        if (world.running == nullptr)
+            continue;
 
         for (const auto& keys : { readTestKeys (world.file), world.running->getAllProperties() })
         {
@@ -1562,9 +1569,9 @@ TEST (SettingsFileDamage, AroundASetAsideWhatTheMusicianDidIsKept)
         SCOPED_TRACE (c.name);
         SetAsideWorld world;
         c.steps (world);
-        ASSERT_NE (world.running, nullptr);
-        world.runningReads();
-        EXPECT_TRUE (world.running->save());
+        world.runningReadsAndSaves();
+        if (world.running == nullptr)
+            continue;
 
         std::vector<std::pair<const char*, juce::StringPairArray>> all { { "the file", readTestKeys (world.file) },
                                                                          { "the running instance", world.running->getAllProperties() } };
