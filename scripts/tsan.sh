@@ -9,7 +9,8 @@
 # loads, host state restores and MIDI program changes through the core, whole-
 # program copies and loads while notes switch patterns, and the
 # JACK device's process callback while its connections change, saves side
-# by side in one folder and settings edits while another holds the lock; or,
+# by side in one folder, settings edits while another holds the lock and
+# settings files set aside by one instance while others run; or,
 # given "torture", the host torture test of Velmora.so. Extra arguments go to
 # ctest.
 set -euo pipefail
@@ -33,4 +34,4 @@ fi
 cmake --build "$BUILD" -j "$JOBS" --target core_tests processor_tests plugin_tests jack_tests
 cd "$BUILD"
 ctest --output-on-failure -j "$JOBS" \
-      -R '^(EventFifo|LockFreeFifoIndex|AudioThread|PatternStoreThreads|PatternRaceWindows|PatternSelectionRaces|AsyncPatternChangeDispatcher|ChangeNotification|Recycler|MidiLearnTest|SequenceTable|PluginProcessTest|ParameterEvents|PresetLoadingTest|WholeProgramCopies|JackDevice|JackTransport|FileReplacementWays|SettingsFileEdits)\.' "$@"
+      -R '^(EventFifo|LockFreeFifoIndex|AudioThread|PatternStoreThreads|PatternRaceWindows|PatternSelectionRaces|AsyncPatternChangeDispatcher|ChangeNotification|Recycler|MidiLearnTest|SequenceTable|PluginProcessTest|ParameterEvents|PresetLoadingTest|WholeProgramCopies|JackDevice|JackTransport|FileReplacementWays|SettingsFileEdits|SettingsFileDamage)\.' "$@"
