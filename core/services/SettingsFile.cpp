@@ -196,6 +196,18 @@ juce::File setFileAside (const juce::File& settingsFile, int& error)
     return {};
 }
 
+// A mark's text: its id, then on lines of their own the keys removed from
+// the file since the copy with that id was put in its place.
+juce::String markId (const juce::String& mark) { return mark.upToFirstOccurrenceOf ("\n", false, false); }
+
+juce::StringArray keysRemovedUnder (const juce::String& mark)
+{
+    juce::StringArray removed;
+    removed.addTokens (mark.fromFirstOccurrenceOf ("\n", false, false), "\n", {});
+    removed.removeEmptyStrings();
+    return removed;
+}
+
 juce::String describeError (int error)
 {
     return juce::String (std::generic_category().message (error));
@@ -307,7 +319,7 @@ SettingsFile::SettingsFile (const juce::File& fileToUse, Reader readerToUse, int
             getAllProperties() = keys;
             shown = keys;
             seen = stamp;
-            markHeld = mark;
+            holdMark (mark);
         }
     }
     deliverMessages();
@@ -363,12 +375,23 @@ bool SettingsFile::saveWaiting (int waitMilliseconds)
 
 bool SettingsFile::isNewMark (const juce::String& mark) const
 {
-    return mark.isNotEmpty() && markHeld.has_value() && mark != *markHeld;
+    const auto id = markId (mark);
+    return id.isNotEmpty() && markHeld.has_value() && ! marksSeen.contains (id);
 }
 
-juce::StringPairArray SettingsFile::underFileKeys (const juce::StringPairArray& onDisk) const
+void SettingsFile::holdMark (const juce::String& mark)
+{
+    markHeld = markId (mark);
+    if (markHeld->isNotEmpty())
+        marksSeen.addIfNotAlreadyThere (*markHeld);
+}
+
+juce::StringPairArray SettingsFile::underFileKeys (const juce::StringPairArray& onDisk, const juce::String& mark) const
 {
     juce::StringPairArray keys = const_cast<SettingsFile*> (this)->getAllProperties();
+    // What was removed from the file since its copy was put in place stays removed.
+    for (const auto& key : keysRemovedUnder (mark))
+        keys.remove (juce::StringRef (key));
     for (int i = 0; i < onDisk.size(); ++i)
         keys.set (onDisk.getAllKeys()[i], onDisk.getAllValues()[i]);
     return keys;
@@ -437,6 +460,8 @@ SettingsFile::Found SettingsFile::readUnderLock (juce::StringPairArray& keys, ju
             tell (getSetAsideMessage (aside), Topic::setAside);
             setAside = true;
             found = Found::nothing;
+            // The other processes learn of it from the copy written in its place.
+            markOfSetAside = juce::Uuid().toString();
         }
         else
         {
@@ -477,29 +502,35 @@ bool SettingsFile::saveUnderLock()
     }
 
     // A file that is gone (deleted, or set aside) gets this object's whole
-    // copy, with the mark of the set-aside that took the file away, else the
-    // mark it holds; otherwise the changes apply to what the file holds now,
-    // under the file's mark.
+    // copy under a fresh mark; otherwise the changes apply to what the file
+    // holds now, under the file's mark.
     juce::StringPairArray merged (false);
     if (found == Found::document)
     {
-        const bool writingBack = isNewMark (mark);
-        merged = mergeOver (writingBack ? underFileKeys (onDisk) : onDisk);
-        // What is written back is whole again: the others take it in and
-        // write nothing back of their own.
-        if (writingBack)
-            mark = {};
+        merged = mergeOver (isNewMark (mark) ? underFileKeys (onDisk, mark) : onDisk);
+        // Keys this save removes are noted under the file's mark, so that a
+        // copy written back under it later does not bring them back.
+        if (markId (mark).isNotEmpty())
+        {
+            auto removed = keysRemovedUnder (mark);
+            for (const auto& key : onDisk.getAllKeys())
+                if (! merged.containsKey (key))
+                    removed.addIfNotAlreadyThere (key);
+            mark = markId (mark) + (removed.isEmpty() ? juce::String() : "\n" + removed.joinIntoString ("\n"));
+        }
     }
     else
     {
+        // A whole copy where no file was (deleted, or set aside): it may lack
+        // what other objects hold, which a fresh mark tells them to write back.
         applyEditsLocally();
         merged = keys;
-        // A whole copy of an object that never held the file's copy (it
-        // started without a file, or on a damaged one it set aside) may lack
-        // what the others hold: a fresh mark tells them to write theirs back.
-        // A copy held before is whole.
-        mark = markHeld.has_value() ? juce::String() : juce::Uuid().toString();
+        mark = juce::Uuid().toString();
     }
+    // The copy put in the place of a file this object set aside carries a
+    // fresh mark, also when another writer's copy took the place first.
+    if (markOfSetAside.isNotEmpty())
+        mark = markOfSetAside;
 
     // A copy the reader would refuse as too large is not written: its next
     // read would set it aside. The file stays as it was.
@@ -517,7 +548,8 @@ bool SettingsFile::saveUnderLock()
 
     changedKeys.clear();
     changed = false;
-    markHeld = mark;
+    holdMark (mark);
+    markOfSetAside = {};
     pendingEdits.clear();
     editsAppliedHere = 0;
     seen = FileStamp::of (file);
@@ -577,7 +609,7 @@ void SettingsFile::refresh()
             shown = getAllProperties();
             editsAppliedHere = pendingEdits.size();
             seen = stamp;
-            markHeld = mark;
+            holdMark (mark);
         }
         else if (setAside)
         {

@@ -34,17 +34,18 @@
 // large, a folder) never replaces this object's copy: under the lock it is
 // moved aside beside the file (for a link, beside the file it names), under a
 // name no earlier copy has (".damaged", ".damaged-2", ...), and this object's
-// copy is saved in its place. A whole copy written by an object that never
-// held the file's copy (it started without the file, or on a damaged one)
-// carries a fresh mark (a value under the reserved key markKey, which earlier
-// versions read and keep as an ordinary key): what the other processes learn
-// of it travels in the file itself, whatever becomes of the kept copy. An
-// object that holds a copy read from or written to the file before, and reads
-// a mark it has not seen, does not take the file in as it is (it may hold only
-// the other writer's defaults and changes) but writes its copy back under the
-// file's keys, once, without a mark: the copy written back is whole, and the
-// others take it in. Every other save that merges into the file keeps the
-// file's mark. A file that cannot be opened or read (no permission) stays as it is
+// copy is saved in its place. The copy put in the file's place carries a
+// fresh mark (a value under the reserved key markKey, which earlier versions
+// read and keep as an ordinary key), also when another writer's copy took the
+// place first, and so does any whole copy written where no file was: what the
+// other processes learn of it travels in the file itself, whatever becomes of
+// the kept copy. An object that holds a copy
+// read from or written to the file before, and reads a mark it has never
+// seen, does not take the file in as it is (it may hold only the other
+// writer's defaults and changes) but writes its copy back under the file's
+// keys, once. Every save that merges into the file keeps the file's mark and
+// notes in it the keys it removes: a copy written back under that mark later
+// leaves them removed. A file that cannot be opened or read (no permission) stays as it is
 // and is never written over; this object goes on with its copy (the defaults
 // when it has just been opened).
 //
@@ -72,8 +73,8 @@ public:
         unreadable // a file that could not be opened or read (no permission, an error of the disk)
     };
 
-    // The key of the mark that a whole copy of an object that never held the
-    // file's copy carries. It is never among the keys of the property set.
+    // The key of the mark that a copy written where no file was (deleted, or
+    // set aside) carries. It is never among the keys of the property set.
     static constexpr const char* markKey = "SetAsideMark";
 
     // Reads the keys of the file with the reader, without any lock: a file is
@@ -171,8 +172,11 @@ private:
     // aside by another writer since this object last read or wrote a copy
     // of its own: this object's copy then goes back under the file's keys.
     bool isNewMark (const juce::String& mark) const;
-    // This object's copy with the file's keys laid over it.
-    juce::StringPairArray underFileKeys (const juce::StringPairArray& onDisk) const;
+    // The mark of the copy this object now holds, read or written.
+    void holdMark (const juce::String& mark);
+    // This object's copy, less the keys removed under the file's mark, with
+    // the file's keys laid over it.
+    juce::StringPairArray underFileKeys (const juce::StringPairArray& onDisk, const juce::String& mark) const;
     // Applies to this object's copy the pending edits it does not show yet.
     void applyEditsLocally();
     // Notes which keys the copy changed since it was last noted.
@@ -205,6 +209,11 @@ private:
     // written to (the empty text for one without a mark); none while the copy
     // has come from no document (no file, or one that could not be read).
     std::optional<juce::String> markHeld;
+    // The ids of every mark this object's copy was read from or written with.
+    juce::StringArray marksSeen;
+    // The fresh mark this object's copy carries into the place of the file it
+    // set aside, until it is written there.
+    juce::String markOfSetAside;
 
     juce::CriticalSection reporterLock;
     std::vector<std::pair<const void*, FailureReporter>> reporters;

@@ -1494,6 +1494,28 @@ struct SetAsideWorld : KeptCopyWorld
         ASSERT_TRUE (aside.replaceWithData (mended.data(), mended.size()));
         ASSERT_TRUE (aside.moveFileTo (file));
     }
+
+    // The running instance learns a mapping and saves it; the idle one does
+    // not read the file meanwhile.
+    void runningLearnsAMapping()
+    {
+        startRunning();
+        idle = AppSettings::openSettingsFileAt (file, {});
+        AppSettings::setValue (running.get(), "Mix_CC", "5");
+        ASSERT_TRUE (running->save());
+    }
+
+    // The settings as the musician made them in the first instance ever
+    // started, which found no file: that instance is the running one.
+    void startRunningOnFirstStart()
+    {
+        const auto keys = readTestKeys (file);
+        ASSERT_TRUE (file.deleteFile());
+        startRunning();
+        for (int i = 0; i < keys.size(); ++i)
+            AppSettings::setValue (running.get(), keys.getAllKeys()[i], keys.getAllValues()[i]);
+        ASSERT_TRUE (running->save());
+    }
 };
 } // namespace
 
@@ -1501,8 +1523,11 @@ struct SetAsideWorld : KeptCopyWorld
 // instance, and the settings the running instances held, are what the file
 // and every instance end with: a key removed after the first write-back
 // stays removed when a second running instance reads, a second new
-// instance's write does not hide the set-aside, and a kept copy the musician
-// mended and put back is taken as the musician wrote it.
+// instance's write does not hide the set-aside, a kept copy the musician
+// mended and put back is taken as the musician wrote it (also one of a file
+// first written by an instance that found none), and a mapping one running
+// instance learned outlives a whole copy written by another that had not read
+// the file since.
 TEST (SettingsFileDamage, AroundASetAsideWhatTheMusicianDidIsKept)
 {
     using Items = std::vector<juce::String>; // none: the key is missing
@@ -1561,6 +1586,48 @@ TEST (SettingsFileDamage, AroundASetAsideWhatTheMusicianDidIsKept)
               w.newInstanceSetsItAside ("Cy");
               w.runningReads();
               w.mendAndPutBack (w.folder.getChildFile ("Velmora.xml.damaged-2"), edited);
+          },
+          "Gain_CC", {} },
+        { "a mapping learned here, then an instance that has not read since sets the file, damaged by hand, aside",
+          [] (SetAsideWorld& w) {
+              w.runningLearnsAMapping();
+              w.damage();
+              AppSettings::getPresetCategories (w.idle.get());
+          },
+          "Mix_CC", { "5" } },
+        { "a mapping learned here, then a new instance sets the file aside and one that has not read since writes back",
+          [] (SetAsideWorld& w) {
+              w.runningLearnsAMapping();
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+              AppSettings::getPresetCategories (w.idle.get());
+          },
+          "Mix_CC", { "5" } },
+        { "a mapping learned here, then the file deleted and one that has not read since writes first",
+          [] (SetAsideWorld& w) {
+              w.runningLearnsAMapping();
+              ASSERT_TRUE (w.file.deleteFile());
+              AppSettings::setWindowPosition (w.idle.get(), { 10, 20 }, AppSettings::Cause::event);
+              ASSERT_TRUE (w.idle->saveIfNeeded());
+          },
+          "Mix_CC", { "5" } },
+        { "the kept copy of a file first written by an instance that found none, mended and put back",
+          [] (SetAsideWorld& w) {
+              w.startRunningOnFirstStart();
+              const auto edited = editedByHand (w.file, "Gain_CC", false);
+              renameOver (w.file, editedByHand (w.file, "Gain_CC", true));
+              w.runningReads();
+              w.mendAndPutBack (w.kept, edited);
+          },
+          "Gain_CC", {} },
+        { "the kept copy of a file first written by an instance that found none, set aside by a new instance, mended and put back",
+          [] (SetAsideWorld& w) {
+              w.startRunningOnFirstStart();
+              const auto edited = editedByHand (w.file, "Gain_CC", false);
+              renameOver (w.file, editedByHand (w.file, "Gain_CC", true));
+              w.newInstanceSetsItAside ("Bea");
+              w.runningReads();
+              w.mendAndPutBack (w.kept, edited);
           },
           "Gain_CC", {} },
     };
