@@ -381,9 +381,9 @@ bool SettingsFile::isNewMark (const juce::String& mark) const
 
 void SettingsFile::holdMark (const juce::String& mark)
 {
-    markHeld = markId (mark);
-    if (markHeld->isNotEmpty())
-        marksSeen.addIfNotAlreadyThere (*markHeld);
+    markHeld = mark;
+    if (markId (mark).isNotEmpty())
+        marksSeen.addIfNotAlreadyThere (markId (mark));
 }
 
 juce::StringPairArray SettingsFile::underFileKeys (const juce::StringPairArray& onDisk, const juce::String& mark) const
@@ -502,8 +502,8 @@ bool SettingsFile::saveUnderLock()
     }
 
     // A file that is gone (deleted, or set aside) gets this object's whole
-    // copy under a fresh mark; otherwise the changes apply to what the file
-    // holds now, under the file's mark.
+    // copy; otherwise the changes apply to what the file holds now, under the
+    // file's mark.
     juce::StringPairArray merged (false);
     if (found == Found::document)
     {
@@ -521,16 +521,19 @@ bool SettingsFile::saveUnderLock()
     }
     else
     {
-        // A whole copy where no file was (deleted, or set aside): it may lack
-        // what other objects hold, which a fresh mark tells them to write back.
+        // A whole copy where no file was. One held before carries the mark
+        // it held (the others take it in); one of an object that never held
+        // the file's copy (it started without the file) may lack what the
+        // others hold, which a fresh mark tells them to write back.
         applyEditsLocally();
         merged = keys;
-        mark = juce::Uuid().toString();
+        mark = markHeld.has_value() ? *markHeld : juce::Uuid().toString();
     }
     // The copy put in the place of a file this object set aside carries a
-    // fresh mark, also when another writer's copy took the place first.
+    // fresh mark, also when another writer's copy took the place first (with
+    // the keys that copy notes as removed).
     if (markOfSetAside.isNotEmpty())
-        mark = markOfSetAside;
+        mark = markOfSetAside + mark.fromFirstOccurrenceOf ("\n", true, false);
 
     // A copy the reader would refuse as too large is not written: its next
     // read would set it aside. The file stays as it was.

@@ -37,9 +37,9 @@
 // copy is saved in its place. The copy put in the file's place carries a
 // fresh mark (a value under the reserved key markKey, which earlier versions
 // read and keep as an ordinary key), also when another writer's copy took the
-// place first, and so does any whole copy written where no file was: what the
-// other processes learn of it travels in the file itself, whatever becomes of
-// the kept copy. An object that holds a copy
+// place first, and so does a whole copy written where no file was by an
+// object that never held the file's copy: what the other processes learn of
+// it travels in the file itself, whatever becomes of the kept copy. An object that holds a copy
 // read from or written to the file before, and reads a mark it has never
 // seen, does not take the file in as it is (it may hold only the other
 // writer's defaults and changes) but writes its copy back under the file's
@@ -73,8 +73,9 @@ public:
         unreadable // a file that could not be opened or read (no permission, an error of the disk)
     };
 
-    // The key of the mark that a copy written where no file was (deleted, or
-    // set aside) carries. It is never among the keys of the property set.
+    // The key of the mark that a copy put in the place of a file set aside,
+    // or written by an object that never held the file's copy, carries. It is
+    // never among the keys of the property set.
     static constexpr const char* markKey = "SetAsideMark";
 
     // Reads the keys of the file with the reader, without any lock: a file is
@@ -206,8 +207,9 @@ private:
     // The file as this object last read or wrote it.
     FileStamp seen;
     // The mark of the document this object's copy was last read from or
-    // written to (the empty text for one without a mark); none while the copy
-    // has come from no document (no file, or one that could not be read).
+    // written to, with its removed keys (the empty text for one without a
+    // mark); none while the copy has come from no document (no file, or one
+    // that could not be read).
     std::optional<juce::String> markHeld;
     // The ids of every mark this object's copy was read from or written with.
     juce::StringArray marksSeen;

@@ -1525,9 +1525,12 @@ struct SetAsideWorld : KeptCopyWorld
 // stays removed when a second running instance reads, a second new
 // instance's write does not hide the set-aside, a kept copy the musician
 // mended and put back is taken as the musician wrote it (also one of a file
-// first written by an instance that found none), and a mapping one running
-// instance learned outlives a whole copy written by another that had not read
-// the file since.
+// first written by an instance that found none), a mapping one running
+// instance learned outlives a copy set aside or written back by another that
+// had not read the file since, a mapping un-learned in one instance stays so
+// when the file is deleted and one that has not read since reads, and keys
+// removed (also removed and learned again) under a write-back's mark stay as
+// they were left.
 TEST (SettingsFileDamage, AroundASetAsideWhatTheMusicianDidIsKept)
 {
     using Items = std::vector<juce::String>; // none: the key is missing
@@ -1603,14 +1606,6 @@ TEST (SettingsFileDamage, AroundASetAsideWhatTheMusicianDidIsKept)
               AppSettings::getPresetCategories (w.idle.get());
           },
           "Mix_CC", { "5" } },
-        { "a mapping learned here, then the file deleted and one that has not read since writes first",
-          [] (SetAsideWorld& w) {
-              w.runningLearnsAMapping();
-              ASSERT_TRUE (w.file.deleteFile());
-              AppSettings::setWindowPosition (w.idle.get(), { 10, 20 }, AppSettings::Cause::event);
-              ASSERT_TRUE (w.idle->saveIfNeeded());
-          },
-          "Mix_CC", { "5" } },
         { "the kept copy of a file first written by an instance that found none, mended and put back",
           [] (SetAsideWorld& w) {
               w.startRunningOnFirstStart();
@@ -1628,6 +1623,68 @@ TEST (SettingsFileDamage, AroundASetAsideWhatTheMusicianDidIsKept)
               w.newInstanceSetsItAside ("Bea");
               w.runningReads();
               w.mendAndPutBack (w.kept, edited);
+          },
+          "Gain_CC", {} },
+        { "a mapping un-learned here, then the file deleted, this one writes first and one that has not read since reads",
+          [] (SetAsideWorld& w) {
+              w.startRunning();
+              w.idle = AppSettings::openSettingsFileAt (w.file, {});
+              unlearnGain (w.running.get());
+              ASSERT_TRUE (w.running->save());
+              ASSERT_TRUE (w.file.deleteFile());
+              AppSettings::setValue (w.running.get(), "Mix_CC", "5");
+              ASSERT_TRUE (w.running->save());
+              AppSettings::getPresetCategories (w.idle.get());
+          },
+          "Gain_CC", {} },
+        { "a mapping un-learned after the write-back, then the file deleted, this one writes first and one that has not read since reads",
+          [] (SetAsideWorld& w) {
+              w.startRunning();
+              w.idle = AppSettings::openSettingsFileAt (w.file, {});
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+              w.runningReads();
+              unlearnGain (w.running.get());
+              ASSERT_TRUE (w.running->save());
+              ASSERT_TRUE (w.file.deleteFile());
+              AppSettings::setValue (w.running.get(), "Mix_CC", "5");
+              ASSERT_TRUE (w.running->save());
+              AppSettings::getPresetCategories (w.idle.get());
+          },
+          "Gain_CC", {} },
+        { "a mapping un-learned after the write-back, learned again, then one that has not read since writes back",
+          [] (SetAsideWorld& w) {
+              w.startRunning();
+              w.idle = AppSettings::openSettingsFileAt (w.file, {});
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+              w.runningReads();
+              auto later = AppSettings::openSettingsFileAt (w.file, {});
+              unlearnGain (later.get());
+              ASSERT_TRUE (later->save());
+              w.runningReads();
+              AppSettings::setValue (w.running.get(), "Gain_CC", "3");
+              ASSERT_TRUE (w.running->save());
+              AppSettings::getPresetCategories (w.idle.get());
+          },
+          "Gain_CC", { "3" } },
+        { "keys removed in turn by several instances after the write-back, then one that has not read since writes back",
+          [] (SetAsideWorld& w) {
+              w.startRunning();
+              w.idle = AppSettings::openSettingsFileAt (w.file, {});
+              w.damage();
+              w.newInstanceSetsItAside ("Bea");
+              w.runningReads();
+              AppSettings::changeDeletedFactoryPartsets (w.running.get(), "Looper", {}, { "Slow" });
+              ASSERT_TRUE (w.running->save());
+              auto later = AppSettings::openSettingsFileAt (w.file, {});
+              AppSettings::setValue (later.get(), "Mix_CC", "5");
+              ASSERT_TRUE (later->save());
+              unlearnGain (later.get());
+              ASSERT_TRUE (later->save());
+              w.runningReads();
+              AppSettings::getPresetCategories (w.idle.get());
+              EXPECT_FALSE (readTestKeys (w.file).containsKey ("DeletedFactoryPartsetsLooper"));
           },
           "Gain_CC", {} },
     };
