@@ -1505,6 +1505,44 @@ struct SetAsideWorld : KeptCopyWorld
         ASSERT_TRUE (running->save());
     }
 
+    // A running and an idle instance with good settings; the musician damages
+    // the file, a new instance sets it aside, and the running one writes back.
+    void runningWritesBackWhileOneIdles()
+    {
+        startRunning();
+        idle = AppSettings::openSettingsFileAt (file, {});
+        damage();
+        newInstanceSetsItAside ("Bea");
+        runningReads();
+    }
+
+    // The musician takes the "Gain" mapping out of the file by hand and leaves
+    // a typo; the file is set aside by a new instance of the author given, or
+    // else by the running instance's read; the musician mends the kept copy
+    // and puts it back.
+    void unlearnByHandWithATypoThenMend (const juce::File& aside, const char* newcomer)
+    {
+        const auto edited = editedByHand (file, "Gain_CC", false);
+        renameOver (file, editedByHand (file, "Gain_CC", true));
+        if (newcomer != nullptr)
+            newInstanceSetsItAside (newcomer);
+        runningReads();
+        mendAndPutBack (aside, edited);
+    }
+
+    // The running instance un-learns "Gain" and saves; the musician deletes
+    // the file; the running instance writes first (a mapping learned), then
+    // the idle one, which has not read since, reads.
+    void runningUnlearnsThenTheFileIsDeleted()
+    {
+        unlearnGain (running.get());
+        ASSERT_TRUE (running->save());
+        ASSERT_TRUE (file.deleteFile());
+        AppSettings::setValue (running.get(), "Mix_CC", "5");
+        ASSERT_TRUE (running->save());
+        AppSettings::getPresetCategories (idle.get());
+    }
+
     // The settings as the musician made them in the first instance ever
     // started, which found no file: that instance is the running one.
     void startRunningOnFirstStart()
@@ -1543,11 +1581,7 @@ TEST (SettingsFileDamage, AroundASetAsideWhatTheMusicianDidIsKept)
     } cases[] = {
         { "a mapping un-learned after the first write-back, then a second running instance reads",
           [] (SetAsideWorld& w) {
-              w.startRunning();
-              w.idle = AppSettings::openSettingsFileAt (w.file, {});
-              w.damage();
-              w.newInstanceSetsItAside ("Bea");
-              w.runningReads();
+              w.runningWritesBackWhileOneIdles();
               // An instance added now un-learns the mapping.
               auto later = AppSettings::openSettingsFileAt (w.file, {});
               unlearnGain (later.get());
@@ -1570,11 +1604,7 @@ TEST (SettingsFileDamage, AroundASetAsideWhatTheMusicianDidIsKept)
           [] (SetAsideWorld& w) {
               w.startRunning();
               // The file carries no mark yet.
-              const auto edited = editedByHand (w.file, "Gain_CC", false);
-              renameOver (w.file, editedByHand (w.file, "Gain_CC", true));
-              w.newInstanceSetsItAside ("Bea");
-              w.runningReads();
-              w.mendAndPutBack (w.kept, edited);
+              w.unlearnByHandWithATypoThenMend (w.kept, "Bea");
           },
           "Gain_CC", {} },
         { "the kept copy of a second set-aside mended and put back",
@@ -1584,11 +1614,7 @@ TEST (SettingsFileDamage, AroundASetAsideWhatTheMusicianDidIsKept)
               w.newInstanceSetsItAside ("Bea");
               w.runningReads();
               // The file now carries the first set-aside's mark.
-              const auto edited = editedByHand (w.file, "Gain_CC", false);
-              renameOver (w.file, editedByHand (w.file, "Gain_CC", true));
-              w.newInstanceSetsItAside ("Cy");
-              w.runningReads();
-              w.mendAndPutBack (w.folder.getChildFile ("Velmora.xml.damaged-2"), edited);
+              w.unlearnByHandWithATypoThenMend (w.folder.getChildFile ("Velmora.xml.damaged-2"), "Cy");
           },
           "Gain_CC", {} },
         { "a mapping learned here, then an instance that has not read since sets the file, damaged by hand, aside",
@@ -1609,56 +1635,31 @@ TEST (SettingsFileDamage, AroundASetAsideWhatTheMusicianDidIsKept)
         { "the kept copy of a file first written by an instance that found none, mended and put back",
           [] (SetAsideWorld& w) {
               w.startRunningOnFirstStart();
-              const auto edited = editedByHand (w.file, "Gain_CC", false);
-              renameOver (w.file, editedByHand (w.file, "Gain_CC", true));
-              w.runningReads();
-              w.mendAndPutBack (w.kept, edited);
+              w.unlearnByHandWithATypoThenMend (w.kept, nullptr);
           },
           "Gain_CC", {} },
         { "the kept copy of a file first written by an instance that found none, set aside by a new instance, mended and put back",
           [] (SetAsideWorld& w) {
               w.startRunningOnFirstStart();
-              const auto edited = editedByHand (w.file, "Gain_CC", false);
-              renameOver (w.file, editedByHand (w.file, "Gain_CC", true));
-              w.newInstanceSetsItAside ("Bea");
-              w.runningReads();
-              w.mendAndPutBack (w.kept, edited);
+              w.unlearnByHandWithATypoThenMend (w.kept, "Bea");
           },
           "Gain_CC", {} },
         { "a mapping un-learned here, then the file deleted, this one writes first and one that has not read since reads",
           [] (SetAsideWorld& w) {
               w.startRunning();
               w.idle = AppSettings::openSettingsFileAt (w.file, {});
-              unlearnGain (w.running.get());
-              ASSERT_TRUE (w.running->save());
-              ASSERT_TRUE (w.file.deleteFile());
-              AppSettings::setValue (w.running.get(), "Mix_CC", "5");
-              ASSERT_TRUE (w.running->save());
-              AppSettings::getPresetCategories (w.idle.get());
+              w.runningUnlearnsThenTheFileIsDeleted();
           },
           "Gain_CC", {} },
         { "a mapping un-learned after the write-back, then the file deleted, this one writes first and one that has not read since reads",
           [] (SetAsideWorld& w) {
-              w.startRunning();
-              w.idle = AppSettings::openSettingsFileAt (w.file, {});
-              w.damage();
-              w.newInstanceSetsItAside ("Bea");
-              w.runningReads();
-              unlearnGain (w.running.get());
-              ASSERT_TRUE (w.running->save());
-              ASSERT_TRUE (w.file.deleteFile());
-              AppSettings::setValue (w.running.get(), "Mix_CC", "5");
-              ASSERT_TRUE (w.running->save());
-              AppSettings::getPresetCategories (w.idle.get());
+              w.runningWritesBackWhileOneIdles();
+              w.runningUnlearnsThenTheFileIsDeleted();
           },
           "Gain_CC", {} },
         { "a mapping un-learned after the write-back, learned again, then one that has not read since writes back",
           [] (SetAsideWorld& w) {
-              w.startRunning();
-              w.idle = AppSettings::openSettingsFileAt (w.file, {});
-              w.damage();
-              w.newInstanceSetsItAside ("Bea");
-              w.runningReads();
+              w.runningWritesBackWhileOneIdles();
               auto later = AppSettings::openSettingsFileAt (w.file, {});
               unlearnGain (later.get());
               ASSERT_TRUE (later->save());
@@ -1670,11 +1671,7 @@ TEST (SettingsFileDamage, AroundASetAsideWhatTheMusicianDidIsKept)
           "Gain_CC", { "3" } },
         { "keys removed in turn by several instances after the write-back, then one that has not read since writes back",
           [] (SetAsideWorld& w) {
-              w.startRunning();
-              w.idle = AppSettings::openSettingsFileAt (w.file, {});
-              w.damage();
-              w.newInstanceSetsItAside ("Bea");
-              w.runningReads();
+              w.runningWritesBackWhileOneIdles();
               AppSettings::changeDeletedFactoryPartsets (w.running.get(), "Looper", {}, { "Slow" });
               ASSERT_TRUE (w.running->save());
               auto later = AppSettings::openSettingsFileAt (w.file, {});
