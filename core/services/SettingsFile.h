@@ -39,15 +39,15 @@
 // read and keep as an ordinary key), also when another writer's copy took the
 // place first, and so does a whole copy written where no file was by an
 // object that never held the file's copy: what the other processes learn of
-// it travels in the file itself, whatever becomes of the kept copy. An object that holds a copy
-// read from or written to the file before, and reads a mark it has never
-// seen, does not take the file in as it is (it may hold only the other
-// writer's defaults and changes) but writes its copy back under the file's
-// keys, once. Every save that merges into the file keeps the file's mark and
-// notes in it the keys it removes: a copy written back under that mark later
-// leaves them removed. A file that cannot be opened or read (no permission) stays as it is
-// and is never written over; this object goes on with its copy (the defaults
-// when it has just been opened).
+// it travels in the file itself, whatever becomes of the kept copy. An object
+// that holds a copy read from or written to the file before, and reads a mark
+// it has never seen, does not take the file in as it is (it may hold only the
+// other writer's defaults and changes) but writes its copy back under the
+// file's keys, once. Every save that merges into the file keeps the file's
+// mark and notes in it the keys it removes: a copy written back under that
+// mark later leaves them removed. A file that cannot be opened or read (no
+// permission) stays as it is and is never written over; this object goes on
+// with its copy (the defaults when it has just been opened).
 //
 // What goes wrong is told once (to the last reporter added; kept until one is
 // added, and written to the standard error stream when none was by the time
@@ -169,9 +169,9 @@ private:
     // The file's keys with this object's unsaved changes laid over them.
     juce::StringPairArray mergeOver (const juce::StringPairArray& onDisk) const;
     bool hasPendingEdit (const juce::String& key) const;
-    // Whether a document with this mark was put in the place of a file set
-    // aside by another writer since this object last read or wrote a copy
-    // of its own: this object's copy then goes back under the file's keys.
+    // Whether a document carries a mark this object never read or wrote,
+    // while it holds a copy of its own: that copy then goes back under the
+    // file's keys.
     bool isNewMark (const juce::String& mark) const;
     // The mark of the copy this object now holds, read or written.
     void holdMark (const juce::String& mark);
