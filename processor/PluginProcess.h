@@ -175,10 +175,12 @@ public:
     // A copy's per-pattern values become those of the record of the pattern
     // the copy names.
     void alignCopy (ProgramParameters& values) const;
-    // Values handed to the parameters as a whole (apply sets them): the
-    // per-pattern ones go into the pattern they name, a load's also when the
-    // parameters already held them; then a pattern selected meanwhile is
-    // applied from its record.
+    // Values handed to the parameters as a whole (apply sets them): a load's
+    // per-pattern ones go into the pattern they name, also when the
+    // parameters already held them, and its header parameters follow that
+    // record; a resend's go to the engine alone. The named pattern's tables
+    // are written again from its record, and a pattern selected meanwhile is
+    // applied from its own.
     void handOverProgram (const ProgramParameters& values, Section::HandOver why, const std::function<void()>& apply);
 
     // Test hook (null in use): runs on the thread of restoreExposedValue or
@@ -189,8 +191,9 @@ public:
     // CurrentPattern parameter names, before it stores it as the current
     // index; a test makes another thread select there.
     static inline void (*beforeIndexStored)() = nullptr;
-    // Test hook (null in use): runs in setParameter once a change has read
-    // the pattern it goes into, before it pushes its events.
+    // Test hook (null in use): runs in setParameter (and setInternalParameter)
+    // once a change has read the pattern it goes into, before it pushes its
+    // events (writes its steps).
     static inline void (*beforeValuePushed)(int id) = nullptr;
     // Test hook (null in use): runs when an apply has set a pattern's values,
     // before it posts the pattern's hand-over.

@@ -79,7 +79,12 @@ void PluginProcess::setInternalParameter (int id, const InternalParameter& value
     if (id == parameterid::Routing)
         applyRouting (static_cast<const RoutingState&> (value));
     else if (id >= parameterid::firstSequence && id <= parameterid::MasterOnSeq)
-        setPatternInternal (patternForChange(), id, value);
+    {
+        const int pattern = patternForChange();
+        if (beforeValuePushed != nullptr)
+            beforeValuePushed (id);
+        setPatternInternal (pattern, id, value);
+    }
     else if (id == parameterid::Cmpt131Smth)
         parameterevents::applySmoothingCompatibility (*parameterManager, static_cast<const IntegerParameter&> (value).getValue());
 }

@@ -424,27 +424,36 @@ void PluginProcess::handOverProgram (const ProgramParameters& values, Section::H
     }
 
     const int named = patternNamedBy (values);
+    const bool load = why == Section::HandOver::load;
     // A load applies the whole program: an apply owed of the pattern before
     // it would only set that pattern's record over the program's values.
-    if (why == Section::HandOver::load)
+    if (load)
         applyOwed.store (false);
     {
-        // The per-pattern values this thread sets are the named pattern's:
-        // they go into its record, whatever another thread (automation of
-        // the current pattern) selects meanwhile.
-        const ThreadPatternScope scope (*this, named);
+        // A load's per-pattern values are the named pattern's: they go into
+        // its record, whatever another thread (automation of the current
+        // pattern) selects meanwhile. A resend's go to the engine alone: lost
+        // events never touched a record, and its copy may be older than a
+        // value another thread wrote into the record since.
+        const ThreadPatternScope scope (*this, load ? named : noRecord);
         apply();
     }
-    if (why == Section::HandOver::load)
+    if (load)
     {
         storeInPattern (named, values);
-        // The tables may still hold steps of the record the load replaced
-        // (applied when the load selected the pattern). Stamped before the
-        // check: a pattern selected after it stamps its own tables later.
-        const auto stamp = nextSequenceTableStamp();
-        if (getCurrentPatternIndex() == named)
-            writePatternTables (patterns->getPattern (named), stamp);
+        // A value another writer set while the load handed its own over
+        // reached the parameter, but the record holds the program's now.
+        for (const auto& h : headerSettings)
+            parameterFollowsRecord (0, named, h.parameter);
     }
+    // The tables may hold steps of the record the load replaced (applied when
+    // the load selected the pattern), or a resend's copy of steps edited
+    // since. Stamped before the check: a pattern selected after it stamps its
+    // own tables later, as does an edit written into the record after the
+    // read below.
+    const auto stamp = nextSequenceTableStamp();
+    if (getCurrentPatternIndex() == named)
+        writePatternTables (patterns->getPattern (named), stamp);
     // A pattern selected meanwhile on another thread goes to the engine and
     // the parameters from its record; the internal parameters follow with
     // the delivery. (The named pattern's parameters keep the values as the

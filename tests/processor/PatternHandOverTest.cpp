@@ -1895,10 +1895,12 @@ TEST (PatternSelectionRaces, AHeaderValueReachingTheRecordAfterAnApplyIsTheParam
 // Two writers of Filter 2's start step, one handed over while the other runs
 // whole from the point where the first has read its pattern and not yet
 // pushed its events: a selection of pattern 1 while host automation of
-// pattern 0 is handed over, and host automation while the selection's apply
-// hands the setting over. Each value goes into the pattern current when it
-// was set, and the engine ends on the parameter, whose value was stored
-// last though its events came first.
+// pattern 0 is handed over, and host automation while a selection's apply, a
+// resend after lost events or a state restore hands the setting over. Each
+// value goes into the pattern current when it was set (a resend's copy into
+// none), and the engine ends on the parameter, whose value was stored last
+// though its events came first; a restore, running around the automation,
+// leaves the program's value everywhere.
 TEST (PatternSelectionRaces, AHeaderValueHandedOverAcrossAnotherWriterLeavesTheEngineOnTheParameter)
 {
     constexpr int startWord = RawPattern::startStepWord + 2; // Fltr2Start
@@ -1908,21 +1910,36 @@ TEST (PatternSelectionRaces, AHeaderValueHandedOverAcrossAnotherWriterLeavesTheE
         JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     };
     const auto selectOne = [] (PatternPlugin& p) { p.select (1); };
+    const auto resend = [] (PatternPlugin& p) { p.core->resendAllValues(); };
+    // A state holding pattern 1 as it was signed, restored after its start moved.
+    juce::MemoryBlock state;
+    const auto saveAndMove = [&] (PatternPlugin& p) {
+        p.select (1);
+        state = savedState (p);
+        p.core->setParameterValue (parameterid::Fltr2Start, 0, 9.0f / 31.0f);
+        p.process->deliverPendingChanges();
+    };
+    const auto restore = [&] (PatternPlugin& p) { p.core->setStateInformation (state.getData(), (int) state.getSize()); };
+    const std::function<void (PatternPlugin&)> nothing = [] (PatternPlugin&) {};
     struct Case
     {
         const char* what;
-        std::function<void (PatternPlugin&)> outer, inner;
+        std::function<void (PatternPlugin&)> before, outer, inner;
         int pattern0Start, pattern1Start; // the records' words afterwards; pattern 1 is current
     };
+    const int start0 = windowPattern (0).getWord (startWord), start1 = windowPattern (1).getWord (startWord);
     const Case cases[] = {
-        { "a selection while host automation is handed over", automate, selectOne, 5, windowPattern (1).getWord (startWord) },
-        { "host automation while a selection's apply hands it over", selectOne, automate, 0, 5 },
+        { "a selection while host automation is handed over", nothing, automate, selectOne, 5, start1 },
+        { "host automation while a selection's apply hands it over", nothing, selectOne, automate, start0, 5 },
+        { "host automation while a resend after lost events hands it over", selectOne, resend, automate, start0, 5 },
+        { "host automation while a state restore hands it over", saveAndMove, restore, automate, start0, start1 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         PatternPlugin plugin;
         signPatterns (plugin);
+        c.before (plugin);
         drainEvents (plugin);
         static std::function<void()> atValuePushed;
         atValuePushed = [&] { std::thread ([&] { c.inner (plugin); }).join(); };
@@ -1930,7 +1947,7 @@ TEST (PatternSelectionRaces, AHeaderValueHandedOverAcrossAnotherWriterLeavesTheE
             if (id == parameterid::Fltr2Start)
                 runOnce (atValuePushed);
         };
-        std::thread ([&] { c.outer (plugin); }).join();
+        c.outer (plugin);
         PluginProcess::beforeValuePushed = nullptr;
         atValuePushed = nullptr;
 
@@ -1943,6 +1960,39 @@ TEST (PatternSelectionRaces, AHeaderValueHandedOverAcrossAnotherWriterLeavesTheE
         plugin.process->deliverPendingChanges();
         EXPECT_TRUE (onOnePattern (plugin, true));
     }
+}
+
+// An edit of Filter 2's cutoff steps runs whole while a resend after lost
+// events hands over its older copy of them: the tables, the record and the
+// parameter end on the edit.
+TEST (PatternSelectionRaces, AResendLeavesStepsEditedWhileItRunsEverywhere)
+{
+    constexpr int k = 12, id = parameterid::firstSequence + k; // Fltr2CutoffSeq
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    plugin.select (1);
+    plugin.process->deliverPendingChanges();
+    static std::function<void()> atStepsWritten;
+    atStepsWritten = [&] {
+        std::thread ([&] { plugin.core->setInternalParameterValue (id, *uniformSequence (k, 0.25f)); }).join();
+    };
+    PluginProcess::beforeValuePushed = [] (int pushed) {
+        if (pushed == id)
+            runOnce (atStepsWritten);
+    };
+    plugin.core->resendAllValues();
+    PluginProcess::beforeValuePushed = nullptr;
+    atStepsWritten = nullptr;
+
+    const auto edited = uniformSequence (k, 0.25f);
+    EXPECT_TRUE (plugin.core->getParameterManager()->getSharedInternalValue (id)->isEqual (*edited));
+    for (int s = 0; s < RawPattern::numSteps; ++s)
+    {
+        EXPECT_FLOAT_EQ (sequenceValue (plugin.patterns().getPattern (1), k, s), 0.25f) << "step " << s;
+        EXPECT_FLOAT_EQ (plugin.table (k, s), 0.25f) << "step " << s;
+    }
+    plugin.process->deliverPendingChanges();
+    EXPECT_TRUE (onOnePattern (plugin, true));
 }
 
 // A host selection runs whole while the block callback's last selection of
