@@ -395,13 +395,21 @@ void PluginProcess::parameterFollowsRecord (int sampleOffset, int pattern, int i
 {
     if (patterns == nullptr || pattern != getCurrentPatternIndex())
         return;
-    const float live = parameterManager->getValue (id);
-    const float recorded = recordValue (pattern, id, live);
-    if (recorded == live)
-        return;
     // The record holds the value already: the parameter's change goes to the engine alone.
     const ThreadPatternScope scope (*this, noRecord);
-    parameterChanger->setParameterValue (id, sampleOffset, recorded);
+    for (;;)
+    {
+        const float live = parameterManager->getValue (id);
+        const float recorded = recordValue (pattern, id, live);
+        if (recorded == live)
+            return;
+        parameterChanger->setParameterValue (id, sampleOffset, recorded);
+        // Another writer that ran whole between the look and the set left
+        // its value in the record and this older one in the parameter: look
+        // again then (only then, so the loop ends with the other writers).
+        if (recordValue (pattern, id, recorded) == recorded)
+            return;
+    }
 }
 
 std::shared_ptr<const InternalParameter> PluginProcess::recordInternalValue (int pattern, int id) const

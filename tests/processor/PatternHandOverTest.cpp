@@ -1962,6 +1962,45 @@ TEST (PatternSelectionRaces, AHeaderValueHandedOverAcrossAnotherWriterLeavesTheE
     }
 }
 
+// Three writers of Filter 2's start step in pattern 0. Host automation to 5
+// finds, after its record write, the parameter on 7 (another writer ran whole
+// before its events), so it sets the parameter from the record; a third
+// writer, 9, runs whole just before that set. The last writer's 9 ends in
+// the record, the parameter and the engine.
+TEST (PatternSelectionRaces, AParameterSetFromTheRecordFollowsAWriterThatRanMeanwhile)
+{
+    constexpr int startWord = RawPattern::startStepWord + 2;
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    drainEvents (plugin);
+    const auto automate = [&plugin] (int step) {
+        std::thread ([&plugin, step] { plugin.core->setParameterValue (parameterid::Fltr2Start, 0, (float) step / 31.0f); }).join();
+    };
+    static std::function<void()> atValuePushed;
+    atValuePushed = [&] { automate (7); };
+    PluginProcess::beforeValuePushed = [] (int id) {
+        if (id == parameterid::Fltr2Start)
+            runOnce (atValuePushed);
+    };
+    std::function<void()> atFollow = [&] { automate (9); };
+    const auto self = std::this_thread::get_id();
+    plugin.changer.beforeSet = [&] (int id) {
+        if (id == parameterid::Fltr2Start && std::this_thread::get_id() == self)
+            runOnce (atFollow);
+    };
+    plugin.core->setParameterValue (parameterid::Fltr2Start, 0, 5.0f / 31.0f);
+    PluginProcess::beforeValuePushed = nullptr;
+    plugin.changer.beforeSet = nullptr;
+    atValuePushed = nullptr;
+
+    EXPECT_EQ (plugin.patterns().getWord (0, startWord), 9);
+    EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::Fltr2Start), 9.0f / 31.0f);
+    const int counter = enginegraph::clockModules[PluginProcess::fltr2Clock].step;
+    EXPECT_EQ (lastQueuedValue (plugin, counter, ownmodule::startOffsetEvent), 9);
+    plugin.process->deliverPendingChanges();
+    EXPECT_TRUE (onOnePattern (plugin, true));
+}
+
 // An edit of Filter 2's cutoff steps runs whole while a resend after lost
 // events hands over its older copy of them: the tables, the record and the
 // parameter end on the edit.
