@@ -393,23 +393,34 @@ float PluginProcess::recordValue (int pattern, int id, float liveValue) const
 
 void PluginProcess::parameterFollowsRecord (int sampleOffset, int pattern, int id)
 {
-    if (patterns == nullptr || pattern != getCurrentPatternIndex())
+    if (patterns == nullptr)
         return;
-    // The record holds the value already: the parameter's change goes to the engine alone.
-    const ThreadPatternScope scope (*this, noRecord);
+    bool set = false;
     for (;;)
     {
+        const auto selections = patternSelections.load();
+        if (pattern != getCurrentPatternIndex())
+            break;
         const float live = parameterManager->getValue (id);
         const float recorded = recordValue (pattern, id, live);
         if (recorded == live)
             return;
-        parameterChanger->setParameterValue (id, sampleOffset, recorded);
-        // Another writer that ran whole between the look and the set left
-        // its value in the record and this older one in the parameter: look
+        {
+            // The record holds the value already: the parameter's change goes to the engine alone.
+            const ThreadPatternScope scope (*this, noRecord);
+            parameterChanger->setParameterValue (id, sampleOffset, recorded);
+        }
+        set = true;
+        // A writer of the record or a selection that ran whole between the
+        // look and the set left this older value in the parameter: look
         // again then (only then, so the loop ends with the other writers).
-        if (recordValue (pattern, id, recorded) == recorded)
+        if (patternSelections.load() == selections && recordValue (pattern, id, recorded) == recorded)
             return;
     }
+    // The parameter now stands for the pattern selected meanwhile, which may
+    // have been applied before the set: it is applied again.
+    if (set)
+        applyPattern();
 }
 
 std::shared_ptr<const InternalParameter> PluginProcess::recordInternalValue (int pattern, int id) const

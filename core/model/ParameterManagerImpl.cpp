@@ -392,9 +392,14 @@ void ParameterManagerImpl::commit (int sampleOffset, int id)
             id, sampleOffset,
             scaling::toPlain (p.engineScaling, p.value.load (std::memory_order_relaxed), p.engineMin, p.engineMax));
 
-    if (! dirtyState->isDirty())
-        dirtyState->setDirty();
+    markDirty();
     broadcaster->trigger();
+}
+
+void ParameterManagerImpl::markDirty()
+{
+    if (resender.load (std::memory_order_relaxed) != std::this_thread::get_id() && ! dirtyState->isDirty())
+        dirtyState->setDirty();
 }
 
 void ParameterManagerImpl::setValue (int sampleOffset, int id, float x)
@@ -494,14 +499,22 @@ void ParameterManagerImpl::setInternalValue (int id, const InternalParameter& v)
     p.hasValue.store (true);
 
     core->setProcessInternalParameter (id, v);
-    if (! dirtyState->isDirty())
-        dirtyState->setDirty();
+    markDirty();
     broadcaster->trigger();
 }
 
 void ParameterManagerImpl::resendValues (const ProgramParameters& values)
 {
-    const bool wasDirty = dirtyState->isDirty();
+    // What the resend hands over again, and what that re-pushes through the
+    // manager (a scaling switch), is no edit of the program; a change another
+    // thread makes meanwhile still marks it.
+    struct Resending
+    {
+        explicit Resending (std::atomic<std::thread::id>& r) : resender (r), previous (r.exchange (std::this_thread::get_id())) {}
+        ~Resending() { resender.store (previous); }
+        std::atomic<std::thread::id>& resender;
+        const std::thread::id previous;
+    } resending (resender);
     for (int id = 0; id < numExposed && values.isExposed (id); ++id)
     {
         const auto& p = record (id);
@@ -516,8 +529,4 @@ void ParameterManagerImpl::resendValues (const ProgramParameters& values)
         if (record (id).internal != nullptr && value != nullptr && getSharedInternalValue (id)->isEqual (*value))
             core->setProcessInternalParameter (id, *value);
     }
-    // Handing a value over may re-push others through the manager (a scaling
-    // switch), which marks the document; nothing was edited.
-    if (! wasDirty)
-        dirtyState->setClean();
 }

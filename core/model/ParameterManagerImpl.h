@@ -127,6 +127,10 @@ private:
     Parameter* exposedRecord (int id);
 
     void commit (int sampleOffset, int id);
+    // Marks the program edited, unless this thread is resending values. (A
+    // thread id, not a thread_local: the audio thread reaches this, and a
+    // thread_local of a loaded plug-in may allocate on a thread's first use.)
+    void markDirty();
     void applyToGroup (int group, float value, int sampleOffset);
     int matchStep (int id, const juce::String& text) const;
     // Whether the calling thread reads a pattern's record (see beginPatternRead).
@@ -142,6 +146,8 @@ private:
 
     const PerPatternValues* perPattern = nullptr;
     std::atomic<std::thread::id> patternReader {};
+    // The thread resending values, if any (see markDirty).
+    std::atomic<std::thread::id> resender {};
     const PerPatternValues* patternSource = nullptr;
     int readPattern = 0;
     // The internal values the reader was given, kept until its next read.

@@ -2034,6 +2034,204 @@ TEST (PatternSelectionRaces, AResendLeavesStepsEditedWhileItRunsEverywhere)
     EXPECT_TRUE (onOnePattern (plugin, true));
 }
 
+// Host automation of the gate's step count in pattern 2 finds the parameter
+// behind the record (an apply of pattern 2 ran whole between its store in the
+// parameter and its write into the record, as above) and sets the parameter
+// to the record; a selection of pattern 1 runs whole just before that set.
+// The parameter now stands for pattern 1: it, the record of pattern 1 and
+// the block clock end on pattern 1's step count, and pattern 2 keeps the
+// automation's.
+TEST (PatternSelectionRaces, AParameterSetBackToItsRecordAcrossASelectionEndsOnTheSelectedPattern)
+{
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    constexpr int gateStepsWord = RawPattern::stepCountWord + 4;
+
+    std::atomic<bool> selectionHeld { false }, release { false };
+    const auto self = std::this_thread::get_id();
+    bool selectedMeanwhile = false;
+    plugin.changer.beforeSet = [&] (int id) {
+        if (std::this_thread::get_id() == self)
+        {
+            // The automation sets the parameter back to pattern 2's record.
+            if (id == parameterid::GateSteps && ! selectedMeanwhile)
+            {
+                selectedMeanwhile = true;
+                std::thread ([&] { plugin.select (1); }).join();
+            }
+            return;
+        }
+        if (id != parameterid::LoopOn || selectionHeld.load())
+            return;
+        selectionHeld.store (true);
+        waitFor ([&] { return release.load(); });
+    };
+    std::thread selection ([&] { plugin.select (2); });
+    waitFor ([&] { return selectionHeld.load(); });
+
+    static std::function<void()> atClockPushed;
+    atClockPushed = [&] {
+        release.store (true);
+        selection.join();
+    };
+    parameterevents::beforeClockPushed = [] { runOnce (atClockPushed); };
+    plugin.core->setParameterValue (parameterid::GateSteps, 0, 30.0f / 31.0f);
+    parameterevents::beforeClockPushed = nullptr;
+    atClockPushed = nullptr;
+    plugin.changer.beforeSet = nullptr;
+    if (selection.joinable())
+        selection.join();
+    ASSERT_TRUE (selectedMeanwhile);
+
+    EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 1);
+    EXPECT_EQ (plugin.patterns().getWord (2, gateStepsWord), 30);
+    EXPECT_EQ (plugin.patterns().getWord (1, gateStepsWord), windowPattern (1).getWord (gateStepsWord));
+    EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::GateSteps),
+                     (float) windowPattern (1).getWord (gateStepsWord) / 31.0f);
+    EXPECT_EQ (plugin.process->getBlockClockSettings (PluginProcess::gateClock).stepCount(),
+               windowPattern (1).getWord (gateStepsWord) + 1);
+    plugin.process->deliverPendingChanges();
+    EXPECT_TRUE (onOnePattern (plugin, true));
+}
+
+// Two writers of Filter 2's start step in pattern 1, the current one: a state
+// restore or an editor's knob, and host automation that stores its value in
+// the parameter just after the first has pushed its own and then stops,
+// before it writes the record. The first writer then finds the parameter
+// apart from the record and sets it back to the record; in between, the
+// automation writes its value into the record and finds the parameter still
+// on it. Whichever value wins, the record (what a save returns and a later
+// selection brings back), the parameter and the engine end on one.
+TEST (PatternSelectionRaces, AHeaderValueWrittenWhileAnotherWriterSetsItsParameterBackEndsOnOneValue)
+{
+    constexpr int startWord = RawPattern::startStepWord + 2; // Fltr2Start
+    constexpr int id = parameterid::Fltr2Start;
+    juce::MemoryBlock state; // pattern 1 as it was signed
+    struct Case
+    {
+        const char* what;
+        std::function<void (PatternPlugin&)> before, write;
+        int value; // the step the first writer sets
+    };
+    const Case cases[] = {
+        { "a state restore",
+          [&] (PatternPlugin& p) {
+              state = savedState (p);
+              p.core->setParameterValue (id, 0, 9.0f / 31.0f);
+          },
+          [&] (PatternPlugin& p) { p.core->setStateInformation (state.getData(), (int) state.getSize()); },
+          windowPattern (1).getWord (startWord) },
+        { "an editor's knob", [] (PatternPlugin&) {},
+          [] (PatternPlugin& p) { p.core->setParameterNotifyingHost (id, 9.0f / 31.0f); }, 9 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlugin plugin;
+        signPatterns (plugin);
+        plugin.select (1);
+        c.before (plugin);
+        plugin.process->deliverPendingChanges();
+        drainEvents (plugin);
+
+        const auto first = std::this_thread::get_id();
+        std::atomic<bool> started { false }, held { false }, release { false };
+        std::thread automation;
+        static std::function<void (int)> atPushed;
+        atPushed = [&] (int pushed) {
+            if (pushed != id)
+                return;
+            if (std::this_thread::get_id() != first)
+            {
+                // The automation, its value in the parameter: held before the record.
+                if (! held.exchange (true))
+                    waitFor ([&] { return release.load(); });
+                return;
+            }
+            if (started.exchange (true))
+                return;
+            automation = std::thread ([&] {
+                JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+                plugin.core->setParameter (id, 5.0f / 31.0f);
+                JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+            });
+            waitFor ([&] { return held.load(); });
+        };
+        PluginProcess::beforeValuePushed = [] (int pushed) {
+            if (atPushed)
+                atPushed (pushed);
+        };
+        // The first writer sets the parameter back to the record: the automation runs on.
+        plugin.changer.beforeSet = [&] (int set) {
+            if (set != id || std::this_thread::get_id() != first || ! held.load() || release.exchange (true))
+                return;
+            automation.join();
+        };
+        c.write (plugin);
+        plugin.changer.beforeSet = nullptr;
+        PluginProcess::beforeValuePushed = nullptr;
+        atPushed = nullptr;
+        release.store (true);
+        if (automation.joinable())
+            automation.join();
+        ASSERT_TRUE (held.load());
+
+        const int recorded = plugin.patterns().getWord (1, startWord);
+        EXPECT_TRUE (recorded == 5 || recorded == c.value) << recorded;
+        EXPECT_EQ (juce::roundToInt (plugin.core->getParameterValue (id) * 31.0f), recorded);
+        const int counter = enginegraph::clockModules[PluginProcess::fltr2Clock].step;
+        EXPECT_EQ (lastQueuedValue (plugin, counter, ownmodule::startOffsetEvent), recorded);
+        plugin.process->deliverPendingChanges();
+        EXPECT_TRUE (onOnePattern (plugin, true));
+    }
+}
+
+// Host automation runs whole while a resend after lost events hands its
+// values over, the document clean before: the automation's change marks the
+// document, and the resend, which changed nothing, leaves the mark. A resend
+// alone leaves the document clean.
+TEST (PatternSelectionRaces, AChangeMadeWhileAResendRunsKeepsTheDocumentMarked)
+{
+    struct Case
+    {
+        const char* what;
+        int id; // -1: no change meanwhile
+        float value;
+    };
+    const Case cases[] = {
+        { "nothing else", -1, 0.0f },
+        { "a setting of the program", parameterid::DlyFdbk, 0.2f },
+        { "a header setting of the current pattern", parameterid::GateSteps, 30.0f / 31.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlugin plugin;
+        signPatterns (plugin);
+        plugin.core->getDirtyState()->setClean();
+        static std::function<void()> atResent;
+        if (c.id >= 0)
+            atResent = [&] {
+                std::thread ([&] {
+                    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+                    plugin.core->setParameter (c.id, c.value);
+                    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+                }).join();
+            };
+        PluginProcess::beforeValuePushed = [] (int pushed) {
+            if (pushed == parameterid::OutputCrossfade)
+                runOnce (atResent);
+        };
+        plugin.core->resendAllValues();
+        PluginProcess::beforeValuePushed = nullptr;
+        ASSERT_EQ (atResent, nullptr);
+
+        if (c.id >= 0)
+            EXPECT_FLOAT_EQ (plugin.core->getParameterValue (c.id), c.value);
+        EXPECT_EQ (plugin.core->getDirtyState()->isDirty(), c.id >= 0);
+    }
+}
+
 // A host selection runs whole while the block callback's last selection of
 // a block stands between its reading of the parameter and its store of the
 // index: the callback's stale store never lands, so the host's selection
