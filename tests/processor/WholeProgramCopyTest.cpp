@@ -286,9 +286,10 @@ TEST (WholeProgramCopies, CopiesTakenRightAfterANoteSwitchKeepEveryPatternsRows)
         ASSERT_EQ (plugin.process->getCurrentPatternIndex(), 1);
         c.copyAndApply (plugin);
         EXPECT_TRUE (plugin.holdsOwnRows());
-        testsupport::runMessageLoop (80); // deliveries
+        // The deliveries (a timer's, late on a busy machine).
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return (bool) plugin.showsPattern (1); }, 5000))
+            << plugin.showsPattern (1).message();
         EXPECT_TRUE (plugin.holdsOwnRows());
-        EXPECT_TRUE (plugin.showsPattern (1));
     }
 }
 
@@ -355,9 +356,9 @@ TEST (WholeProgramCopies, AutomationSelectingAPatternInTheMiddleOfALoadWritesInt
         ASSERT_TRUE (automated);
 
         EXPECT_TRUE (plugin.holdsOwnRows());
-        testsupport::runMessageLoop (80);
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return (bool) plugin.showsPattern (5); }, 5000))
+            << plugin.showsPattern (5).message();
         EXPECT_TRUE (plugin.holdsOwnRows());
-        EXPECT_TRUE (plugin.showsPattern (5));
     }
 }
 
