@@ -143,8 +143,11 @@ public:
     // callback no more than appliesPerBlock times per block: an apply beyond
     // them is owed, and done by the next block's start or the message
     // thread's next delivery, whichever comes first. Any thread, the audio
-    // thread included: no lock, no allocation.
-    void applyPattern();
+    // thread included: no lock, no allocation. keepsValuesSetSince: the
+    // apply comes after values set since the selection (as an owed apply
+    // does), so a header parameter that stands for the record's word keeps
+    // its value.
+    void applyPattern (bool keepsValuesSetSince = false);
     static constexpr int appliesPerBlock = 2;
 
     // AsyncPatternChangeReceiver: message thread. Does an apply the block

@@ -418,9 +418,10 @@ void PluginProcess::parameterFollowsRecord (int sampleOffset, int pattern, int i
             return;
     }
     // The parameter now stands for the pattern selected meanwhile, which may
-    // have been applied before the set: it is applied again.
+    // have been applied before the set: it is applied again, keeping what
+    // was set since that selection (a delay sync's middle step).
     if (set)
-        applyPattern();
+        applyPattern (true);
 }
 
 std::shared_ptr<const InternalParameter> PluginProcess::recordInternalValue (int pattern, int id) const
@@ -583,7 +584,7 @@ void PluginProcess::followSelection()
     }
 }
 
-void PluginProcess::applyPattern()
+void PluginProcess::applyPattern (bool keepsValuesSetSince)
 {
     if (patterns == nullptr)
         return;
@@ -599,7 +600,7 @@ void PluginProcess::applyPattern()
             return;
         }
         // This pass applies what is current from here on: whatever was owed before.
-        const bool owed = applyOwed.exchange (false);
+        const bool keepsStanding = applyOwed.exchange (false) || keepsValuesSetSince;
         const int index = getCurrentPatternIndex();
         // Stamped before the record is read: an edit written into it after
         // this copy stamps its own table later and wins.
@@ -616,12 +617,13 @@ void PluginProcess::applyPattern()
             for (const auto& h : headerSettings)
             {
                 const auto word = pattern.getWord (h.word);
-                // An owed apply comes after values set since its selection,
-                // which its record holds: a parameter that stands for the
-                // record's word keeps its step (the delay sync's middle step,
-                // which the record keeps as "on").
-                const float value = owed ? headerValue (*parameterManager, word, h, parameterManager->getValue (h.parameter))
-                                         : normalisedHeaderValue (h.value, word);
+                // An owed apply (or one asked to keep them) comes after
+                // values set since its selection, which its record holds: a
+                // parameter that stands for the record's word keeps its step
+                // (the delay sync's middle step, which the record keeps as "on").
+                const float value = keepsStanding
+                                        ? headerValue (*parameterManager, word, h, parameterManager->getValue (h.parameter))
+                                        : normalisedHeaderValue (h.value, word);
                 parameterChanger->setParameterValue (h.parameter, 0, value);
             }
         }

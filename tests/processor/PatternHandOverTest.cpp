@@ -2747,3 +2747,63 @@ TEST (PatternSelectionRaces, ChordsInEveryBlockAgainstHostAndEditorEndOnOnePatte
     EXPECT_EQ (plugin.realtimeAllocations, 0u);
     EXPECT_EQ (plugin.realtimeLocks, 0u);
 }
+
+// As above, host automation of the gate's step count in pattern 2 sets the
+// parameter back to pattern 2's record, and a selection of pattern 1 runs
+// whole just before that set; then, still before the set, the musician puts
+// the delay sync of pattern 1 on its middle step (a value the record keeps
+// only as "on"). Applying pattern 1 again for the stale step count must not
+// take the delay sync off the step the musician chose after the selection:
+// the parameter already stands for pattern 1's word.
+TEST (PatternSelectionRaces, APatternAppliedAgainForAParameterSetBackKeepsAStepSetSinceItsSelection)
+{
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    constexpr int gateStepsWord = RawPattern::stepCountWord + 4;
+    constexpr int syncWord = 11;
+
+    std::atomic<bool> selectionHeld { false }, release { false };
+    const auto self = std::this_thread::get_id();
+    bool selectedMeanwhile = false;
+    plugin.changer.beforeSet = [&] (int id) {
+        if (std::this_thread::get_id() == self)
+        {
+            if (id == parameterid::GateSteps && ! selectedMeanwhile)
+            {
+                selectedMeanwhile = true;
+                std::thread ([&] {
+                    plugin.select (1);
+                    plugin.core->setParameterNotifyingHost (parameterid::DlySync, 0.5f);
+                }).join();
+            }
+            return;
+        }
+        if (id != parameterid::LoopOn || selectionHeld.load())
+            return;
+        selectionHeld.store (true);
+        waitFor ([&] { return release.load(); });
+    };
+    std::thread selection ([&] { plugin.select (2); });
+    waitFor ([&] { return selectionHeld.load(); });
+
+    static std::function<void()> atClockPushed;
+    atClockPushed = [&] {
+        release.store (true);
+        selection.join();
+    };
+    parameterevents::beforeClockPushed = [] { runOnce (atClockPushed); };
+    plugin.core->setParameterValue (parameterid::GateSteps, 0, 30.0f / 31.0f);
+    parameterevents::beforeClockPushed = nullptr;
+    atClockPushed = nullptr;
+    plugin.changer.beforeSet = nullptr;
+    if (selection.joinable())
+        selection.join();
+    ASSERT_TRUE (selectedMeanwhile);
+
+    EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 1);
+    EXPECT_EQ (plugin.patterns().getWord (2, gateStepsWord), 30);
+    EXPECT_EQ (plugin.patterns().getWord (1, syncWord), 1);
+    EXPECT_EQ (stepOfValue (plugin.core->getParameterValue (parameterid::DlySync), 2), 1);
+    EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::GateSteps),
+                     (float) windowPattern (1).getWord (gateStepsWord) / 31.0f);
+}
