@@ -186,6 +186,8 @@ TEST_F (PluginProcessTest, NoteOnSelectsThePatternOfItsNoteName)
     host.calls.clear();
     process->handleNoteOn (0, 2, (juce::uint8) 100, 1);
     process->handleNoteOn (0, 3, (juce::uint8) 100, 1);
+    // The notice (a timer's, late on a busy machine), then time for a second one.
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return host.calls.size() >= 3; }, 1000));
     testsupport::runMessageLoop (100);
     EXPECT_EQ (host.calls.joinIntoString (", "), "begin 93, set 93 " + juce::String (3.0f / 11.0f, 4) + ", end 93");
     core->removeListener (&host);
