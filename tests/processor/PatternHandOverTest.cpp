@@ -1004,6 +1004,12 @@ RawPattern windowPattern (int p)
     return pattern;
 }
 
+// The step a normalised value of a parameter of n + 1 steps stands for.
+int stepOfValue (float normalised, int n)
+{
+    return std::min (n, (int) ((float) (n + 1) * normalised));
+}
+
 // What a hook runs, once; the hooks themselves are plain functions.
 std::function<void()> atRestoreCheck;
 std::function<void (int)> atValueStored;
@@ -2037,61 +2043,88 @@ TEST (PatternSelectionRaces, AResendLeavesStepsEditedWhileItRunsEverywhere)
 // Host automation of the gate's step count in pattern 2 finds the parameter
 // behind the record (an apply of pattern 2 ran whole between its store in the
 // parameter and its write into the record, as above) and sets the parameter
-// to the record; a selection of pattern 1 runs whole just before that set.
-// The parameter now stands for pattern 1: it, the record of pattern 1 and
-// the block clock end on pattern 1's step count, and pattern 2 keeps the
-// automation's.
+// to the record; a selection of pattern 1 runs whole just before that set,
+// and in one row the musician then puts pattern 1's delay sync on its middle
+// step (a value the record keeps only as "on"). The parameter now stands for
+// pattern 1: it, the record of pattern 1 and the block clock end on pattern
+// 1's step count, pattern 2 keeps the automation's, and pattern 1 applied
+// again keeps the delay sync on the step chosen after the selection.
 TEST (PatternSelectionRaces, AParameterSetBackToItsRecordAcrossASelectionEndsOnTheSelectedPattern)
 {
-    PatternPlugin plugin;
-    signPatterns (plugin);
     constexpr int gateStepsWord = RawPattern::stepCountWord + 4;
+    constexpr int syncWord = 11;
+    struct Case
+    {
+        const char* what;
+        bool middleSync; // the delay sync set to its middle step after the selection
+    };
+    const Case cases[] = { { "the selection alone", false }, { "the delay sync's middle step set after it", true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlugin plugin;
+        signPatterns (plugin);
+        const int syncStep = stepOfValue (plugin.core->getParameterValue (parameterid::DlySync), 2);
 
-    std::atomic<bool> selectionHeld { false }, release { false };
-    const auto self = std::this_thread::get_id();
-    bool selectedMeanwhile = false;
-    plugin.changer.beforeSet = [&] (int id) {
-        if (std::this_thread::get_id() == self)
-        {
-            // The automation sets the parameter back to pattern 2's record.
-            if (id == parameterid::GateSteps && ! selectedMeanwhile)
+        std::atomic<bool> selectionHeld { false }, release { false };
+        const auto self = std::this_thread::get_id();
+        bool selectedMeanwhile = false;
+        plugin.changer.beforeSet = [&] (int id) {
+            if (std::this_thread::get_id() == self)
             {
-                selectedMeanwhile = true;
-                std::thread ([&] { plugin.select (1); }).join();
+                // The automation sets the parameter back to pattern 2's record.
+                if (id == parameterid::GateSteps && ! selectedMeanwhile)
+                {
+                    selectedMeanwhile = true;
+                    std::thread ([&] {
+                        plugin.select (1);
+                        if (c.middleSync)
+                            plugin.core->setParameterNotifyingHost (parameterid::DlySync, 0.5f);
+                    }).join();
+                }
+                return;
             }
-            return;
+            if (id != parameterid::LoopOn || selectionHeld.load())
+                return;
+            selectionHeld.store (true);
+            waitFor ([&] { return release.load(); });
+        };
+        std::thread selection ([&] { plugin.select (2); });
+        waitFor ([&] { return selectionHeld.load(); });
+
+        static std::function<void()> atClockPushed;
+        atClockPushed = [&] {
+            release.store (true);
+            selection.join();
+        };
+        parameterevents::beforeClockPushed = [] { runOnce (atClockPushed); };
+        plugin.core->setParameterValue (parameterid::GateSteps, 0, 30.0f / 31.0f);
+        parameterevents::beforeClockPushed = nullptr;
+        atClockPushed = nullptr;
+        plugin.changer.beforeSet = nullptr;
+        if (selection.joinable())
+            selection.join();
+        ASSERT_TRUE (selectedMeanwhile);
+
+        EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 1);
+        EXPECT_EQ (plugin.patterns().getWord (2, gateStepsWord), 30);
+        EXPECT_EQ (plugin.patterns().getWord (1, gateStepsWord), windowPattern (1).getWord (gateStepsWord));
+        EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::GateSteps),
+                         (float) windowPattern (1).getWord (gateStepsWord) / 31.0f);
+        EXPECT_EQ (plugin.process->getBlockClockSettings (PluginProcess::gateClock).stepCount(),
+                   windowPattern (1).getWord (gateStepsWord) + 1);
+        if (c.middleSync)
+        {
+            EXPECT_EQ (plugin.patterns().getWord (1, syncWord), 1);
+            EXPECT_EQ (stepOfValue (plugin.core->getParameterValue (parameterid::DlySync), 2), 1);
         }
-        if (id != parameterid::LoopOn || selectionHeld.load())
-            return;
-        selectionHeld.store (true);
-        waitFor ([&] { return release.load(); });
-    };
-    std::thread selection ([&] { plugin.select (2); });
-    waitFor ([&] { return selectionHeld.load(); });
-
-    static std::function<void()> atClockPushed;
-    atClockPushed = [&] {
-        release.store (true);
-        selection.join();
-    };
-    parameterevents::beforeClockPushed = [] { runOnce (atClockPushed); };
-    plugin.core->setParameterValue (parameterid::GateSteps, 0, 30.0f / 31.0f);
-    parameterevents::beforeClockPushed = nullptr;
-    atClockPushed = nullptr;
-    plugin.changer.beforeSet = nullptr;
-    if (selection.joinable())
-        selection.join();
-    ASSERT_TRUE (selectedMeanwhile);
-
-    EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 1);
-    EXPECT_EQ (plugin.patterns().getWord (2, gateStepsWord), 30);
-    EXPECT_EQ (plugin.patterns().getWord (1, gateStepsWord), windowPattern (1).getWord (gateStepsWord));
-    EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::GateSteps),
-                     (float) windowPattern (1).getWord (gateStepsWord) / 31.0f);
-    EXPECT_EQ (plugin.process->getBlockClockSettings (PluginProcess::gateClock).stepCount(),
-               windowPattern (1).getWord (gateStepsWord) + 1);
-    plugin.process->deliverPendingChanges();
-    EXPECT_TRUE (onOnePattern (plugin, true));
+        else
+        {
+            EXPECT_EQ (stepOfValue (plugin.core->getParameterValue (parameterid::DlySync), 2), syncStep);
+        }
+        plugin.process->deliverPendingChanges();
+        EXPECT_TRUE (onOnePattern (plugin, true));
+    }
 }
 
 // Two writers of Filter 2's start step in pattern 1, the current one: a state
@@ -2464,14 +2497,6 @@ TEST (PatternSelectionRaces, ABlockClockPushedAcrossASelectionCarriesBothFieldsA
     EXPECT_EQ (plugin.process->getBlockClockSettings (PluginProcess::fltr1Clock).divisionIndex(), 14);
 }
 
-namespace
-{
-// The step a normalised value of a parameter of n + 1 steps stands for.
-int stepOfValue (float normalised, int n)
-{
-    return std::min (n, (int) ((float) (n + 1) * normalised));
-}
-} // namespace
 
 // A block's third pattern note, its apply owed, then a per-pattern setting set
 // to the step the pattern being left holds (the parameters still show that
@@ -2746,64 +2771,4 @@ TEST (PatternSelectionRaces, ChordsInEveryBlockAgainstHostAndEditorEndOnOnePatte
     EXPECT_LE (most, PluginProcess::appliesPerBlock);
     EXPECT_EQ (plugin.realtimeAllocations, 0u);
     EXPECT_EQ (plugin.realtimeLocks, 0u);
-}
-
-// As above, host automation of the gate's step count in pattern 2 sets the
-// parameter back to pattern 2's record, and a selection of pattern 1 runs
-// whole just before that set; then, still before the set, the musician puts
-// the delay sync of pattern 1 on its middle step (a value the record keeps
-// only as "on"). Applying pattern 1 again for the stale step count must not
-// take the delay sync off the step the musician chose after the selection:
-// the parameter already stands for pattern 1's word.
-TEST (PatternSelectionRaces, APatternAppliedAgainForAParameterSetBackKeepsAStepSetSinceItsSelection)
-{
-    PatternPlugin plugin;
-    signPatterns (plugin);
-    constexpr int gateStepsWord = RawPattern::stepCountWord + 4;
-    constexpr int syncWord = 11;
-
-    std::atomic<bool> selectionHeld { false }, release { false };
-    const auto self = std::this_thread::get_id();
-    bool selectedMeanwhile = false;
-    plugin.changer.beforeSet = [&] (int id) {
-        if (std::this_thread::get_id() == self)
-        {
-            if (id == parameterid::GateSteps && ! selectedMeanwhile)
-            {
-                selectedMeanwhile = true;
-                std::thread ([&] {
-                    plugin.select (1);
-                    plugin.core->setParameterNotifyingHost (parameterid::DlySync, 0.5f);
-                }).join();
-            }
-            return;
-        }
-        if (id != parameterid::LoopOn || selectionHeld.load())
-            return;
-        selectionHeld.store (true);
-        waitFor ([&] { return release.load(); });
-    };
-    std::thread selection ([&] { plugin.select (2); });
-    waitFor ([&] { return selectionHeld.load(); });
-
-    static std::function<void()> atClockPushed;
-    atClockPushed = [&] {
-        release.store (true);
-        selection.join();
-    };
-    parameterevents::beforeClockPushed = [] { runOnce (atClockPushed); };
-    plugin.core->setParameterValue (parameterid::GateSteps, 0, 30.0f / 31.0f);
-    parameterevents::beforeClockPushed = nullptr;
-    atClockPushed = nullptr;
-    plugin.changer.beforeSet = nullptr;
-    if (selection.joinable())
-        selection.join();
-    ASSERT_TRUE (selectedMeanwhile);
-
-    EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 1);
-    EXPECT_EQ (plugin.patterns().getWord (2, gateStepsWord), 30);
-    EXPECT_EQ (plugin.patterns().getWord (1, syncWord), 1);
-    EXPECT_EQ (stepOfValue (plugin.core->getParameterValue (parameterid::DlySync), 2), 1);
-    EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::GateSteps),
-                     (float) windowPattern (1).getWord (gateStepsWord) / 31.0f);
 }
