@@ -1851,22 +1851,25 @@ TEST (PatternSelectionRaces, ASelectionBeyondTheBlocksAppliesIsStoredAtOnceAndOn
     }
 }
 
-// A header value set by the host reaches the record of the current pattern
-// only after the parameter holds it: an apply of that pattern that runs whole
-// in between (its selection stored the index before the host's value, and
-// stood still at its first header value) sets the parameter from the record
-// as it was. Once the host's value is in the record, the parameter, the
-// record and the block clock hold the same step count.
-TEST (PatternSelectionRaces, AHeaderValueReachingTheRecordAfterAnApplyIsTheParametersToo)
+namespace
 {
-    PatternPlugin plugin;
-    signPatterns (plugin);
-    constexpr int gateStepsWord = RawPattern::stepCountWord + 4;
-
+// Host automation of the gate's step count to 30 on this thread, while a
+// selection of pattern 2 on another thread stands still at its first header
+// value until the automation pushes its block clock: the selection's apply
+// runs whole between the automation's store in the parameter and its write
+// into the record. onOwnSet runs before each parameter this thread sets.
+void automateGateStepsAcrossAHeldSelection (PatternPlugin& plugin, const std::function<void (int id)>& onOwnSet = {})
+{
     std::atomic<bool> selectionHeld { false }, release { false };
     const auto self = std::this_thread::get_id();
     plugin.changer.beforeSet = [&] (int id) {
-        if (std::this_thread::get_id() == self || id != parameterid::LoopOn || selectionHeld.load())
+        if (std::this_thread::get_id() == self)
+        {
+            if (onOwnSet)
+                onOwnSet (id);
+            return;
+        }
+        if (id != parameterid::LoopOn || selectionHeld.load())
             return;
         selectionHeld.store (true);
         waitFor ([&] { return release.load(); });
@@ -1887,6 +1890,21 @@ TEST (PatternSelectionRaces, AHeaderValueReachingTheRecordAfterAnApplyIsTheParam
     plugin.changer.beforeSet = nullptr;
     if (selection.joinable())
         selection.join();
+}
+} // namespace
+
+// A header value set by the host reaches the record of the current pattern
+// only after the parameter holds it: an apply of that pattern that runs whole
+// in between (its selection stored the index before the host's value, and
+// stood still at its first header value) sets the parameter from the record
+// as it was. Once the host's value is in the record, the parameter, the
+// record and the block clock hold the same step count.
+TEST (PatternSelectionRaces, AHeaderValueReachingTheRecordAfterAnApplyIsTheParametersToo)
+{
+    PatternPlugin plugin;
+    signPatterns (plugin);
+    constexpr int gateStepsWord = RawPattern::stepCountWord + 4;
+    automateGateStepsAcrossAHeldSelection (plugin);
 
     EXPECT_EQ (plugin.patterns().getWord (2, gateStepsWord), 30);
     EXPECT_FLOAT_EQ (plugin.core->getParameterValue (parameterid::GateSteps), 30.0f / 31.0f);
@@ -2066,44 +2084,18 @@ TEST (PatternSelectionRaces, AParameterSetBackToItsRecordAcrossASelectionEndsOnT
         signPatterns (plugin);
         const int syncStep = stepOfValue (plugin.core->getParameterValue (parameterid::DlySync), 2);
 
-        std::atomic<bool> selectionHeld { false }, release { false };
-        const auto self = std::this_thread::get_id();
         bool selectedMeanwhile = false;
-        plugin.changer.beforeSet = [&] (int id) {
-            if (std::this_thread::get_id() == self)
-            {
-                // The automation sets the parameter back to pattern 2's record.
-                if (id == parameterid::GateSteps && ! selectedMeanwhile)
-                {
-                    selectedMeanwhile = true;
-                    std::thread ([&] {
-                        plugin.select (1);
-                        if (c.middleSync)
-                            plugin.core->setParameterNotifyingHost (parameterid::DlySync, 0.5f);
-                    }).join();
-                }
+        automateGateStepsAcrossAHeldSelection (plugin, [&] (int id) {
+            // The automation sets the parameter back to pattern 2's record.
+            if (id != parameterid::GateSteps || selectedMeanwhile)
                 return;
-            }
-            if (id != parameterid::LoopOn || selectionHeld.load())
-                return;
-            selectionHeld.store (true);
-            waitFor ([&] { return release.load(); });
-        };
-        std::thread selection ([&] { plugin.select (2); });
-        waitFor ([&] { return selectionHeld.load(); });
-
-        static std::function<void()> atClockPushed;
-        atClockPushed = [&] {
-            release.store (true);
-            selection.join();
-        };
-        parameterevents::beforeClockPushed = [] { runOnce (atClockPushed); };
-        plugin.core->setParameterValue (parameterid::GateSteps, 0, 30.0f / 31.0f);
-        parameterevents::beforeClockPushed = nullptr;
-        atClockPushed = nullptr;
-        plugin.changer.beforeSet = nullptr;
-        if (selection.joinable())
-            selection.join();
+            selectedMeanwhile = true;
+            std::thread ([&] {
+                plugin.select (1);
+                if (c.middleSync)
+                    plugin.core->setParameterNotifyingHost (parameterid::DlySync, 0.5f);
+            }).join();
+        });
         ASSERT_TRUE (selectedMeanwhile);
 
         EXPECT_EQ (plugin.process->getCurrentPatternIndex(), 1);
